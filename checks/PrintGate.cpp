@@ -1,0 +1,60 @@
+// The print gate (may the job go?) and the secure-print lock of the output popup.
+#include <cups/ppd.h>
+
+#include "plugin/SendFaxPDE.h"
+#include "settings/FaxRecordKeys.h"
+
+using namespace faxrecord;
+
+// YES for every job that is not a fax; a fax is refused (NO, after exactly one alert) on paper this model cannot
+// fax, then when it has no destination; a fax that passes has its list keys and count written first.
+bool SendFaxPDE::shouldPrint() {
+    std::size_t n = 0;
+    if (auto lists = destinationListOf(_numArrayCtrl)) {
+        anArrayName.reset();
+        anArrayFax.reset();
+        n = destinationCount(lists->numbers);
+    } else {
+        n = destinationCount(anArrayFax);
+    }
+
+    if (textBox) inputString = textBox->stringValue();
+    readPageSetup();
+
+    if (outputBin != 1) return true;
+    if (paperFlag & paperFlagSizeError) {
+        alertKind("PaperSizeMainAlert", "PaperSizeAlert");
+        return false;
+    }
+    if (paperFlag & paperFlagA3SizeError) {
+        alertKind("PaperSizeMainAlert", "PaperSizeA3Alert");
+        return false;
+    }
+    if (n == 0) {
+        alertKind("NoNumberMainAlert", "NoNumberAlert");
+        return false;
+    }
+    checkParenthesis();
+    return true;
+}
+
+// On a printer with secure printing, locks the output popup (and dims the fax controls) while the reprint key,
+// or when it holds no string the secure-print key, is exactly "ON"; otherwise unlocks it and sets the fax
+// controls for the current output. No attribute, no settings or neither key stored: nothing changes.
+void SendFaxPDE::SecureStatus() {
+    if (!ppd || !ppdFindAttr(ppd, kSecureCodeAttribute, nullptr)) return;
+    PMPrintSettings settings = hostPrintSettings(pdePluginCallbackObject);
+    if (!settings) return;
+
+    std::optional<std::string> deciding = readString(settings, kFaxKeyReprint);
+    if (!deciding) deciding = readString(settings, kFaxKeySecurePrint);
+    if (!deciding) return;
+
+    if (*deciding == kFaxOn) {
+        if (outputPopup) outputPopup->setEnabled(false);
+        eventfromPopup(0);
+    } else {
+        if (outputPopup) outputPopup->setEnabled(true);
+        eventfromPopup(outputBin);
+    }
+}

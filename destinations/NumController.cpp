@@ -1,0 +1,41 @@
+// The destination record: its two texts, their key-value names "name" and "fax", and its keyed archive form.
+#include "destinations/NumController.h"
+
+namespace {
+constexpr const char* kArchiveKeyName = "UCBKeyNAME";
+constexpr const char* kArchiveKeyFax = "UCBKeyFAX";
+
+// Registers the record class when the library is loaded and takes it back when the library goes away, so the
+// registry never keeps a factory whose code has been unloaded.
+struct NumControllerRegistrar {
+    NumControllerRegistrar() { NumController::registerClass(); }
+    ~NumControllerRegistrar() { NSUnregisterClass("NumController"); }
+};
+const NumControllerRegistrar numControllerRegistrar;
+}  // namespace
+
+NumController::NumController() : _pstrName("TEST DESU"), _pstrFax("Unknown") {
+    registerKey("name", [this]() -> KVValue { return _pstrName; });
+    registerKey("fax", [this]() -> KVValue { return _pstrFax; });
+}
+
+NumController::~NumController() = default;
+
+void NumController::encodeWithCoder(NSCoder& coder) const {
+    coder.encodeObject(_pstrName, kArchiveKeyName);
+    coder.encodeObject(_pstrFax, kArchiveKeyFax);
+}
+
+bool NumController::initWithCoder(const NSCoder& coder) {
+    if (auto name = coder.decodeObjectForKey(kArchiveKeyName)) _pstrName = *name;
+    if (auto fax = coder.decodeObjectForKey(kArchiveKeyFax)) _pstrFax = *fax;
+    return true;
+}
+
+void NumController::setFax(const std::string& fax) { _pstrFax = fax; }
+
+void NumController::setName(const std::string& name) { _pstrName = name; }
+
+void NumController::registerClass() {
+    NSRegisterClass("NumController", []() -> id { return std::make_shared<NumController>(); });
+}

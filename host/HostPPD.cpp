@@ -1,0 +1,109 @@
+// Opens the printer's PPD for the host and answers the host's questions about choices, sizes and conflicts.
+#include "host/HostPPD.h"
+
+#include <cups/ppd.h>
+
+#include <cerrno>
+#include <cstring>
+
+std::unique_ptr<HostPPD> HostPPD::open(const std::string& path, std::string* error) {
+    if (path.empty()) {
+        if (error) *error = "no PPD file given";
+        return nullptr;
+    }
+    errno = 0;
+    ppd_file_t* ppd = ppdOpenFile(path.c_str());
+    if (!ppd) {
+        int line = 0;
+        ppd_status_t status = ppdLastError(&line);
+        std::string text = ppdErrorString(status);
+        if (status == PPD_FILE_OPEN_ERROR && errno != 0) text += std::string(" (") + std::strerror(errno) + ")";
+        if (error) *error = line > 0 ? path + ":" + std::to_string(line) + ": " + text : path + ": " + text;
+        return nullptr;
+    }
+    ppdMarkDefaults(ppd);
+    return std::unique_ptr<HostPPD>(new HostPPD(ppd, path));
+}
+
+HostPPD::~HostPPD() {
+    if (ppd_) ppdClose(ppd_);
+}
+
+std::optional<std::string> HostPPD::markedChoice(const std::string& option) const {
+    if (option.empty()) return std::nullopt;
+    ppd_choice_t* choice = ppdFindMarkedChoice(ppd_, option.c_str());
+    if (!choice) return std::nullopt;
+    return std::string(choice->choice);
+}
+
+bool HostPPD::hasChoice(const std::string& option, const std::string& choice) const {
+    if (option.empty()) return false;
+    ppd_option_t* o = ppdFindOption(ppd_, option.c_str());
+    return o && ppdFindChoice(o, choice.c_str());
+}
+
+HostMarkResult HostPPD::mark(const std::string& option, const std::string& choice) {
+    HostMarkResult result;
+    if (!hasChoice(option, choice)) return result;
+    result.known = true;
+    result.conflicts = ppdMarkOption(ppd_, option.c_str(), choice.c_str());
+    ppd_option_t* marked = ppdFindOption(ppd_, option.c_str());
+    result.optionConflicted = marked && marked->conflicted;
+    if (result.conflicts <= 0) return result;
+    for (ppd_option_t* o = ppdFirstOption(ppd_); o; o = ppdNextOption(ppd_)) {
+        if (!o->conflicted || option == o->keyword) continue;
+        ppd_choice_t* other = ppdFindMarkedChoice(ppd_, o->keyword);
+        result.conflict = HostConflict{o->keyword, other ? other->choice : ""};
+        break;
+    }
+    return result;
+}
+
+void HostPPD::restoreMarking(const std::string& option, const std::optional<std::string>& previous) {
+    if (option.empty()) return;
+    ppd_option_t* o = ppdFindOption(ppd_, option.c_str());
+    if (!o) return;
+    const char* choice = previous ? previous->c_str() : o->defchoice;
+    if (choice && *choice) ppdMarkOption(ppd_, option.c_str(), choice);
+}
+
+std::optional<HostPageSize> HostPPD::pageSize(const std::string& name) const {
+    if (name.empty()) return std::nullopt;
+    ppd_size_t* size = ppdPageSize(ppd_, name.c_str());
+    if (!size) return std::nullopt;
+    return HostPageSize{size->name, size->width, size->length};
+}
+
+std::optional<HostPageSize> HostPPD::markedPageSize() const {
+    ppd_size_t* size = ppdPageSize(ppd_, nullptr);
+    if (!size) {
+        auto fallback = defaultChoice("PageSize");
+        return fallback ? pageSize(*fallback) : std::nullopt;
+    }
+    return HostPageSize{size->name, size->width, size->length};
+}
+
+std::optional<std::string> HostPPD::attribute(const std::string& name) const {
+    if (name.empty()) return std::nullopt;
+    ppd_attr_t* attr = ppdFindAttr(ppd_, name.c_str(), nullptr);
+    if (!attr) return std::nullopt;
+    return std::string(attr->value ? attr->value : "");
+}
+
+int HostPPD::modelNumber() const { return ppd_->model_number; }
+
+std::vector<HostPPD::Choice> HostPPD::choices(const std::string& option) const {
+    std::vector<Choice> out;
+    if (option.empty()) return out;
+    ppd_option_t* o = ppdFindOption(ppd_, option.c_str());
+    if (!o) return out;
+    for (int i = 0; i < o->num_choices; ++i) out.push_back({o->choices[i].choice, o->choices[i].text});
+    return out;
+}
+
+std::optional<std::string> HostPPD::defaultChoice(const std::string& option) const {
+    if (option.empty()) return std::nullopt;
+    ppd_option_t* o = ppdFindOption(ppd_, option.c_str());
+    if (!o) return std::nullopt;
+    return std::string(o->defchoice);
+}

@@ -1,0 +1,79 @@
+// The printer's PPD as the host holds it: opened from a file with its defaults marked, and the few questions
+// the host asks of it (marked choices, page sizes, choice markings with their constraint conflicts).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ppd_file_s;
+using ppd_file_t = ppd_file_s;
+
+/// A page size of the PPD: its keyword and its size in points.
+struct HostPageSize {
+    std::string name;
+    double width = 0;
+    double length = 0;
+};
+
+/// Another option whose marked choice a marking collides with through the PPD's constraints.
+struct HostConflict {
+    std::string option;
+    std::string choice;
+};
+
+/// The outcome of marking a choice: whether the PPD knows it, and the conflicts the marking leaves.
+struct HostMarkResult {
+    bool known = false;        ///< the option and the choice exist in the PPD
+    int conflicts = 0;         ///< ppdConflicts after the marking
+    bool optionConflicted = false;  ///< the marked option itself takes part in a conflict
+    std::optional<HostConflict> conflict;  ///< the first other option in conflict with it, if any
+};
+
+class HostPPD {
+public:
+    /// Opens `path` and marks its defaults. Returns empty with "FILE:LINE: <libcups text>" in `*error` (the line
+    /// left out when libcups names none) when the file is missing or is not a PPD.
+    static std::unique_ptr<HostPPD> open(const std::string& path, std::string* error);
+    ~HostPPD();
+    HostPPD(const HostPPD&) = delete;
+    HostPPD& operator=(const HostPPD&) = delete;
+
+    ppd_file_t* ppd() const { return ppd_; }
+    const std::string& path() const { return path_; }
+
+    /// The keyword of the marked choice of `option`, or nothing when the option is unknown or has none marked.
+    std::optional<std::string> markedChoice(const std::string& option) const;
+    /// Whether the PPD has `choice` of `option`; unknown options have no choices.
+    bool hasChoice(const std::string& option, const std::string& choice) const;
+    /// Marks `choice` of `option` (ppdMarkOption) and reports the conflicts; an unknown option or choice marks
+    /// nothing and comes back with known false.
+    HostMarkResult mark(const std::string& option, const std::string& choice);
+    /// Marks `previous` of `option` again, or, for no previous choice, the option's default.
+    void restoreMarking(const std::string& option, const std::optional<std::string>& previous);
+
+    /// The page size `name` (PaperDimension via ppdPageSize), or nothing when the PPD has no such size.
+    std::optional<HostPageSize> pageSize(const std::string& name) const;
+    /// The marked page size, or nothing when none is marked and the PPD names no default.
+    std::optional<HostPageSize> markedPageSize() const;
+
+    /// The value of attribute `name` (any specifier), or nothing when the PPD has none.
+    std::optional<std::string> attribute(const std::string& name) const;
+    /// The PPD's model number (cupsModelNumber), 0 when it gives none.
+    int modelNumber() const;
+
+    struct Choice {
+        std::string keyword;
+        std::string text;
+    };
+    /// The choices of `option` in PPD order; empty for an unknown option.
+    std::vector<Choice> choices(const std::string& option) const;
+    /// The default choice keyword of `option` (its defchoice), or nothing for an unknown option.
+    std::optional<std::string> defaultChoice(const std::string& option) const;
+
+private:
+    HostPPD(ppd_file_t* ppd, std::string path) : ppd_(ppd), path_(std::move(path)) {}
+    ppd_file_t* ppd_ = nullptr;
+    std::string path_;
+};

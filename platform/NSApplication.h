@@ -1,0 +1,75 @@
+// The application service: critical alerts and modal runs of windows, shown through a pluggable presenter
+// (tests record and answer, the scripted host prints, the desktop window shows).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class NSWindow;
+
+/// The localization keys an alert's title and message were looked up from, for presenters that report them.
+struct NSAlertKeys {
+    std::string main;
+    std::string sub;
+    bool operator==(const NSAlertKeys&) const = default;
+};
+
+/// What shows alerts and runs modal windows. runModal returns when the modal run has been ended
+/// (NSApplication::abortModal, usually from the window's closing) or when the presenter gives up, in which case
+/// it closes the window itself first.
+class NSApplicationPresenter {
+public:
+    virtual ~NSApplicationPresenter() = default;
+    /// Shows one critical alert and returns the index of the pressed button (1 for the default button).
+    virtual int runCriticalAlert(const std::string& title, const std::string& message, const std::string& defaultButton) = 0;
+    virtual void runModal(const std::shared_ptr<NSWindow>& window) = 0;
+    /// Shows one critical alert whose texts were looked up from the localization keys `keys` (absent when the
+    /// raiser named none); the default ignores the keys and calls runCriticalAlert.
+    virtual int runCriticalAlertWithKeys(const std::optional<NSAlertKeys>& keys, const std::string& title,
+                                         const std::string& message, const std::string& defaultButton) {
+        (void)keys;
+        return runCriticalAlert(title, message, defaultButton);
+    }
+};
+
+constexpr long NSModalResponseAbort = -1001;
+constexpr long NSAlertDefaultReturn = 1;
+
+class NSApplication {
+public:
+    static NSApplication& sharedApplication();
+
+    /// Installs the presenter; an empty one restores the default, which answers alerts with their default button
+    /// and closes modal windows at once.
+    void setPresenter(std::shared_ptr<NSApplicationPresenter> presenter);
+    std::shared_ptr<NSApplicationPresenter> presenter() const { return presenter_; }
+
+    /// Runs `window` modally until abortModal; an absent window returns NSModalResponseAbort at once.
+    long runModalForWindow(const std::shared_ptr<NSWindow>& window);
+    /// Ends the current modal run; without one it does nothing.
+    void abortModal();
+    /// The window of the modal run in progress, or empty.
+    std::shared_ptr<NSWindow> modalWindow() const { return modalWindow_; }
+
+    int runCriticalAlert(const std::string& title, const std::string& message, const std::string& button);
+
+    /// Names the localization keys of the next critical alert (NSApplicationAlertKeys.cpp); a later call replaces
+    /// them. They belong to the next alert only: runCriticalAlert takes them (takeNextAlertKeys) and passes them to
+    /// the presenter's runCriticalAlertWithKeys.
+    void setNextAlertKeys(std::string main, std::string sub);
+    /// The keys named for the next alert, which are then forgotten; absent when none were named.
+    std::optional<NSAlertKeys> takeNextAlertKeys();
+    /// Drops keys that were named but not used by an alert; without any it does nothing.
+    void clearNextAlertKeys();
+
+private:
+    std::shared_ptr<NSApplicationPresenter> presenter_;
+    std::shared_ptr<NSWindow> modalWindow_;
+};
+
+/// Shows a critical alert with a default button and optional alternate and other buttons; returns the pressed
+/// button's index (NSAlertDefaultReturn for the default one).
+int NSRunCriticalAlertPanel(const std::string& title, const std::string& message, const std::string& defaultButton,
+                            const std::optional<std::string>& alternateButton = std::nullopt,
+                            const std::optional<std::string>& otherButton = std::nullopt);

@@ -1,0 +1,42 @@
+// The array controller: a mutable ordered content of objects, arranged in content order, with a selection
+// that tables share and the add and remove operations that tables and buttons use.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/NSObject.h"
+#include "platform/NSView.h"
+
+using NSMutableArray = std::vector<id>;
+
+class NSArrayController : public NSObject, public NSObservable {
+public:
+    NSArrayController();
+    std::string className() const override { return "NSArrayController"; }
+
+    /// The content array, or empty when the controller holds no content.
+    std::shared_ptr<NSMutableArray> content() const { return content_; }
+    /// Replaces the content (absent allowed); the selection is cleared.
+    void setContent(std::shared_ptr<NSMutableArray> content);
+    /// The objects as shown: the content in its own order (no sorting); empty without content.
+    NSMutableArray arrangedObjects() const;
+
+    /// Appends `object` to the content (making a content array when there is none); absent objects are ignored.
+    void addObject(const id& object);
+    /// Removes the object at arranged position `index`; an index outside the arranged objects does nothing.
+    void removeObjectAtArrangedObjectIndex(std::size_t index);
+
+    const std::set<std::size_t>& selectionIndexes() const { return selection_; }
+    /// Selects these arranged positions; positions outside the arranged objects are dropped.
+    void setSelectionIndexes(const std::set<std::size_t>& indexes);
+    /// Whether remove: would remove something (a selection exists).
+    bool canRemove() const { return !selection_.empty(); }
+    /// Removes every selected object (the action of a delete button); no selection does nothing.
+    void remove(const id& sender);
+
+private:
+    std::shared_ptr<NSMutableArray> content_;
+    std::set<std::size_t> selection_;
+};

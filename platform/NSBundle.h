@@ -1,0 +1,58 @@
+// Bundles: a folder with an information property list, an executable, resources and localized strings read
+// through gettext, and the loading of interface resources with an owner.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/NSObject.h"
+
+/// The layout of a bundle folder:
+///   <bundle>/Contents/Info.plist                       information property list
+///   <bundle>/Contents/Linux/<CFBundleExecutable>      the executable (a shared module)
+///   <bundle>/Contents/Resources/<name>.<type>          resources; interface resources are "<name>.nib.json"
+///   <bundle>/Contents/Resources/locale/<lang>/LC_MESSAGES/<CFBundleIdentifier>.mo   localized strings
+class NSBundle : public NSObject {
+public:
+    std::string className() const override { return "NSBundle"; }
+
+    /// Opens the bundle at `path`. A missing folder, a missing or unreadable Info.plist, or one without
+    /// CFBundleIdentifier gives an empty reference and, when `error` is given, a message naming the file.
+    static std::shared_ptr<NSBundle> bundleWithPath(const std::string& path, std::string* error = nullptr);
+
+    const std::string& bundlePath() const { return path_; }
+    /// The information property list's string values (CFBundleIdentifier, CFBundleExecutable, NSPrincipalClass, ...).
+    const std::map<std::string, std::string>& infoDictionary() const { return info_; }
+    /// A value of the information property list, or nothing.
+    std::optional<std::string> objectForInfoDictionaryKey(const std::string& key) const;
+    std::string bundleIdentifier() const;
+    /// The path of the executable, or "" when the Info.plist names none.
+    std::string executablePath() const;
+    std::string principalClassName() const;
+    std::string resourcePath() const;
+    /// The path of resource `name`.`type` when that file exists, else nothing.
+    std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
+
+    /// The text of `key` in the user's language from the bundle's strings (gettext domain = bundle identifier,
+    /// bound to the bundle's own locale folder); `value` when there is no entry (the key when `value` is empty);
+    /// `table` names a table and must be empty: the default table is the only one.
+    std::string localizedStringForKey(const std::string& key, const std::string& value, const std::string& table) const;
+
+    /// Builds the interface resource `name` and connects it to `owner`: outlets set on the owner by name, actions
+    /// and delegates to the owner or to objects of the resource. Returns false, with a message naming the file
+    /// (and line, for a syntax error) in `*error`, when the resource is missing or malformed; nothing is connected
+    /// then. The built objects are returned in `*topLevelObjects` when given.
+    bool loadNibNamed(const std::string& name, const id& owner, std::vector<id>* topLevelObjects = nullptr,
+                      std::string* error = nullptr) const;
+
+private:
+    std::string path_;
+    std::map<std::string, std::string> info_;
+};
+
+/// Sets the process's locale from the environment (LC_ALL, LC_MESSAGES, LANG) and, when that locale is not
+/// installed, falls back to C.UTF-8 so that LANGUAGE still selects the translations. Hosts call it once at start.
+void NSBundleSetUpLocale();

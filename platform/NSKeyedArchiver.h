@@ -1,0 +1,51 @@
+// Keyed archiving: objects that adopt NSCoding written to and read from a property list by key.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/NSObject.h"
+
+class NSCoder;
+
+/// The keyed archiving protocol. A class that adopts it is registered with NSRegisterClass under its className().
+class NSCoding {
+public:
+    virtual ~NSCoding() = default;
+    virtual void encodeWithCoder(NSCoder& coder) const = 0;
+    /// Reads the object's fields back; returns false when the archive cannot make a valid object.
+    virtual bool initWithCoder(const NSCoder& coder) = 0;
+};
+
+/// One keyed archive level: string values by key, written by encodeObject and read by decodeObjectForKey.
+class NSCoder {
+public:
+    void encodeObject(const std::optional<std::string>& value, const std::string& key);
+    /// The string stored under `key`, or nothing when the key is missing.
+    std::optional<std::string> decodeObjectForKey(const std::string& key) const;
+    bool containsValueForKey(const std::string& key) const { return values_.count(key) != 0; }
+    const std::map<std::string, std::string>& values() const { return values_; }
+
+private:
+    friend class NSKeyedArchiver;
+    friend class NSKeyedUnarchiver;
+    std::map<std::string, std::string> values_;
+};
+
+class NSKeyedArchiver {
+public:
+    /// The XML property list of `root`, which must adopt NSCoding; an absent or non-coding object gives "".
+    static std::string archivedDataWithRootObject(const id& root);
+    /// Writes the archive of `root` to `path`; false when the object cannot be archived or the file not written.
+    static bool archiveRootObject(const id& root, const std::string& path);
+};
+
+class NSKeyedUnarchiver {
+public:
+    /// The object of an archive made by NSKeyedArchiver: its class looked up with NSClassFromString, made and given
+    /// initWithCoder. Empty data, a malformed archive or an unknown class give an empty reference.
+    static id unarchiveObjectWithData(const std::string& data);
+    /// As unarchiveObjectWithData, reading the archive from `path`; a missing file gives an empty reference.
+    static id unarchiveObjectWithFile(const std::string& path);
+};

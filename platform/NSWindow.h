@@ -1,0 +1,93 @@
+// Windows, their field editor and window controllers that load a window from an interface resource.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/NSObject.h"
+#include "platform/NSString.h"
+#include "platform/NSView.h"
+
+class NSBundle;
+
+/// The field editor: the one text editor of a window, shared by its text fields in turn.
+class NSText : public NSObject {
+public:
+    std::string className() const override { return "NSText"; }
+    NSRange selectedRange() const { return selection_; }
+    /// Sets the selection; it is cut to the edited field's text.
+    void setSelectedRange(NSRange range);
+    /// The field being edited, or empty.
+    std::shared_ptr<NSTextField> editedField() const { return field_.lock(); }
+    void beginEditing(const std::shared_ptr<NSTextField>& field, NSRange selection);
+    void endEditing() { field_.reset(); }
+
+private:
+    NSRange selection_;
+    std::weak_ptr<NSTextField> field_;
+};
+
+class NSWindow : public NSObject, public NSObservable {
+public:
+    NSWindow();
+    std::string className() const override { return "NSWindow"; }
+
+    const std::string& title() const { return title_; }
+    void setTitle(const std::string& title);
+    std::shared_ptr<NSView> contentView() const { return contentView_; }
+    /// Makes `view` the window's content; the view (and its subviews) then belong to this window.
+    void setContentView(const std::shared_ptr<NSView>& view);
+    NSRect frame() const { return frame_; }
+    void setFrame(const NSRect& frame) { frame_ = frame; }
+
+    id delegate() const { return delegate_.lock(); }
+    void setDelegate(const id& delegate) { delegate_ = delegate; }
+
+    /// The window's field editor when `object` is being edited or `create` is true (it is made on first
+    /// request); empty when `create` is false and nothing is being edited.
+    std::shared_ptr<NSText> fieldEditor(bool create, const NSObject* object);
+
+    bool isVisible() const { return visible_; }
+    void makeKeyAndOrderFront(const id& sender);
+    void orderOut(const id& sender);
+    /// Closes the window: the delegate hears windowWillClose: (a notification with this window as its
+    /// object), then the window is no longer visible.
+    void close();
+
+private:
+    std::string title_;
+    std::shared_ptr<NSView> contentView_;
+    NSRect frame_;
+    std::weak_ptr<NSObject> delegate_;
+    std::shared_ptr<NSText> fieldEditor_;
+    bool visible_ = false;
+};
+
+class NSWindowController : public NSObject {
+public:
+    /// A controller whose window comes from the interface resource `nibName` of `bundle`, loaded on first request.
+    NSWindowController(std::string nibName, std::shared_ptr<NSBundle> bundle);
+    std::string className() const override { return "NSWindowController"; }
+
+    /// The window, loading the resource with this controller as owner on first request (then windowDidLoad
+    /// runs once). Empty when the resource cannot be loaded or connects no window; a failed load is tried again
+    /// on the next request.
+    std::shared_ptr<NSWindow> window();
+    bool isWindowLoaded() const { return window_ != nullptr; }
+    const std::string& windowNibName() const { return nibName_; }
+    /// The message of the last failed load, "" when none failed.
+    const std::string& loadError() const { return loadError_; }
+
+protected:
+    /// Called once after the window has been loaded.
+    virtual void windowDidLoad() {}
+    /// Registers the outlet "window"; subclasses call it from their constructor (done by this constructor).
+    void setWindow(const std::shared_ptr<NSWindow>& window) { window_ = window; }
+
+private:
+    std::string nibName_;
+    std::shared_ptr<NSBundle> bundle_;
+    std::shared_ptr<NSWindow> window_;
+    std::vector<id> topLevelObjects_;
+    std::string loadError_;
+};

@@ -1,0 +1,387 @@
+// Internal helpers of the platform layer's file-backed parts: whole-file reading, writing through a temporary
+// file and rename, and XML property-list parsing whose messages name the source and, where a scan finds it,
+// the line of the first syntax problem.
+#include "platform/PlistSupport.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sfplist {
+namespace {
+
+// Settings, information lists, archives and interface resources are small; anything larger is refused
+// rather than read into memory (this also keeps lengths within what the property-list parser takes).
+constexpr std::size_t kMaxFileSize = 64u * 1024u * 1024u;
+
+std::string reasonOf(int error) { return std::strerror(error); }
+
+bool isNameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool isPlistElement(const std::string& name) {
+    static const char* const names[] = {"plist", "dict", "key",  "string", "array", "integer",
+                                        "real",  "true", "false", "date",  "data"};
+    for (const char* known : names) {
+        if (name == known) return true;
+    }
+    return false;
+}
+
+bool isKnownEntity(const std::string& entity) {
+    if (entity == "amp" || entity == "lt" || entity == "gt" || entity == "quot" || entity == "apos") return true;
+    if (entity.size() < 2 || entity[0] != '#') return false;
+    bool hex = entity[1] == 'x';
+    std::size_t start = hex ? 2 : 1;
+    if (start >= entity.size()) return false;
+    for (std::size_t k = start; k < entity.size(); ++k) {
+        char c = entity[k];
+        bool digit = c >= '0' && c <= '9';
+        bool hexDigit = digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!(hex ? hexDigit : digit)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& path, std::string& text, std::string& error) {
+    text.clear();
+    if (path.empty()) {
+        error = "(no file name): " + reasonOf(ENOENT);
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = path + ": " + reasonOf(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        int reason = errno;
+        ::close(fd);
+        error = path + ": " + reasonOf(reason);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = path + ": " + (S_ISDIR(info.st_mode) ? reasonOf(EISDIR) : std::string("not a regular file"));
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize) {
+        ::close(fd);
+        error = path + ": the file is too large";
+        return false;
+    }
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int reason = errno;
+            ::close(fd);
+            error = path + ": " + reasonOf(reason);
+            return false;
+        }
+        if (got == 0) break;
+        data.append(buffer, static_cast<std::size_t>(got));
+        if (data.size() > kMaxFileSize) {
+            ::close(fd);
+            error = path + ": the file is too large";
+            return false;
+        }
+    }
+    ::close(fd);
+    text = std::move(data);
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& data, std::string& error) {
+    if (path.empty()) {
+        error = "(no file name): " + reasonOf(ENOENT);
+        return false;
+    }
+    struct stat existing {};
+    bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        error = path + ": " + reasonOf(EISDIR);
+        return false;
+    }
+
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        error = path + ": " + reasonOf(errno);
+        return false;
+    }
+
+    auto giveUp = [&](int reason) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        error = path + ": " + reasonOf(reason);
+        return false;
+    };
+    std::size_t written = 0;
+    while (written < data.size()) {
+        ssize_t put = ::write(fd, data.data() + written, data.size() - written);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return giveUp(errno);
+        written += static_cast<std::size_t>(put);
+    }
+    if (exists) (void)::fchmod(fd, existing.st_mode & 07777);
+    if (::fsync(fd) != 0) return giveUp(errno);
+    if (::close(fd) != 0) {
+        int reason = errno;
+        ::unlink(temporary.c_str());
+        error = path + ": " + reasonOf(reason);
+        return false;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int reason = errno;
+        ::unlink(temporary.c_str());
+        error = path + ": " + reasonOf(reason);
+        return false;
+    }
+    return true;
+}
+
+std::size_t firstMarkupProblem(const std::string& x, std::string& problem) {
+    struct Open {
+        std::string name;
+        std::size_t line;
+    };
+    std::vector<Open> open;
+    bool rootSeen = false;
+    bool rootClosed = false;
+    std::size_t line = 1;
+    std::size_t i = 0;
+    const std::size_t n = x.size();
+
+    auto startsAt = [&](std::size_t at, const char* text) { return x.compare(at, std::strlen(text), text) == 0; };
+    auto advanceTo = [&](std::size_t to) {
+        for (; i < to && i < n; ++i) {
+            if (x[i] == '\n') ++line;
+        }
+    };
+    auto fail = [&](std::string what) {
+        problem = std::move(what);
+        return line;
+    };
+    auto readName = [&](std::size_t& at) {
+        std::size_t start = at;
+        if (at < n && isNameStart(x[at])) {
+            ++at;
+            while (at < n && isNameChar(x[at])) ++at;
+        }
+        return x.substr(start, at - start);
+    };
+    auto skipBlanks = [&](std::size_t& at) {
+        while (at < n && isBlank(x[at])) ++at;
+    };
+
+    if (startsAt(0, "\xEF\xBB\xBF")) i = 3;
+    while (i < n) {
+        char c = x[i];
+        if (c == '<') {
+            if (startsAt(i, "<?")) {
+                std::size_t end = x.find("?>", i + 2);
+                if (end == std::string::npos) return fail("unterminated processing instruction");
+                advanceTo(end + 2);
+                continue;
+            }
+            if (startsAt(i, "<!--")) {
+                std::size_t end = x.find("-->", i + 4);
+                if (end == std::string::npos) return fail("unterminated comment");
+                advanceTo(end + 3);
+                continue;
+            }
+            if (startsAt(i, "<![CDATA[")) {
+                if (open.empty()) return fail("character data outside the root element");
+                std::size_t end = x.find("]]>", i + 9);
+                if (end == std::string::npos) return fail("unterminated CDATA section");
+                advanceTo(end + 3);
+                continue;
+            }
+            if (startsAt(i, "<!")) {
+                if (rootSeen) return fail("a declaration after the root element began");
+                std::size_t j = i + 2;
+                int depth = 0;
+                char quote = 0;
+                for (; j < n; ++j) {
+                    char d = x[j];
+                    if (quote) {
+                        if (d == quote) quote = 0;
+                    } else if (d == '"' || d == '\'') {
+                        quote = d;
+                    } else if (d == '[') {
+                        ++depth;
+                    } else if (d == ']') {
+                        --depth;
+                    } else if (d == '>' && depth <= 0) {
+                        break;
+                    }
+                }
+                if (j >= n) return fail("unterminated declaration");
+                advanceTo(j + 1);
+                continue;
+            }
+            if (startsAt(i, "</")) {
+                std::size_t j = i + 2;
+                std::string name = readName(j);
+                if (name.empty()) return fail("malformed end tag");
+                skipBlanks(j);
+                if (j >= n || x[j] != '>') return fail("malformed end tag </" + name + ">");
+                if (open.empty()) return fail("end tag </" + name + "> without a start tag");
+                if (open.back().name != name) {
+                    return fail("end tag </" + name + "> does not match <" + open.back().name + "> of line " +
+                                std::to_string(open.back().line));
+                }
+                open.pop_back();
+                if (open.empty()) rootClosed = true;
+                advanceTo(j + 1);
+                continue;
+            }
+            std::size_t j = i + 1;
+            std::string name = readName(j);
+            if (name.empty()) return fail("'<' not followed by a tag name");
+            if (rootClosed) return fail("a second root element <" + name + ">");
+            if (!isPlistElement(name)) return fail("unknown element <" + name + ">");
+            bool empty = false;
+            for (;;) {
+                skipBlanks(j);
+                if (j >= n) return fail("unterminated tag <" + name + ">");
+                if (x[j] == '>') {
+                    ++j;
+                    break;
+                }
+                if (startsAt(j, "/>")) {
+                    j += 2;
+                    empty = true;
+                    break;
+                }
+                std::string attribute = readName(j);
+                if (attribute.empty()) return fail("malformed tag <" + name + ">");
+                skipBlanks(j);
+                if (j >= n || x[j] != '=') return fail("attribute " + attribute + " of <" + name + "> has no value");
+                ++j;
+                skipBlanks(j);
+                if (j >= n || (x[j] != '"' && x[j] != '\'')) {
+                    return fail("attribute " + attribute + " of <" + name + "> has an unquoted value");
+                }
+                std::size_t close = x.find(x[j], j + 1);
+                if (close == std::string::npos) return fail("unterminated attribute value in <" + name + ">");
+                j = close + 1;
+            }
+            rootSeen = true;
+            if (empty) {
+                if (open.empty()) rootClosed = true;
+            } else {
+                open.push_back({name, line});
+            }
+            advanceTo(j);
+            continue;
+        }
+        if (c == '&') {
+            if (open.empty()) return fail("text outside the root element");
+            std::size_t semicolon = x.find(';', i + 1);
+            std::string entity =
+                semicolon == std::string::npos || semicolon - i > 12 ? std::string() : x.substr(i + 1, semicolon - i - 1);
+            if (!isKnownEntity(entity)) {
+                return fail("unknown or unterminated entity \"" + x.substr(i, std::min<std::size_t>(12, n - i)) + "\"");
+            }
+            advanceTo(semicolon + 1);
+            continue;
+        }
+        if (open.empty() && !isBlank(c)) return fail("text outside the root element");
+        advanceTo(i + 1);
+    }
+    if (!open.empty()) {
+        return fail("the text ends inside <" + open.back().name + "> of line " + std::to_string(open.back().line));
+    }
+    if (!rootSeen) return fail("no root element");
+    return 0;
+}
+
+PlistPtr parseXML(const std::string& xml, const std::string& name, std::string& error) {
+    plist_t root = nullptr;
+    if (!xml.empty() && xml.size() <= kMaxFileSize) {
+        plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
+    }
+    if (root) return PlistPtr(root);
+    if (xml.size() > kMaxFileSize) {
+        error = name + ": too large for a property list";
+        return nullptr;
+    }
+    std::string problem;
+    std::size_t line = firstMarkupProblem(xml, problem);
+    if (line != 0) {
+        error = name + ":" + std::to_string(line) + ": not a valid XML property list (" + problem + ")";
+    } else {
+        error = name + ": not a valid XML property list";
+    }
+    return nullptr;
+}
+
+std::string toXML(const void* node) {
+    if (!node) return "";
+    char* text = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(const_cast<void*>(node), &text, &length);
+    if (!text) return "";
+    std::string xml(text, length);
+    plist_to_xml_free(text);
+    // The writer adds a document-type line naming an outside DTD; no reader of these files fetches or needs it.
+    std::size_t doctype = xml.find("<!DOCTYPE");
+    if (doctype != std::string::npos) {
+        std::size_t end = xml.find('>', doctype);
+        if (end != std::string::npos) {
+            if (end + 1 < xml.size() && xml[end + 1] == '\n') ++end;
+            xml.erase(doctype, end + 1 - doctype);
+        }
+    }
+    return xml;
+}
+
+std::string describe(const void* node) {
+    if (!node) return "nothing";
+    switch (plist_get_node_type(const_cast<void*>(node))) {
+        case PLIST_BOOLEAN: return "a boolean";
+        case PLIST_UINT:
+        case PLIST_REAL: return "a number";
+        case PLIST_STRING: return "a string";
+        case PLIST_ARRAY: return "a list";
+        case PLIST_DICT: return "a dictionary";
+        case PLIST_DATE: return "a date";
+        case PLIST_DATA: return "data";
+        case PLIST_KEY: return "a key";
+        case PLIST_UID: return "a UID";
+        default: return "an unknown value";
+    }
+}
+
+bool stringValue(const void* node, std::string& out) {
+    if (!node || plist_get_node_type(const_cast<void*>(node)) != PLIST_STRING) return false;
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(const_cast<void*>(node), &length);
+    out.assign(text ? text : "", text ? static_cast<std::size_t>(length) : 0);
+    return true;
+}
+
+}  // namespace sfplist

@@ -1,0 +1,48 @@
+// Internal helpers of the platform layer's file-backed parts: whole-file reading, writing through a temporary
+// file and rename, and XML property-list parsing with messages that name the source (and line where known).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <plist/plist.h>
+
+namespace sfplist {
+
+/// Frees a property-list tree; an empty pointer does nothing.
+struct PlistFree {
+    void operator()(void* node) const {
+        if (node) plist_free(node);
+    }
+};
+/// An owned property-list tree; empty when there is none.
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+/// Reads the file at `path` whole into `text`; false with "<path>: <reason>" in `error` when it cannot be read
+/// (`text` is then empty). An empty path is refused the same way.
+bool readWholeFile(const std::string& path, std::string& text, std::string& error);
+
+/// Writes `data` to a new temporary file next to `path`, then renames it over `path`, so that an earlier file
+/// survives unchanged whenever the write fails; false with "<path>: <reason>" in `error` then. An existing
+/// file's permissions are kept; a new file gets the usual ones (0666 less the umask).
+bool writeFileAtomically(const std::string& path, const std::string& data, std::string& error);
+
+/// Parses XML property-list text. Empty result with "<name>: not a valid XML property list" in `error` when the
+/// text is not one; when a simple scan of the markup finds the first syntax problem, the message reads
+/// "<name>:<line>: not a valid XML property list (<problem>)".
+PlistPtr parseXML(const std::string& xml, const std::string& name, std::string& error);
+
+/// The XML text of a property-list tree ("" for an empty tree), without a document-type line.
+std::string toXML(const void* node);
+
+/// How a node is described in messages: "a string", "a number", "a boolean", "a list", "a dictionary", ...
+std::string describe(const void* node);
+
+/// The text of a string node in `out`; false (and `out` untouched) for an absent or non-string node.
+bool stringValue(const void* node, std::string& out);
+
+/// The line (counted from 1) of the first problem a scan of the XML markup finds (mismatched or unclosed tags,
+/// stray text, unknown entities or elements), with the problem in `problem`; 0 when the scan finds none.
+std::size_t firstMarkupProblem(const std::string& xml, std::string& problem);
+
+}  // namespace sfplist

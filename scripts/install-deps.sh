@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs the Debian 12 packages SendFax needs, only those missing, without recommends; sudo when not root.
+set -eu
+
+PACKAGES="build-essential cmake pkg-config gettext libcups2-dev libplist-dev nlohmann-json3-dev libgtest-dev libebook-contacts1.2-dev"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+echo "Installing:$missing"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing

@@ -1,0 +1,85 @@
+// Fake print-dialog hosts for the panel's tests, named by how they misbehave, and a presenter that records alerts.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/NSApplication.h"
+#include "platform/PDEPlugIn.h"
+#include "platform/PMPageFormat.h"
+#include "platform/PMPrintSettings.h"
+
+/// Every selector a complete host answers.
+std::vector<SEL> allHostSelectors();
+
+/// A complete host over a PPD given as text: marks the defaults, keeps print settings and a page format, and
+/// answers willChangePPDOptionKeyValue:ppdChoice: by the PPD's constraints (or always yes / always no).
+class FakeHost : public PDEPluginCallback {
+public:
+    enum class ChoiceMode { ByConstraints, Accept, Refuse };
+
+    /// A host on `ppdText` (empty: no PPD) answering exactly the selectors in `answers`.
+    explicit FakeHost(const std::string& ppdText = "", std::vector<SEL> answers = allHostSelectors());
+    ~FakeHost() override;
+    std::string className() const override { return "FakeHost"; }
+
+    ppd_file_t* ppdFile() override { return ppd_; }
+    PMPrintSettings printSettings() override { return settings; }
+    PMPageFormat pageFormat() override { return pageFormatValue; }
+    bool willChangePPDOptionKeyValue(const std::string& option, const std::string& choice) override;
+    void panelViewDidResize() override { ++resizeCount; }
+
+    /// Sets the job's paper to `width` x `height` points with an optional PPD name.
+    void setPaper(double width, double height, std::optional<std::string> name = std::nullopt);
+    /// The keyword of the marked choice of `option`, "" when none.
+    std::string markedChoice(const std::string& option) const;
+
+    PMPrintSettings settings;
+    PMPageFormat pageFormatValue;
+    ChoiceMode choiceMode = ChoiceMode::ByConstraints;
+    std::vector<std::pair<std::string, std::string>> submittedChoices;
+    int resizeCount = 0;
+
+private:
+    ppd_file_t* ppd_ = nullptr;
+    std::string ppdPath_;
+};
+
+/// Hosts that lack one operation.
+std::shared_ptr<FakeHost> HostWithoutChangeOperation(const std::string& ppdText);
+std::shared_ptr<FakeHost> HostWithoutPrintSettings(const std::string& ppdText);
+std::shared_ptr<FakeHost> HostWithoutPageFormat(const std::string& ppdText);
+
+struct RecordedAlert {
+    std::string title;
+    std::string message;
+    std::string button;
+};
+
+/// Records every alert (answered with its default button) and runs modal windows through `onModal`, closing
+/// the window afterwards if the hook left it open.
+class RecordingPresenter : public NSApplicationPresenter {
+public:
+    int runCriticalAlert(const std::string& title, const std::string& message, const std::string& button) override;
+    void runModal(const std::shared_ptr<NSWindow>& window) override;
+
+    std::vector<RecordedAlert> alerts;
+    std::function<void(const std::shared_ptr<NSWindow>&)> onModal;
+};
+
+/// Installs a new RecordingPresenter for the lifetime of the object and removes it afterwards.
+class ScopedPresenter {
+public:
+    ScopedPresenter();
+    ~ScopedPresenter();
+    RecordingPresenter& operator*() { return *presenter_; }
+    RecordingPresenter* operator->() { return presenter_.get(); }
+    std::shared_ptr<RecordingPresenter> get() { return presenter_; }
+
+private:
+    std::shared_ptr<RecordingPresenter> presenter_;
+};

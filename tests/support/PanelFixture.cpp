@@ -1,0 +1,47 @@
+// Makes panels the way the print dialog does, for the panel's tests.
+#include "PanelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/NSBundle.h"
+#include "plugin/SendFaxPlugIn.h"
+#include "plugin/SendFaxStrings.h"
+
+void useBuiltBundle() {
+    if (pluginBundle) return;
+    std::string error;
+    auto bundle = NSBundle::bundleWithPath(SF_TEST_BUNDLE_DIR, &error);
+    ASSERT_TRUE(bundle) << error;
+    auto plugIn = std::make_shared<SendFaxPDEPlugIn>();
+    plugIn->initWithBundle(bundle);
+}
+
+ShownPanel makePanel(std::shared_ptr<FakeHost> host, bool show) {
+    useBuiltBundle();
+    ShownPanel out;
+    out.host = host;
+    out.panel = SendFaxPDE::initWithCallback(host);
+    EXPECT_TRUE(out.panel) << "the panel was refused";
+    if (!out.panel) return out;
+    auto view = out.panel->panelView();
+    EXPECT_TRUE(view) << "the panel's view did not load";
+    if (!view) return out;
+    out.window = std::make_shared<NSWindow>();
+    out.window->setContentView(view);
+    if (show) out.panel->willShow();
+    return out;
+}
+
+void typeInto(const std::shared_ptr<NSTextField>& field, const std::string& text) {
+    if (!field) return;
+    std::u16string units = NSStringToUTF16(text);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        std::u16string one(1, units[i]);
+        if (units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < units.size()) one += units[++i];
+        field->userReplaceCharacters(field->userSelection(), NSStringFromUTF16(one));
+    }
+}
+
+void pasteInto(const std::shared_ptr<NSTextField>& field, const std::string& text) {
+    if (field) field->userReplaceCharacters(field->userSelection(), text);
+}
