@@ -54,5 +54,8 @@ private:
 };
 
 /// Sets the process's locale from the environment (LC_ALL, LC_MESSAGES, LANG) and, when that locale is not
-/// installed, falls back to C.UTF-8 so that LANGUAGE still selects the translations. Hosts call it once at start.
+/// installed (or the messages locale is plain "C"), falls back to C.UTF-8 so that LANGUAGE still selects the
+/// translations. It sets LANGUAGE to the user's languages (LANGUAGE, else the first of LC_ALL, LC_MESSAGES, LANG)
+/// followed by "en", so a language a bundle lacks falls back to English. Hosts call it once at start, before
+/// other threads run; calling it again after the environment changed applies the new languages.
 void NSBundleSetUpLocale();

@@ -38,6 +38,8 @@ public:
 
     /// Connects the outlet `key` to `value`; returns false when the object has no outlet of that name.
     bool setValueForKey(const std::string& key, const id& value);
+    /// Whether the object has an outlet named `key` (what setValueForKey would connect); "" answers false.
+    bool hasOutlet(const std::string& key) const { return outlets_.count(key) != 0; }
 
     /// Reads a field by name; an unknown key reads as absent (monostate).
     KVValue valueForKey(const std::string& key) const;

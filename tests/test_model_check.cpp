@@ -319,3 +319,42 @@ TEST_F(PaperChange, OtherExceptionsReachThePoster) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- The observer as construction registers it, reached through the default centre ----
+
+class PaperChangeThroughCentre : public ::testing::Test {
+protected:
+    void SetUp() override {
+        panel = SendFaxPDE::initWithCallback(host);
+        ASSERT_TRUE(panel);
+    }
+    void raiseFromWidth(std::function<void()> raise) {
+        host->pageFormatValue = std::make_shared<PMPageFormatObject>(std::make_shared<PaperRaising>(std::move(raise)));
+    }
+    void post() { NSNotificationCenter::defaultCenter().postNotificationName(kPaperDidChangeNotification, nullptr); }
+
+    ScopedPresenter presenter;
+    std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>(standardPPD());
+    std::shared_ptr<SendFaxPDE> panel;
+};
+
+TEST_F(PaperChangeThroughCentre, PosterSeesNoPlatformExceptionAndLaterChangesAreNotSeen) {
+    auto& centre = NSNotificationCenter::defaultCenter();
+    ASSERT_EQ(centre.observationCount(panel.get(), kPaperDidChangeNotification), 1u);
+    raiseFromWidth([] { NSException::raise(NSInvalidArgumentException, "bad paper"); });
+    EXPECT_NO_THROW(post());
+    EXPECT_EQ(centre.observationCount(panel.get()), 0u);
+
+    raiseFromWidth([] { throw std::runtime_error("would reach the poster if still observed"); });
+    EXPECT_NO_THROW(post()) << "the panel no longer observes paper changes";
+}
+
+TEST_F(PaperChangeThroughCentre, OtherExceptionPassesToThePoster) {
+    raiseFromWidth([] { throw std::logic_error("not the platform's"); });
+    EXPECT_THROW(post(), std::logic_error);
+    EXPECT_EQ(NSNotificationCenter::defaultCenter().observationCount(panel.get(), kPaperDidChangeNotification), 1u);
+}
+
+}  // namespace

@@ -28,8 +28,8 @@ public:
     std::string className() const override { return "FakeHost"; }
 
     ppd_file_t* ppdFile() override { return ppd_; }
-    PMPrintSettings printSettings() override { return settings; }
-    PMPageFormat pageFormat() override { return pageFormatValue; }
+    PMPrintSettings printSettings() override { ++printSettingsCalls; return settings; }
+    PMPageFormat pageFormat() override { ++pageFormatCalls; return pageFormatValue; }
     bool willChangePPDOptionKeyValue(const std::string& option, const std::string& choice) override;
     void panelViewDidResize() override { ++resizeCount; }
 
@@ -43,6 +43,8 @@ public:
     ChoiceMode choiceMode = ChoiceMode::ByConstraints;
     std::vector<std::pair<std::string, std::string>> submittedChoices;
     int resizeCount = 0;
+    int printSettingsCalls = 0;
+    int pageFormatCalls = 0;
 
 private:
     ppd_file_t* ppd_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 const std::map<std::string, std::string>& knownSizes() {

@@ -1,0 +1,195 @@
+// Describes, without changing anything, what the panel would do on a printer: panel or none, output choices,
+// model class, paper limits, secure print and the stored fax record.
+#include "host/HostInspect.h"
+
+#include <cmath>
+#include <ostream>
+#include <sstream>
+
+#include "host/HostBundleLoader.h"
+#include "host/HostCallback.h"
+#include "host/HostPPD.h"
+#include "platform/NSString.h"
+#include "platform/PDEPlugIn.h"
+#include "platform/PMPrintSettings.h"
+
+namespace {
+const char* const kRecordPrefix = "com.quorvel.print.";
+const char* const kReprintKey = "com.quorvel.print.PrintSettings.reprint";
+const char* const kSecurePrintKey = "com.quorvel.print.PrintSettings.secureprint";
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string valueText(const PMValue& value) {
+    if (auto s = std::get_if<std::string>(&value)) return quoted(*s);
+    std::string out = "[";
+    const auto& list = std::get<std::vector<std::string>>(value);
+    for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + quoted(list[i]);
+    return out + "]";
+}
+
+std::optional<std::string> settingString(const PMPrintSettings& settings, const std::string& key) {
+    std::optional<PMValue> value;
+    if (!settings || PMPrintSettingsGetValue(settings, key, &value) != noErr || !value) return std::nullopt;
+    if (auto s = std::get_if<std::string>(&*value)) return *s;
+    return valueText(*value);
+}
+
+std::string yesNo(bool b) { return b ? "yes" : "no"; }
+
+std::string points(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+}  // namespace
+
+bool HostParseInspectOptions(const std::vector<std::string>& args, HostInspectOptions* options, std::string* error) {
+    if (!options) return false;
+    auto fail = [&](const std::string& message) {
+        if (error) *error = message;
+        return false;
+    };
+    bool havePPD = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> value;
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+        }
+        if (arg != "--ppd" && arg != "--settings" && arg != "--bundle") return fail("unknown option " + arg);
+        if (!value) {
+            if (i + 1 >= args.size()) return fail("option " + arg + " needs a value");
+            value = args[++i];
+        }
+        if (arg == "--ppd") {
+            options->ppdPath = *value;
+            havePPD = true;
+        } else if (arg == "--settings") {
+            options->settingsPath = *value;
+        } else {
+            options->bundlePath = *value;
+        }
+    }
+    if (!havePPD) return fail("inspect needs --ppd FILE");
+    return true;
+}
+
+int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostream& err) {
+    std::string error;
+    auto ppd = HostPPD::open(options.ppdPath, &error);
+    if (!ppd) {
+        err << "pdehost: cannot read the PPD: " << error << "\n";
+        return 1;
+    }
+    PMPrintSettings settings;
+    if (options.settingsPath) {
+        PMFileResult read = PMPrintSettingsReadFile(*options.settingsPath, &settings);
+        if (!read.ok || !settings) {
+            err << "pdehost: cannot read the print settings: "
+                << (read.message.empty() ? *options.settingsPath : read.message) << "\n";
+            return 1;
+        }
+    }
+
+    out << "PPD: " << options.ppdPath << "\n";
+
+    // Output option.
+    auto choices = ppd->choices("QVOutput");
+    auto defaultChoice = ppd->defaultChoice("QVOutput");
+    auto markedChoice = ppd->markedChoice("QVOutput");
+    if (choices.empty()) {
+        out << "QVOutput: none (the panel refuses this printer)\n";
+    } else {
+        out << "QVOutput choices:";
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            out << (i ? "," : "") << " " << i << " " << choices[i].keyword << " (" << quoted(choices[i].text) << ")";
+        out << "\n  default: " << (defaultChoice && !defaultChoice->empty() ? *defaultChoice : "none")
+            << ", marked: " << (markedChoice ? *markedChoice : "none") << "\n";
+        out << "  fax only (default FAX): " << yesNo(defaultChoice && *defaultChoice == "FAX") << "\n";
+        if (choices.size() != 2)
+            out << "  note: the popup has two items; " << choices.size() << " choice(s) are bound by position\n";
+    }
+
+    // Model class.
+    auto icon = ppd->attribute("APPrinterIconPath");
+    bool hasQvA3 = ppd->pageSize("QvA3").has_value();
+    bool hasShortGrain = ppd->pageSize("A3.ShortGrain").has_value();
+    bool inkIcon = icon && icon->find("QVInk") != std::string::npos;
+    bool a3Model = inkIcon && ppd->modelNumber() == 11 && (hasQvA3 || hasShortGrain);
+    out << "Model: " << (a3Model ? "A3 ink model" : "standard model") << "\n"
+        << "  icon path: " << (icon ? quoted(*icon) : "none") << " (QVInk: " << yesNo(inkIcon) << ")\n"
+        << "  model number: " << ppd->modelNumber() << "\n"
+        << "  A3 page sizes: QvA3 " << yesNo(hasQvA3) << ", A3.ShortGrain " << yesNo(hasShortGrain) << "\n";
+
+    // Paper of the marked page size.
+    double maxWidth = a3Model ? 842 : 612;
+    double maxHeight = a3Model ? 1224 : 1008;
+    out << "Paper limits: " << points(maxWidth) << " x " << points(maxHeight) << " points"
+        << (a3Model ? ", and no A3 or Tabloid full-bleed paper" : "") << "\n";
+    if (auto size = ppd->markedPageSize()) {
+        bool tooLarge = std::trunc(size->width) > maxWidth || std::trunc(size->length) > maxHeight;
+        bool fullBleed = a3Model &&
+                         (NSStringContainsCaseInsensitive(size->name, "A3") ||
+                          NSStringContainsCaseInsensitive(size->name, "Tabloid")) &&
+                         NSStringContainsCaseInsensitive(size->name, "Fullbleed");
+        out << "  marked page size: " << size->name << ", " << points(size->width) << " x " << points(size->length)
+            << " points: " << (tooLarge ? "too large to fax" : fullBleed ? "full bleed, cannot be faxed" : "can be faxed")
+            << "\n";
+    } else {
+        out << "  marked page size: none\n";
+    }
+
+    // Secure print.
+    bool secure = ppd->attribute("QVSecureCode").has_value();
+    auto reprint = settingString(settings, kReprintKey);
+    auto securePrint = settingString(settings, kSecurePrintKey);
+    auto deciding = reprint ? reprint : securePrint;
+    out << "Secure print: QVSecureCode " << (secure ? "present" : "absent") << "; reprint "
+        << (reprint ? *reprint : "unset") << ", secureprint " << (securePrint ? *securePrint : "unset")
+        << "; output popup locked: " << yesNo(secure && deciding && *deciding == "ON") << "\n";
+
+    // Settings.
+    if (options.settingsPath) {
+        out << "Settings: " << *options.settingsPath << "\n";
+        bool any = false;
+        for (const auto& [key, value] : settings->values()) {
+            if (key.rfind(kRecordPrefix, 0) != 0) continue;
+            out << "  " << key << " = " << valueText(value) << "\n";
+            any = true;
+        }
+        if (!any) out << "  no fax record keys\n";
+    } else {
+        out << "Settings: none given\n";
+    }
+
+    // What the bundle's plug-in answers, on a copy of the settings so that nothing is changed.
+    PMPrintSettings copy = std::make_shared<PMPrintSettingsObject>();
+    if (settings)
+        for (const auto& [key, value] : settings->values()) copy->setValue(key, value, false);
+    HostLoadedPlugIn loaded = HostLoadPlugIn(options.bundlePath, &error);
+    if (!loaded.plugIn) {
+        out << "Panel: unknown, the bundle cannot be loaded\n";
+        err << "pdehost: cannot load the bundle: " << error << "\n";
+        return 1;
+    }
+    auto host = std::make_shared<PrintDialogHost>(ppd.get(), copy, HostCapabilities{}, nullptr);
+    PDEPanelList panels = loaded.plugIn->PDEPanelsForType(kPrintDialogPDEType, host);
+    if (!panels) {
+        out << "Panel: none made"
+            << (choices.empty() ? " (the PPD has no QVOutput option)" : " (the plug-in refused this printer)") << "\n";
+    } else if (panels->empty()) {
+        out << "Panel: none made (the plug-in offers no panel for the Print dialog)\n";
+    } else {
+        auto panel = panels->front();
+        out << "Panel: made (" << panels->size() << " for the Print dialog): " << quoted(panel->panelName()) << "\n";
+        KVValue bin = panel->valueForKey("outputBin");
+        KVValue flag = panel->valueForKey("paperFlag");
+        if (auto b = std::get_if<long long>(&bin)) out << "  output index: " << *b << "\n";
+        if (auto f = std::get_if<long long>(&flag))
+            out << "  paper bits: " << *f << " (A3 ink model " << yesNo(*f & 2) << ", size error "
+                << yesNo(*f & 1) << ", A3 size error " << yesNo(*f & 4) << ")\n";
+    }
+    return 0;
+}

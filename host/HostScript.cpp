@@ -1,0 +1,740 @@
+// The interpreter of pdehost's scripts: one command per line driving the panel the way a person and the print
+// dialog would, each answered by one JSON line.
+#include "host/HostScript.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "host/HostBundleLoader.h"
+#include "host/HostPresenter.h"
+#include "host/HostState.h"
+#include "platform/NSApplication.h"
+#include "platform/NSArrayController.h"
+#include "platform/NSBundle.h"
+#include "platform/NSException.h"
+#include "platform/NSNotificationCenter.h"
+#include "platform/NSString.h"
+#include "platform/NSView.h"
+#include "platform/NSWindow.h"
+#include "platform/PDEPlugIn.h"
+
+#if __has_include("platform/AddressBook.h")
+#include "platform/AddressBook.h"
+#define SF_HOST_HAS_ADDRESS_BOOK 1
+#else
+#define SF_HOST_HAS_ADDRESS_BOOK 0
+#endif
+
+namespace {
+
+const char* const kPaperChangeNotification = "PMPrintDestinationPaperDidChangeNotification";
+
+/// A script line split at its first blank: the verb and, when there was a blank, the rest as it stands.
+struct Command {
+    int line = 0;
+    std::string verb;
+    std::optional<std::string> rest;
+
+    /// The rest split at every blank; no rest gives no words.
+    std::vector<std::string> words() const {
+        std::vector<std::string> out;
+        if (!rest) return out;
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t blank = rest->find(' ', start);
+            out.push_back(rest->substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+            if (blank == std::string::npos) break;
+            start = blank + 1;
+        }
+        return out;
+    }
+    /// The first word of the rest and what follows its blank (empty when nothing follows).
+    std::pair<std::string, std::string> wordAndText() const {
+        if (!rest) return {"", ""};
+        std::size_t blank = rest->find(' ');
+        if (blank == std::string::npos) return {*rest, ""};
+        return {rest->substr(0, blank), rest->substr(blank + 1)};
+    }
+};
+
+Command parseCommand(const HostScriptLine& line) {
+    Command c;
+    c.line = line.number;
+    std::size_t blank = line.text.find(' ');
+    c.verb = line.text.substr(0, blank);
+    if (blank != std::string::npos) c.rest = line.text.substr(blank + 1);
+    return c;
+}
+
+std::optional<long> parseIndex(const std::string& word) {
+    long value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (word.empty() || ec != std::errc() || end != word.data() + word.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+std::optional<double> parseNumber(const std::string& word) {
+    if (word.empty()) return std::nullopt;
+    try {
+        std::size_t used = 0;
+        double value = std::stod(word, &used);
+        if (used != word.size() || !std::isfinite(value) || value < 0) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+/// The characters of `text` one by one: each UTF-8 sequence, or each byte that is not part of a valid one.
+std::vector<std::string> splitCharacters(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (!valid) length = 1;
+        out.push_back(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+HostJSON answer(const std::string& verb) {
+    HostJSON j;
+    j["cmd"] = verb;
+    return j;
+}
+
+/// Reads script lines from a stream, skipping comments and empty lines and dropping a line end's "\r".
+class StreamLineSource : public HostLineSource {
+public:
+    explicit StreamLineSource(std::istream& in) : in_(in) {}
+    std::optional<HostScriptLine> next() override {
+        std::string text;
+        while (std::getline(in_, text)) {
+            ++number_;
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            if (text.empty() || text[0] == '#') continue;
+            return HostScriptLine{number_, text};
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::istream& in_;
+    int number_ = 0;
+};
+
+class ScriptRunner {
+public:
+    ScriptRunner(HostOutput& out, std::shared_ptr<PrintDialogHost> host, std::shared_ptr<PDEPlugIn> plugIn,
+                 HostPPD& ppd)
+        : out_(out), host_(std::move(host)), plugIn_(std::move(plugIn)), ppd_(ppd) {}
+
+    /// Runs one line; `modal` is the modal window when the line comes from inside a modal run.
+    void runLine(const HostScriptLine& line, const std::shared_ptr<NSWindow>& modal) {
+        Command c = parseCommand(line);
+        try {
+            dispatch(c, modal);
+        } catch (const NSException& e) {
+            out_.error(c.verb + ": " + e.name() + ": " + e.reason(), c.line);
+        } catch (const std::exception& e) {
+            out_.error(c.verb + ": " + e.what(), c.line);
+        }
+    }
+
+    /// Lets the panel go, as the dialog does when it closes.
+    void destroyPanel() {
+        panel_.reset();
+        panels_.reset();
+        host_->setDialogWindow(nullptr);
+        window_.reset();
+        viewLoaded_ = false;
+    }
+
+private:
+    using Handler = std::function<void(const Command&)>;
+
+    void dispatch(const Command& c, const std::shared_ptr<NSWindow>& modal) {
+        static const std::set<std::string> modalVerbs = {"pick", "to", "close"};
+        static const std::set<std::string> anytimeVerbs = {"state", "settings", "set", "host"};
+        const auto& table = handlers();
+        auto it = table.find(c.verb);
+        if (it == table.end()) {
+            out_.error("unknown command: " + c.verb, c.line);
+            return;
+        }
+        if (modalVerbs.count(c.verb)) {
+            if (!modal) {
+                out_.error(c.verb + ": no address-book picker is open", c.line);
+                return;
+            }
+            modal_ = modal;
+        } else if (modal && !anytimeVerbs.count(c.verb)) {
+            out_.error(c.verb + ": not possible while the address-book picker is open", c.line);
+            return;
+        }
+        it->second(c);
+    }
+
+    const std::map<std::string, Handler>& handlers() {
+        if (!handlers_.empty()) return handlers_;
+        auto bind = [this](void (ScriptRunner::*member)(const Command&)) {
+            return [this, member](const Command& c) { (this->*member)(c); };
+        };
+        handlers_ = {
+            {"open", bind(&ScriptRunner::cmdOpen)},
+            {"view", bind(&ScriptRunner::cmdView)},
+            {"show", bind(&ScriptRunner::cmdShow)},
+            {"hide", bind(&ScriptRunner::cmdHide)},
+            {"name", bind(&ScriptRunner::cmdName)},
+            {"kind", bind(&ScriptRunner::cmdKind)},
+            {"options", bind(&ScriptRunner::cmdOptions)},
+            {"summary", bind(&ScriptRunner::cmdSummary)},
+            {"destroy", bind(&ScriptRunner::cmdDestroy)},
+            {"save", bind(&ScriptRunner::cmdSave)},
+            {"restore", bind(&ScriptRunner::cmdRestore)},
+            {"print", bind(&ScriptRunner::cmdPrint)},
+            {"output", bind(&ScriptRunner::cmdOutput)},
+            {"type", bind(&ScriptRunner::cmdType)},
+            {"paste", bind(&ScriptRunner::cmdPaste)},
+            {"erase", bind(&ScriptRunner::cmdErase)},
+            {"add", bind(&ScriptRunner::cmdAdd)},
+            {"select", bind(&ScriptRunner::cmdSelect)},
+            {"delete", bind(&ScriptRunner::cmdDelete)},
+            {"click-list", bind(&ScriptRunner::cmdClickList)},
+            {"dialrestrict", bind(&ScriptRunner::cmdDialRestrict)},
+            {"addressbook", bind(&ScriptRunner::cmdAddressBook)},
+            {"pick", bind(&ScriptRunner::cmdPick)},
+            {"to", bind(&ScriptRunner::cmdTo)},
+            {"close", bind(&ScriptRunner::cmdClose)},
+            {"paper", bind(&ScriptRunner::cmdPaper)},
+            {"host", bind(&ScriptRunner::cmdHost)},
+            {"mark", bind(&ScriptRunner::cmdMark)},
+            {"set", bind(&ScriptRunner::cmdSet)},
+            {"state", bind(&ScriptRunner::cmdState)},
+            {"settings", bind(&ScriptRunner::cmdSettings)},
+        };
+        return handlers_;
+    }
+
+    // ---- checks shared by the commands ----
+
+    bool usage(const Command& c, bool ok, const std::string& form) {
+        if (!ok) out_.error("usage: " + form, c.line);
+        return ok;
+    }
+    bool noArguments(const Command& c) { return usage(c, !c.rest, c.verb); }
+    bool needPanel(const Command& c) {
+        if (panel_) return true;
+        out_.error(c.verb + ": no panel (open one first)", c.line);
+        return false;
+    }
+    bool needView(const Command& c) {
+        if (!needPanel(c)) return false;
+        if (viewLoaded_) return true;
+        out_.error(c.verb + ": the panel has no view yet (ask for it with view first)", c.line);
+        return false;
+    }
+    /// The panel's object under `key` as class T; "not available" when the panel has no such control.
+    template <class T>
+    std::shared_ptr<T> control(const Command& c, const std::string& key) {
+        KVValue v = panel_->valueForKey(key);
+        auto object = std::get_if<id>(&v);
+        auto typed = object ? std::dynamic_pointer_cast<T>(*object) : nullptr;
+        if (!typed) out_.notAvailable(c.verb);
+        return typed;
+    }
+    void taken(const std::string& verb, bool wasTaken) {
+        HostJSON j = answer(verb);
+        j["taken"] = wasTaken;
+        out_.line(j);
+    }
+    std::shared_ptr<NSTextField> field(const Command& c, const std::string& which) {
+        if (which == "number") return control<NSTextField>(c, "textBox");
+        if (which == "verify") return control<NSTextField>(c, "dialStrictEditCtrl");
+        return nullptr;
+    }
+    /// The picker's controller, read from the panel by key; empty when there is none.
+    id pickerController() {
+        if (!panel_) return nullptr;
+        KVValue v = panel_->valueForKey("addressPanelController");
+        auto object = std::get_if<id>(&v);
+        return object ? *object : nullptr;
+    }
+
+    // ---- the dialog's calls of the panel ----
+
+    void cmdOpen(const Command& c) {
+        std::string type = c.rest ? *c.rest : kPrintDialogPDEType;
+        destroyPanel();
+        panels_ = plugIn_->PDEPanelsForType(type, host_);
+        HostJSON j = answer("open");
+        if (panels_) {
+            j["panels"] = panels_->size();
+            if (!panels_->empty()) panel_ = panels_->front();
+        } else {
+            j["panels"] = nullptr;
+        }
+        out_.line(j);
+    }
+
+    void cmdView(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        auto view = panel_->panelView();
+        if (view && (!window_ || window_->contentView() != view)) {
+            window_ = std::make_shared<NSWindow>();
+            window_->setFrame(view->frame());
+            window_->setContentView(view);
+            window_->makeKeyAndOrderFront(nullptr);
+            host_->setDialogWindow(window_);
+        }
+        viewLoaded_ = viewLoaded_ || view != nullptr;
+        HostJSON j = answer("view");
+        j["view"] = view != nullptr;
+        out_.line(j);
+    }
+
+    void cmdShow(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        panel_->willShow();
+        out_.line(answer("show"));
+    }
+    void cmdHide(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        bool result = panel_->shouldHide();
+        HostJSON j = answer("hide");
+        j["result"] = result;
+        out_.line(j);
+    }
+    void cmdName(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        HostJSON j = answer("name");
+        j["result"] = panel_->panelName();
+        out_.line(j);
+    }
+    void cmdKind(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        HostJSON j = answer("kind");
+        j["result"] = panel_->panelKind();
+        out_.line(j);
+    }
+    void cmdOptions(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        HostJSON j = answer("options");
+        j["result"] = panel_->supportedPPDOptionKeys();
+        out_.line(j);
+    }
+    void cmdSummary(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        HostJSON result = HostJSON::object();
+        for (const auto& [title, value] : panel_->summaryInfo()) result[title] = value;
+        HostJSON j = answer("summary");
+        j["result"] = result;
+        out_.line(j);
+    }
+    void cmdDestroy(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        destroyPanel();
+        out_.line(answer("destroy"));
+    }
+    void cmdSave(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        std::shared_ptr<NSError> error;
+        bool result = panel_->saveValuesAndReturnError(&error);
+        HostJSON j = answer("save");
+        j["result"] = result;
+        out_.line(j);
+    }
+    void cmdRestore(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        std::shared_ptr<NSError> error;
+        bool result = panel_->restoreValuesAndReturnError(&error);
+        HostJSON j = answer("restore");
+        j["result"] = result;
+        out_.line(j);
+    }
+    void cmdPrint(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        bool result = panel_->shouldPrint();
+        HostJSON j = answer("print");
+        j["result"] = result;
+        out_.line(j);
+    }
+
+    // ---- what the person does ----
+
+    void cmdOutput(const Command& c) {
+        auto words = c.words();
+        std::optional<long> index = words.size() == 1 ? parseIndex(words[0]) : std::nullopt;
+        if (!usage(c, index.has_value(), "output N") || !needView(c)) return;
+        auto popup = control<NSPopUpButton>(c, "outputPopup");
+        if (popup) taken("output", popup->userSelectItemAtIndex(*index));
+    }
+
+    void cmdType(const Command& c) {
+        auto [which, text] = c.wordAndText();
+        if (!usage(c, which == "number" || which == "verify", "type number|verify TEXT") || !needView(c)) return;
+        auto f = field(c, which);
+        if (!f) return;
+        bool all = true;
+        for (const auto& ch : splitCharacters(text)) all = f->userReplaceCharacters(f->userSelection(), ch) && all;
+        taken("type", all);
+    }
+
+    void cmdPaste(const Command& c) {
+        auto [which, text] = c.wordAndText();
+        if (!usage(c, which == "number" || which == "verify", "paste number|verify TEXT") || !needView(c)) return;
+        auto f = field(c, which);
+        if (f) taken("paste", f->userReplaceCharacters(f->userSelection(), text));
+    }
+
+    void cmdErase(const Command& c) {
+        auto words = c.words();
+        bool ok = (words.size() == 1 || words.size() == 2) && (words[0] == "number" || words[0] == "verify");
+        std::optional<long> count;
+        if (ok && words.size() == 2) {
+            count = parseIndex(words[1]);
+            ok = count.has_value();
+        }
+        if (!usage(c, ok, "erase number|verify [N]") || !needView(c)) return;
+        auto f = field(c, words[0]);
+        if (!f) return;
+        std::u16string units = NSStringToUTF16(f->stringValue());
+        NSRange range{0, units.size()};
+        if (count) {
+            NSRange selection = f->userSelection();
+            std::size_t end = std::min(selection.location, units.size());
+            std::size_t start = end;
+            for (long k = 0; k < *count && start > 0; ++k) {
+                --start;
+                if (start > 0 && units[start] >= 0xDC00 && units[start] < 0xE000 && units[start - 1] >= 0xD800 &&
+                    units[start - 1] < 0xDC00)
+                    --start;
+            }
+            std::size_t selectionEnd = std::min(units.size(), end + selection.length);
+            range = NSRange{start, selectionEnd - start};
+        }
+        if (range.length == 0) {
+            taken("erase", false);
+            return;
+        }
+        taken("erase", f->userReplaceCharacters(range, ""));
+    }
+
+    void cmdAdd(const Command& c) {
+        if (!noArguments(c) || !needView(c)) return;
+        if (auto button = control<NSButton>(c, "addButton")) taken("add", button->userClick());
+    }
+
+    void cmdSelect(const Command& c) {
+        auto words = c.words();
+        std::vector<std::size_t> rows;
+        bool ok = !words.empty();
+        for (const auto& w : words) {
+            auto row = parseIndex(w);
+            if (!row) ok = false;
+            else rows.push_back(static_cast<std::size_t>(*row));
+        }
+        if (!usage(c, ok, "select ROW...") || !needView(c)) return;
+        if (auto table = control<NSTableView>(c, "tabelView")) taken("select", table->userSelectRows(rows));
+    }
+
+    void cmdDelete(const Command& c) {
+        if (!noArguments(c) || !needView(c)) return;
+        if (auto button = control<NSButton>(c, "deleteButton")) taken("delete", button->userClick());
+    }
+
+    void cmdClickList(const Command& c) {
+        if (!noArguments(c) || !needView(c)) return;
+        auto table = control<NSTableView>(c, "tabelView");
+        if (!table) return;
+        std::vector<std::size_t> rows;
+        if (auto content = table->contentController())
+            rows.assign(content->selectionIndexes().begin(), content->selectionIndexes().end());
+        taken("click-list", table->userSelectRows(rows));
+    }
+
+    void cmdDialRestrict(const Command& c) {
+        if (!noArguments(c) || !needView(c)) return;
+        if (auto button = control<NSButton>(c, "dialstrictButton")) taken("dialrestrict", button->userClick());
+    }
+
+    void cmdAddressBook(const Command& c) {
+        if (!noArguments(c) || !needView(c)) return;
+        if (auto button = control<NSButton>(c, "addressBookButton")) taken("addressbook", button->userClick());
+    }
+
+    // ---- the address-book picker, while its window runs modally ----
+
+    void cmdPick(const Command& c) {
+        auto words = c.words();
+        bool none = words.size() == 1 && words[0] == "none";
+        std::optional<long> person = !none && !words.empty() ? parseIndex(words[0]) : std::nullopt;
+        std::optional<long> value = words.size() == 2 ? parseIndex(words[1]) : std::nullopt;
+        bool ok = none || (person && (words.size() == 1 || (words.size() == 2 && value)));
+        if (!usage(c, ok, "pick PERSON [VALUE] | pick none")) return;
+        (void)person;
+        (void)value;
+        out_.notAvailable("pick");
+    }
+
+    void cmdTo(const Command& c) {
+        if (!noArguments(c)) return;
+        id controller = pickerController();
+        KVValue v = controller ? controller->valueForKey("addButton") : KVValue{};
+        auto object = std::get_if<id>(&v);
+        auto button = object ? std::dynamic_pointer_cast<NSButton>(*object) : nullptr;
+        if (!button) {
+            out_.notAvailable("to");
+            return;
+        }
+        taken("to", button->userClick());
+    }
+
+    void cmdClose(const Command& c) {
+        if (!noArguments(c)) return;
+        auto window = modal_.lock();
+        if (window) {
+            window->close();
+            auto& app = NSApplication::sharedApplication();
+            if (app.modalWindow() == window) app.abortModal();
+        }
+        out_.line(answer("close"));
+    }
+
+    // ---- the rest of the print path ----
+
+    void cmdPaper(const Command& c) {
+        auto words = c.words();
+        if (words.size() == 1 && !words[0].empty()) {
+            if (!host_->setPaperFromPPD(words[0])) {
+                out_.error("paper: the PPD has no page size " + words[0], c.line);
+                return;
+            }
+        } else {
+            std::optional<double> w = words.size() >= 2 ? parseNumber(words[0]) : std::nullopt;
+            std::optional<double> h = words.size() >= 2 ? parseNumber(words[1]) : std::nullopt;
+            bool ok = w && h && words.size() <= 3 && (words.size() == 2 || !words[2].empty());
+            if (!usage(c, ok, "paper NAME | paper W H [NAME]")) return;
+            host_->setPaper(*w, *h, words.size() == 3 ? std::optional<std::string>(words[2]) : std::nullopt);
+        }
+        NSNotificationCenter::defaultCenter().postNotificationName(kPaperChangeNotification, nullptr);
+        out_.line(answer("paper"));
+    }
+
+    void cmdHost(const Command& c) {
+        auto words = c.words();
+        static const std::map<std::string, HostChoiceMode> modes = {
+            {"accept", HostChoiceMode::Accept}, {"refuse", HostChoiceMode::Refuse}, {"ppd", HostChoiceMode::PPD}};
+        auto it = words.size() == 1 ? modes.find(words[0]) : modes.end();
+        if (!usage(c, it != modes.end(), "host accept|refuse|ppd")) return;
+        host_->setChoiceMode(it->second);
+        out_.line(answer("host"));
+    }
+
+    void cmdMark(const Command& c) {
+        auto words = c.words();
+        if (!usage(c, words.size() == 2 && !words[0].empty() && !words[1].empty(), "mark OPTION CHOICE") ||
+            !needPanel(c))
+            return;
+        bool marked = ppd_.mark(words[0], words[1]).known;
+        panel_->PPDOptionKeyValueDidChange(words[0], words[1]);
+        HostJSON j = answer("mark");
+        j["marked"] = marked;
+        out_.line(j);
+    }
+
+    void cmdSet(const Command& c) {
+        auto [key, text] = c.wordAndText();
+        if (!usage(c, !key.empty() && !text.empty(), "set KEY JSON")) return;
+        auto value = nlohmann::json::parse(text, nullptr, false);
+        std::optional<PMValue> stored;
+        if (value.is_string()) {
+            stored = value.get<std::string>();
+        } else if (value.is_array()) {
+            std::vector<std::string> list;
+            bool strings = true;
+            for (const auto& element : value) {
+                if (!element.is_string()) strings = false;
+                else list.push_back(element.get<std::string>());
+            }
+            if (strings) stored = list;
+        }
+        if (!stored) {
+            out_.error("set: the value must be a JSON string or an array of strings", c.line);
+            return;
+        }
+        OSStatus status = PMPrintSettingsSetValue(host_->jobSettings(), key, stored, false);
+        if (status != noErr) {
+            out_.error("set: " + key + " cannot be written (status " + std::to_string(status) + ")", c.line);
+            return;
+        }
+        out_.line(answer("set"));
+    }
+
+    void cmdState(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        HostJSON j = answer("state");
+        state_.describe(panel_, viewLoaded_, j);
+        out_.line(j);
+    }
+
+    void cmdSettings(const Command& c) {
+        if (!noArguments(c)) return;
+        HostJSON values = HostJSON::object();
+        for (const auto& [key, value] : host_->jobSettings()->values()) {
+            if (auto s = std::get_if<std::string>(&value)) values[key] = *s;
+            else values[key] = std::get<std::vector<std::string>>(value);
+        }
+        HostJSON j = answer("settings");
+        j["settings"] = values;
+        out_.line(j);
+    }
+
+    HostOutput& out_;
+    std::shared_ptr<PrintDialogHost> host_;
+    std::shared_ptr<PDEPlugIn> plugIn_;
+    HostPPD& ppd_;
+    PDEPanelList panels_;
+    std::shared_ptr<PDEPanel> panel_;
+    std::shared_ptr<NSWindow> window_;
+    bool viewLoaded_ = false;
+    std::weak_ptr<NSWindow> modal_;
+    HostStateReader state_;
+    std::map<std::string, Handler> handlers_;
+};
+
+bool takesValue(const std::string& option) {
+    return option == "--ppd" || option == "--bundle" || option == "--settings" || option == "--out" ||
+           option == "--paper" || option == "--contacts";
+}
+
+}  // namespace
+
+HostRunOptions HostDefaultRunOptions() {
+    HostRunOptions options;
+    options.ppdPath = SF_DEFAULT_PPD;
+    options.bundlePath = SF_DEFAULT_BUNDLE;
+    return options;
+}
+
+bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* options, std::string* error) {
+    if (!options) return false;
+    auto fail = [&](const std::string& message) {
+        if (error) *error = message;
+        return false;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> value;
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+        }
+        if (takesValue(arg)) {
+            if (!value) {
+                if (i + 1 >= args.size()) return fail("option " + arg + " needs a value");
+                value = args[++i];
+            }
+            if (arg == "--ppd") options->ppdPath = *value;
+            else if (arg == "--bundle") options->bundlePath = *value;
+            else if (arg == "--settings") options->settingsPath = *value;
+            else if (arg == "--out") options->outPath = *value;
+            else if (arg == "--paper") options->paper = *value;
+            else options->contactsPath = *value;
+        } else if (value) {
+            return fail("option " + arg + " takes no value");
+        } else if (arg == "--no-print-settings") {
+            options->capabilities.printSettings = false;
+        } else if (arg == "--no-page-format") {
+            options->capabilities.pageFormat = false;
+        } else if (arg == "--no-constraint-handling") {
+            options->capabilities.constraintHandling = false;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return fail("unknown option " + arg);
+        } else if (options->scriptPath) {
+            return fail("only one script can be run, got " + *options->scriptPath + " and " + arg);
+        } else {
+            options->scriptPath = arg;
+        }
+    }
+    return true;
+}
+
+int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err) {
+    std::string error;
+    auto ppd = HostPPD::open(options.ppdPath, &error);
+    if (!ppd) {
+        err << "pdehost: cannot read the PPD: " << error << "\n";
+        return 1;
+    }
+    PMPrintSettings settings;
+    if (options.settingsPath) {
+        PMFileResult read = PMPrintSettingsReadFile(*options.settingsPath, &settings);
+        if (!read.ok || !settings) {
+            err << "pdehost: cannot read the print settings: "
+                << (read.message.empty() ? *options.settingsPath : read.message) << "\n";
+            return 1;
+        }
+    }
+    HostLoadedPlugIn loaded = HostLoadPlugIn(options.bundlePath, &error);
+    if (!loaded.plugIn) {
+        err << "pdehost: cannot load the bundle: " << error << "\n";
+        return 1;
+    }
+    std::ifstream scriptFile;
+    std::istream* in = &script;
+    if (options.scriptPath && *options.scriptPath != "-") {
+        scriptFile.open(*options.scriptPath);
+        if (!scriptFile) {
+            err << "pdehost: cannot read the script " << *options.scriptPath << "\n";
+            return 1;
+        }
+        in = &scriptFile;
+    }
+    if (options.contactsPath) {
+#if SF_HOST_HAS_ADDRESS_BOOK
+        ABAddressBook::setDefaultFile(*options.contactsPath);
+#endif
+    }
+
+    HostOutput output(out);
+    auto host = std::make_shared<PrintDialogHost>(ppd.get(), settings, options.capabilities, &output);
+    if (options.paper && !host->setPaperFromPPD(*options.paper)) {
+        err << "pdehost: " << options.ppdPath << ": has no page size " << *options.paper << "\n";
+        return 1;
+    }
+
+    StreamLineSource lines(*in);
+    ScriptRunner runner(output, host, loaded.plugIn, *ppd);
+    auto presenter = std::make_shared<HostPresenter>(output);
+    presenter->setLineSource(&lines);
+    presenter->setModalHandler(
+        [&runner](const HostScriptLine& line, const std::shared_ptr<NSWindow>& window) { runner.runLine(line, window); });
+    NSApplication::sharedApplication().setPresenter(presenter);
+
+    while (auto line = lines.next()) runner.runLine(*line, nullptr);
+
+    runner.destroyPanel();
+    NSApplication::sharedApplication().setPresenter(nullptr);
+    int status = output.failed() ? 2 : 0;
+    if (options.outPath) {
+        PMFileResult written = PMPrintSettingsWriteFile(host->jobSettings(), *options.outPath);
+        if (!written.ok) {
+            err << "pdehost: cannot write the print settings: "
+                << (written.message.empty() ? *options.outPath : written.message) << "\n";
+            return 1;
+        }
+    }
+    return status;
+}

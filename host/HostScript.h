@@ -1,0 +1,34 @@
+// The `run` command of pdehost: a scripted Print dialog that opens the PPD, loads the bundle, asks it for its
+// panel and drives the panel line by line, answering each line with JSON Lines.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/HostCallback.h"
+
+/// What `pdehost run` was asked to do.
+struct HostRunOptions {
+    std::string ppdPath;
+    std::string bundlePath;
+    std::optional<std::string> settingsPath;  ///< print settings the dialog opens on; none: empty settings
+    std::optional<std::string> outPath;       ///< where the settings are written at the end
+    std::optional<std::string> paper;         ///< initial PageSize keyword
+    std::optional<std::string> contactsPath;  ///< address book for the picker
+    std::optional<std::string> scriptPath;    ///< none (or "-"): standard input
+    HostCapabilities capabilities;
+};
+
+/// The default PPD and bundle built into the host.
+HostRunOptions HostDefaultRunOptions();
+
+/// Parses the arguments after `run`; later options replace earlier ones. False with a message in `*error` for an
+/// unknown option, an option without its value, or a second script.
+bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* options, std::string* error);
+
+/// Runs the scripted dialog: answers on `out`, messages on `err`. Returns 1 when the PPD, the bundle, the
+/// settings file, the script or the --out file cannot be read or written (message naming the file), 2 when a
+/// script line failed, 0 otherwise. The script is read from `script` unless options name a script file.
+int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err);

@@ -1,0 +1,87 @@
+// The people picker: a headless view listing the address book's people, narrowed by a search text, with the
+// values of one property (phone numbers) per person and a selection of one person and at most one value.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/AddressBook.h"
+#include "platform/NSView.h"
+
+/// How values of the shown property can be selected.
+enum ABPeoplePickerSelectionBehavior : long {
+    ABNoValueSelection = 0,        ///< people only
+    ABSingleValueSelection = 1,    ///< one value at a time
+    ABMultipleValueSelection = 2,  ///< values may be selected together (a person's pick still selects one)
+};
+
+class ABPeoplePickerView : public NSView {
+public:
+    /// A picker on the shared address book (read on first use), showing no property, selecting people only.
+    ABPeoplePickerView();
+    std::string className() const override { return "ABPeoplePickerView"; }
+
+    /// Adds `property` to the shown properties; the first multi-value property added gives the values a person
+    /// can select. An empty name or one already shown does nothing.
+    void addProperty(const std::string& property);
+    const std::vector<std::string>& properties() const { return properties_; }
+    /// Sets how values are selected; a value other than 0, 1 or 2 does nothing. A selected value is dropped when
+    /// values can no longer be selected.
+    void setValueSelectionBehavior(long behavior);
+    long valueSelectionBehavior() const { return behavior_; }
+
+    /// The book the picker lists; never empty.
+    std::shared_ptr<ABAddressBook> addressBook() const { return book_; }
+    /// Lists another book (an absent one lists an empty book); the selection is cleared.
+    void setAddressBook(std::shared_ptr<ABAddressBook> book);
+
+    /// Every person of the book, in the book's order.
+    const std::vector<std::shared_ptr<ABPerson>>& people() const { return book_->people(); }
+    /// The people shown: those whose display name holds the search text (ignoring case); all with an empty search.
+    std::vector<std::shared_ptr<ABPerson>> displayedPeople() const;
+    /// The values `person` offers for selection (the shown multi-value property); empty for an absent person or
+    /// when no multi-value property is shown.
+    std::vector<ABLabelledValue> valuesOf(const std::shared_ptr<ABPerson>& person) const;
+
+    const std::string& searchString() const { return search_; }
+    /// The program sets the search text; a selected person who is no longer shown is deselected.
+    void setSearchString(const std::string& text);
+
+    /// The selected person (at most one), or an empty list.
+    std::vector<std::shared_ptr<ABPerson>> selectedRecords() const;
+    /// The selected value of the shown property (at most one), or an empty list.
+    std::vector<std::string> selectedValues() const;
+    /// The position of the selected person among displayedPeople(), or nothing.
+    std::optional<std::size_t> selectedPersonIndex() const;
+    /// The position of the selected value among the selected person's values, or nothing.
+    std::optional<std::size_t> selectedValueIndex() const { return selectedValue_; }
+
+    /// A person's click on the person at `personIndex` of displayedPeople() and, when given, on the value at
+    /// `valueIndex` of that person's values; the person alone is selected without a value index. A hidden
+    /// picker, an index outside the lists, or a value while values cannot be selected takes no click and
+    /// returns false, changing nothing.
+    bool userSelect(std::size_t personIndex, std::optional<std::size_t> valueIndex = std::nullopt);
+    /// A person's click on empty space: nothing is selected. A hidden picker takes no click and returns false.
+    bool userSelectNone();
+    /// A person types in the search field, replacing its text: the list narrows and a selected person who is
+    /// no longer shown is deselected. A hidden picker takes no typing and returns false.
+    bool userSetSearchString(const std::string& text);
+
+    /// Whether `person`'s display name holds `text`, ignoring case (an empty text matches everyone, an absent
+    /// person no one).
+    static bool matchesSearch(const std::shared_ptr<ABPerson>& person, const std::string& text);
+
+private:
+    void registerNames();
+    std::optional<std::string> valueProperty() const;
+
+    std::shared_ptr<ABAddressBook> book_;
+    std::vector<std::string> properties_;
+    long behavior_ = ABNoValueSelection;
+    std::string search_;
+    std::shared_ptr<ABPerson> selectedPerson_;
+    std::optional<std::size_t> selectedValue_;
+};

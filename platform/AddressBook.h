@@ -1,0 +1,141 @@
+// The address book: people read from a vCard file, each person's properties by name (flags, names,
+// organisation, phone numbers as labelled values), and the process-wide book on the per-user default file.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/NSObject.h"
+
+/// Person properties read with ABPerson::valueForProperty.
+inline const char* const kABPersonFlags = "ABPersonFlags";            ///< integer: show-as and name-ordering bits
+inline const char* const kABFirstNameProperty = "First";              ///< string: given name
+inline const char* const kABLastNameProperty = "Last";                ///< string: family name
+inline const char* const kABOrganizationProperty = "Organization";    ///< string: organisation name
+inline const char* const kABPhoneProperty = "Phone";                  ///< multi-value of labelled numbers
+
+/// Bits of kABPersonFlags.
+constexpr long long kABShowAsMask = 07;
+constexpr long long kABShowAsPerson = 0;
+constexpr long long kABShowAsCompany = 1;
+constexpr long long kABNameOrderingMask = 070;
+constexpr long long kABDefaultNameOrdering = 0;
+constexpr long long kABLastNameFirst = 020;
+constexpr long long kABFirstNameFirst = 040;
+
+/// One entry of a multi-value: a label ("work fax", "cell", "" when the card named none) and its value.
+struct ABLabelledValue {
+    std::string label;
+    std::string value;
+    bool operator==(const ABLabelledValue&) const = default;
+};
+
+/// An ordered list of labelled values, such as a person's phone numbers.
+class ABMultiValue {
+public:
+    ABMultiValue() = default;
+    explicit ABMultiValue(std::vector<ABLabelledValue> entries) : entries_(std::move(entries)) {}
+
+    std::size_t count() const { return entries_.size(); }
+    /// The value at `index`, or nothing when the index is outside the list.
+    std::optional<std::string> valueAtIndex(std::size_t index) const;
+    /// The label at `index`, or nothing when the index is outside the list.
+    std::optional<std::string> labelAtIndex(std::size_t index) const;
+    const std::vector<ABLabelledValue>& entries() const { return entries_; }
+    /// Appends one entry; every value is kept, the empty one too.
+    void addValue(const std::string& value, const std::string& label) { entries_.push_back({label, value}); }
+    bool operator==(const ABMultiValue&) const = default;
+
+private:
+    std::vector<ABLabelledValue> entries_;
+};
+
+/// A property's value: absent, integer, string or multi-value.
+using ABValue = std::variant<std::monostate, long long, std::string, ABMultiValue>;
+
+class ABPerson : public NSObject {
+public:
+    std::string className() const override { return "ABPerson"; }
+
+    /// The value of `property`; absent (monostate) for a property the person does not have or an unknown name.
+    ABValue valueForProperty(const std::string& property) const;
+    /// Sets `property`; an empty name does nothing and an absent value removes the property.
+    void setValueForProperty(const std::string& property, ABValue value);
+
+    /// The string value of `property`, or "" when it is absent or not a string.
+    std::string stringForProperty(const std::string& property) const;
+    /// kABPersonFlags as an integer, 0 when absent.
+    long long flags() const;
+    /// The phone numbers (kABPhoneProperty); an empty list when the person has none.
+    ABMultiValue phones() const;
+
+    /// The text a people list shows for this person: the name composed by the flags (organisation when shown as
+    /// one; "First Last" or "Last First" by the ordering), trimmed; the organisation when that leaves nothing;
+    /// "" when the person has neither.
+    std::string displayName() const;
+
+private:
+    std::vector<std::pair<std::string, ABValue>> properties_;
+};
+
+/// What loading an address book found: the file, how many cards became people, how many could not be read, and
+/// one message for the person ("" when everything was read).
+struct ABLoadReport {
+    std::string path;
+    std::size_t cardsRead = 0;
+    std::size_t cardsLost = 0;
+    std::string message;
+};
+
+/// The people of a vCard text and the cards that could not be read, with the line where each lost card starts.
+struct ABVCardReadResult {
+    std::vector<std::shared_ptr<ABPerson>> people;
+    std::vector<std::size_t> lostCardLines;  ///< 1-based line numbers, one per lost card, in file order
+};
+
+/// Reads every card of a vCard text (2.1, 3.0 or 4.0; CRLF, LF or CR line ends; folded lines; quoted-printable
+/// values; a byte-order mark of UTF-8 or UTF-16). A card that is unterminated, holds a line that is not a
+/// property, holds no property, or that the vCard parser reports as damaged becomes no person and is counted as
+/// lost. An empty text gives no people and no lost cards; it never throws.
+ABVCardReadResult ABReadVCardText(const std::string& text);
+
+class ABAddressBook : public NSObject {
+public:
+    /// An empty book.
+    ABAddressBook() = default;
+    /// A book of these people, in this order; absent entries are dropped.
+    explicit ABAddressBook(std::vector<std::shared_ptr<ABPerson>> people);
+    std::string className() const override { return "ABAddressBook"; }
+
+    /// The book of the vCard file at `path`; always a book: a missing, unreadable or oversized file gives an empty
+    /// one whose report says why, and lost cards are counted in the report.
+    static std::shared_ptr<ABAddressBook> addressBookWithContentsOfFile(const std::string& path);
+    /// The book of a vCard text, reported like a file without a path.
+    static std::shared_ptr<ABAddressBook> addressBookWithVCardText(const std::string& text);
+
+    const std::vector<std::shared_ptr<ABPerson>>& people() const { return people_; }
+    /// Appends a person; an absent one does nothing.
+    void addRecord(const std::shared_ptr<ABPerson>& person);
+    const ABLoadReport& loadReport() const { return report_; }
+
+    /// The per-user default file: $XDG_DATA_HOME/sendfax/contacts.vcf when XDG_DATA_HOME is an absolute path,
+    /// else ~/.local/share/sendfax/contacts.vcf; "" when no home folder is known.
+    static std::string userDefaultFile();
+    /// Makes `path` the file the shared book is read from ("" returns to the per-user default); the shared book
+    /// is read again on its next use.
+    static void setDefaultFile(const std::string& path);
+    /// The file the shared book is read from.
+    static std::string defaultFile();
+    /// The process-wide book, read from defaultFile() on first use and kept; never empty.
+    static std::shared_ptr<ABAddressBook> sharedAddressBook();
+    /// Replaces the process-wide book (an absent one: read the default file again on next use).
+    static void setSharedAddressBook(std::shared_ptr<ABAddressBook> book);
+
+private:
+    std::vector<std::shared_ptr<ABPerson>> people_;
+    ABLoadReport report_;
+};

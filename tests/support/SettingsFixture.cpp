@@ -1,0 +1,79 @@
+// Helpers for the fax job record's tests.
+#include "SettingsFixture.h"
+
+#include <sstream>
+
+#include "destinations/NumController.h"
+#include "platform/NSArrayController.h"
+#include "platform/NSWindow.h"
+#include "plugin/SendFaxPDE.h"
+
+OSStatus SettingsRefusingKey::setValue(const std::string& key, const PMValue& value, bool locked) {
+    if (key == refused_) return kPMWriteFailed;
+    return PMPrintSettingsObject::setValue(key, value, locked);
+}
+
+int AlertKeyRecorder::runCriticalAlert(const std::string&, const std::string&, const std::string&) {
+    alerts.push_back("?/?");
+    return NSAlertDefaultReturn;
+}
+
+int AlertKeyRecorder::runCriticalAlertWithKeys(const std::optional<NSAlertKeys>& keys, const std::string& title,
+                                               const std::string& message, const std::string& button) {
+    if (!keys) return runCriticalAlert(title, message, button);
+    alerts.push_back(keys->main + "/" + keys->sub);
+    return NSAlertDefaultReturn;
+}
+
+void AlertKeyRecorder::runModal(const std::shared_ptr<NSWindow>& window) {
+    if (window && NSApplication::sharedApplication().modalWindow() == window) window->close();
+}
+
+ScopedAlertKeys::ScopedAlertKeys() : recorder_(std::make_shared<AlertKeyRecorder>()) {
+    NSApplication::sharedApplication().setPresenter(recorder_);
+}
+ScopedAlertKeys::~ScopedAlertKeys() { NSApplication::sharedApplication().setPresenter(nullptr); }
+
+std::string describe(const std::optional<PMValue>& value) {
+    if (!value) return "absent";
+    std::ostringstream out;
+    if (const auto* text = std::get_if<std::string>(&*value)) {
+        out << '"' << *text << '"';
+    } else {
+        const auto& list = std::get<std::vector<std::string>>(*value);
+        out << '[';
+        for (std::size_t i = 0; i < list.size(); ++i) out << (i ? "," : "") << '"' << list[i] << '"';
+        out << ']';
+    }
+    return out.str();
+}
+
+std::map<std::string, std::string> describeAll(const PMPrintSettings& settings) {
+    std::map<std::string, std::string> out;
+    if (!settings) return out;
+    for (const auto& [key, value] : settings->values()) out[key] = describe(value);
+    return out;
+}
+
+std::string describeKey(const PMPrintSettings& settings, const std::string& key) {
+    if (!settings) return "absent";
+    std::optional<PMValue> value;
+    if (PMPrintSettingsGetValue(settings, key, &value) != noErr) return "absent";
+    return describe(value);
+}
+
+void addDestination(SendFaxPDE& panel, const std::string& name, const std::string& fax) {
+    if (!panel._numArrayCtrl) return;
+    auto record = std::make_shared<NumController>();
+    record->setName(name);
+    record->setFax(fax);
+    panel._numArrayCtrl->addObject(record);
+}
+
+std::vector<std::string> listedDestinations(const SendFaxPDE& panel) {
+    std::vector<std::string> out;
+    if (!panel._numArrayCtrl) return out;
+    for (const auto& object : panel._numArrayCtrl->arrangedObjects())
+        if (auto record = as<NumController>(object)) out.push_back(record->name() + "|" + record->fax());
+    return out;
+}

@@ -1,0 +1,377 @@
+// The fax job record as a save leaves it in the print settings: every key's exact value by situation, the
+// number test in both output modes, the dialing form, and the list writing from working lists of any shape.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ControlledPanel.h"
+#include "SettingsFixture.h"
+#include "TestPPD.h"
+#include "settings/FaxRecordKeys.h"
+
+namespace {
+
+using Record = std::map<std::string, std::string>;
+using List = std::vector<std::string>;
+
+constexpr int kPrinter = 0;
+constexpr int kFax = 1;
+
+/// A panel whose popup has been prepared, on a host whose PPD marks printer (0) or fax (1) output.
+ControlledPanel panelWithOutput(int output, PMPrintSettings settings = nullptr) {
+    auto host = std::make_shared<FakeHost>(makeTestPPD());
+    if (settings) host->settings = settings;
+    if (output == kFax) {
+        host->choiceMode = FakeHost::ChoiceMode::Accept;
+        host->willChangePPDOptionKeyValue(kQVOutputKeyword, "FAX");
+    }
+    return ControlledPanel(host);
+}
+
+std::string show(const Record& record) {
+    std::string out;
+    for (const auto& [key, value] : record) out += "\n  " + key + " = " + value;
+    return out.empty() ? "\n  (nothing)" : out;
+}
+
+/// "[...]" of a list, as describe() writes it.
+std::string listOf(const List& list) { return describe(PMValue(list)); }
+std::string text(const std::string& s) { return describe(PMValue(s)); }
+
+List numbered(const std::string& prefix, int count) {
+    List out;
+    for (int i = 0; i < count; ++i) out.push_back(prefix + std::to_string(i));
+    return out;
+}
+
+// ---- The record after a save, by situation ----
+
+struct Destination {
+    std::string name;
+    std::string fax;
+};
+
+struct SaveRow {
+    const char* situation;
+    int output;
+    std::string typed;       // the number field's text
+    std::vector<Destination> list;
+    bool dialRestriction;
+    std::string verify;
+    Record expected;         // every key the settings hold afterwards
+};
+
+std::vector<SaveRow> saveRows() {
+    std::vector<SaveRow> rows;
+    rows.push_back({"fax with three destinations",
+                    kFax,
+                    "0312",
+                    {{"", "(03)1234,5678"}, {"Hana Ito", "0311-22"}, {"", "#12*3"}},
+                    false,
+                    "",
+                    {{kFaxKeyOutputMenu, text("Facsimile")},
+                     {kFaxKeyPresetFaxNum, text("0312")},
+                     {kFaxKeyPresetFaxArray, listOf({"(03)1234,5678", "0311-22", "#12*3"})},
+                     {kFaxKeyPrintFaxArray, listOf({"031234-5678", "0311-22", "#12*3"})},
+                     {kFaxKeyNameArray, listOf({"", "Hana Ito", ""})},
+                     {kFaxKeyCount, text("3")},
+                     {kFaxKeyDialStrictCheckBox, text("OFF")},
+                     {kFaxKeyDialStrictFaxNum, text("OFF")},
+                     {kFaxKeyPrintFaxNum, text("NULL")}}});
+    rows.push_back({"fax with no destination, dial restriction on and an empty verify field",
+                    kFax,
+                    "",
+                    {},
+                    true,
+                    "",
+                    {{kFaxKeyOutputMenu, text("Facsimile")},
+                     {kFaxKeyPresetFaxNum, text("NULL")},
+                     {kFaxKeyPresetFaxArray, listOf({"NULL"})},
+                     {kFaxKeyPrintFaxArray, listOf({"NULL"})},
+                     {kFaxKeyNameArray, listOf({"NULL"})},
+                     {kFaxKeyCount, text("0")},
+                     {kFaxKeyDialStrictCheckBox, text("ON")},
+                     {kFaxKeyDialStrictFaxNum, text("")},
+                     {kFaxKeyPrintFaxNum, text("NULL")}}});
+    rows.push_back({"printer with two destinations and an untested number",
+                    kPrinter,
+                    "12a4",
+                    {{"A", "1(2)3"}, {"B", "4,5"}},
+                    true,
+                    "555",
+                    {{kFaxKeyOutputMenu, text("Printer")},
+                     {kFaxKeyPresetFaxNum, text("12a4")},
+                     {kFaxKeyPresetFaxArray, listOf({"1(2)3", "4,5"})},
+                     {kFaxKeyPrintFaxArray, listOf({"123", "4-5"})},
+                     {kFaxKeyNameArray, listOf({"A", "B"})},
+                     {kFaxKeyCount, text("2")},
+                     {kFaxKeyDialStrictCheckBox, text("ON")},
+                     {kFaxKeyDialStrictFaxNum, text("555")},
+                     {kFaxKeyPrintFaxNum, text("NULL")}}});
+    rows.push_back({"printer with no destination",
+                    kPrinter,
+                    "",
+                    {},
+                    false,
+                    "",
+                    {{kFaxKeyOutputMenu, text("Printer")},
+                     {kFaxKeyPresetFaxNum, text("NULL")},
+                     {kFaxKeyPresetFaxArray, listOf({"NULL"})},
+                     {kFaxKeyPrintFaxArray, listOf({"NULL"})},
+                     {kFaxKeyNameArray, listOf({"NULL"})},
+                     {kFaxKeyCount, text("0")},
+                     {kFaxKeyDialStrictCheckBox, text("OFF")},
+                     {kFaxKeyDialStrictFaxNum, text("OFF")},
+                     {kFaxKeyPrintFaxNum, text("NULL")}}});
+    // 50 destinations, in the order of adding.
+    SaveRow fifty{"fax with fifty destinations", kFax, "", {}, false, "", {}};
+    List numbers, dialing, names;
+    for (int i = 0; i < 50; ++i) {
+        std::string n = "(" + std::to_string(i) + ")9,1";
+        fifty.list.push_back({"N" + std::to_string(i), n});
+        numbers.push_back(n);
+        dialing.push_back(std::to_string(i) + "9-1");
+        names.push_back("N" + std::to_string(i));
+    }
+    fifty.expected = {{kFaxKeyOutputMenu, text("Facsimile")},     {kFaxKeyPresetFaxNum, text("NULL")},
+                      {kFaxKeyPresetFaxArray, listOf(numbers)},  {kFaxKeyPrintFaxArray, listOf(dialing)},
+                      {kFaxKeyNameArray, listOf(names)},         {kFaxKeyCount, text("50")},
+                      {kFaxKeyDialStrictCheckBox, text("OFF")},  {kFaxKeyDialStrictFaxNum, text("OFF")},
+                      {kFaxKeyPrintFaxNum, text("NULL")}};
+    rows.push_back(fifty);
+    return rows;
+}
+
+TEST(FaxRecordSave, WritesTheWholeRecordBySituation) {
+    for (const auto& row : saveRows()) {
+        SCOPED_TRACE(row.situation);
+        ScopedAlertKeys alerts;
+        auto p = panelWithOutput(row.output);
+        auto& panel = *p.panel;
+        panel.textBox->setStringValue(row.typed);
+        for (const auto& d : row.list) addDestination(panel, d.name, d.fax);
+        panel.dialstrictButton->setState(row.dialRestriction ? NSControlStateValueOn : NSControlStateValueOff);
+        panel.dialStrictEditCtrl->setStringValue(row.verify);
+
+        EXPECT_TRUE(panel.saveValuesAndReturnError(nullptr));
+        Record got = describeAll(p.host->settings);
+        EXPECT_EQ(got, row.expected) << "got" << show(got) << "\nexpected" << show(row.expected);
+        EXPECT_TRUE(alerts.alerts().empty());
+        EXPECT_EQ(panel.outputBin, row.output);
+        EXPECT_EQ(panel.inputString.value_or("<absent>"), row.typed);
+    }
+}
+
+TEST(FaxRecordSave, PanelNeverShownLeavesAnEarlierRecordUntouched) {
+    auto host = std::make_shared<FakeHost>(makeTestPPD());
+    faxrecord::writeString(host->settings, kFaxKeyOutputMenu, "Facsimile");
+    faxrecord::writeList(host->settings, kFaxKeyPrintFaxArray, {"111"});
+    faxrecord::writeString(host->settings, kFaxKeyCount, "1");
+    Record before = describeAll(host->settings);
+
+    ControlledPanel p(host);
+    p.panel->popupInited = false;  // the popup is prepared only when the panel is first shown
+    addDestination(*p.panel, "", "222");
+    EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
+    EXPECT_EQ(describeAll(host->settings), before);
+}
+
+TEST(FaxRecordSave, HostWithoutPrintSettingsSavesNothingAndAnswersTrue) {
+    auto host = HostWithoutPrintSettings(makeTestPPD());
+    ControlledPanel p(host);
+    p.panel->textBox->setStringValue("--");  // would fail the number test if it ran
+    EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
+}
+
+TEST(FaxRecordSave, NeverWritesTheErrorOutParameter) {
+    auto p = panelWithOutput(kFax);
+    ScopedAlertKeys alerts;
+    auto marker = std::make_shared<NSError>();
+    for (const char* typed : {"123", "--"}) {
+        std::shared_ptr<NSError> error = marker;
+        p.panel->textBox->setStringValue(typed);
+        p.panel->saveValuesAndReturnError(&error);
+        EXPECT_EQ(error, marker) << "typed " << typed;
+    }
+}
+
+TEST(FaxRecordSave, FailedOutputModeWriteSkipsTheNumberTestAndWritesTheRest) {
+    auto refusing = std::make_shared<SettingsRefusingKey>(kFaxKeyOutputMenu);
+    auto p = panelWithOutput(kFax, refusing);
+    ScopedAlertKeys alerts;
+    p.panel->textBox->setStringValue("abc");  // would be refused by the number test
+    addDestination(*p.panel, "", "(1)2");
+
+    EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
+    EXPECT_TRUE(alerts.alerts().empty());
+    Record expected{{kFaxKeyPresetFaxNum, text("NULL")},       {kFaxKeyPresetFaxArray, listOf({"(1)2"})},
+                    {kFaxKeyPrintFaxArray, listOf({"12"})},    {kFaxKeyNameArray, listOf({""})},
+                    {kFaxKeyCount, text("1")},                 {kFaxKeyDialStrictCheckBox, text("OFF")},
+                    {kFaxKeyDialStrictFaxNum, text("OFF")},    {kFaxKeyPrintFaxNum, text("NULL")}};
+    Record got = describeAll(refusing);
+    EXPECT_EQ(got, expected) << "got" << show(got);
+}
+
+TEST(FaxRecordSave, LaterSaveReplacesTheListsOfAnEarlierOne) {
+    auto p = panelWithOutput(kFax);
+    addDestination(*p.panel, "", "1");
+    addDestination(*p.panel, "", "2");
+    addDestination(*p.panel, "", "3");
+    ASSERT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
+    p.panel->setDefaultToDestination();
+    ASSERT_TRUE(p.panel->_numArrayCtrl->arrangedObjects().empty());
+    ASSERT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
+    EXPECT_EQ(describeKey(p.host->settings, kFaxKeyPrintFaxArray), listOf({"NULL"}));
+    EXPECT_EQ(describeKey(p.host->settings, kFaxKeyCount), text("0"));
+    EXPECT_FALSE(p.panel->anArrayFax.has_value());
+    EXPECT_FALSE(p.panel->anArrayName.has_value());
+}
+
+// ---- The number test ----
+
+struct NumberRow {
+    int output;
+    std::string typed;
+    std::string lastAccepted;  // filterString
+    bool saves;
+    std::string fieldAfter;
+    std::string storedNumber;  // PresetSettings.faxnum afterwards, described
+};
+
+TEST(FaxRecordSave, NumberTestInBothOutputModes) {
+    const std::vector<NumberRow> rows = {
+        {kFax, "0312345678", "0312345678", true, "0312345678", text("0312345678")},
+        {kFax, "(03),#*-5", "(03),#*-5", true, "(03),#*-5", text("(03),#*-5")},
+        {kFax, "", "", true, "", text("NULL")},
+        {kFax, "--", "--", false, "--", "absent"},          // symbols only: the field keeps its text
+        {kFax, "#()*,-", "#()*,-", false, "#()*,-", "absent"},
+        {kFax, "12a4", "12", false, "12", "absent"},        // a letter: the last accepted text comes back
+        {kFax, "1 2", "1", false, "1", "absent"},
+        {kFax, "\xEF\xBC\x91\xEF\xBC\x92", "", false, "", "absent"},  // full-width digits are no digits
+        {kFax, "a--", "", false, "", "absent"},
+        {kPrinter, "12a4", "12", true, "12a4", text("12a4")},
+        {kPrinter, "--", "--", true, "--", text("--")},
+        {kPrinter, "", "", true, "", text("NULL")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("output " + std::to_string(row.output) + ", typed \"" + row.typed + "\"");
+        auto settings = std::make_shared<PMPrintSettingsObject>();
+        faxrecord::writeString(settings, kFaxKeyCount, "7");  // left by an earlier job
+        auto p = panelWithOutput(row.output, settings);
+        ScopedAlertKeys alerts;
+        p.panel->textBox->setStringValue(row.typed);
+        p.panel->filterString = row.lastAccepted;
+
+        EXPECT_EQ(p.panel->saveValuesAndReturnError(nullptr), row.saves);
+        EXPECT_EQ(p.panel->textBox->stringValue(), row.fieldAfter);
+        EXPECT_EQ(describeKey(settings, kFaxKeyPresetFaxNum), row.storedNumber);
+        if (row.saves) {
+            EXPECT_TRUE(alerts.alerts().empty());
+            EXPECT_EQ(describeKey(settings, kFaxKeyCount), text("0"));
+        } else {
+            EXPECT_EQ(alerts.alerts(), std::vector<std::string>{"InvalidNumMainAlert/InvalidNumAlert"});
+            Record expected{{kFaxKeyOutputMenu, text("Facsimile")}, {kFaxKeyCount, text("7")}};
+            EXPECT_EQ(describeAll(settings), expected) << "only the output mode may change";
+            EXPECT_EQ(p.panel->inputString.value_or("<absent>"), row.typed);
+        }
+    }
+}
+
+// ---- The dialing form ----
+
+TEST(FaxRecordDialingForm, RemovesParenthesesAndTurnsCommasIntoHyphens) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"(03)1234,5678", "031234-5678"},
+        {"0312345678", "0312345678"},
+        {"", ""},
+        {"()", ""},
+        {",,", "--"},
+        {"#1*2-3", "#1*2-3"},
+        {"((1)),(2)", "1-2"},
+        {"a(b)c,d", "abc-d"},                                   // other characters stay, in order
+        {"\xE2\x91\xA0(2)", "\xE2\x91\xA0" "2"},                  // a multi-byte character stays whole
+    };
+    for (const auto& [number, dialing] : rows) {
+        EXPECT_EQ(SendFaxPDE::removeParenthesis(number), dialing) << "for \"" << number << "\"";
+    }
+}
+
+// ---- List writing from the working lists (no destination list: restored values) ----
+
+struct ListRow {
+    const char* situation;
+    std::optional<List> numbers;
+    std::optional<List> names;
+    std::string presetArray, printArray, nameArray, count;
+};
+
+TEST(FaxRecordLists, WritingFromWorkingListsOfEveryShape) {
+    const List seventy = numbered("7", 70);
+    const List first50(seventy.begin(), seventy.begin() + 50);
+    const List fiftyEmpty(50, "");
+    const std::vector<ListRow> rows = {
+        {"two numbers, two names", List{"(1)2", "3,4"}, List{"a", "b"}, listOf({"(1)2", "3,4"}),
+         listOf({"12", "3-4"}), listOf({"a", "b"}), text("2")},
+        {"sentinel in small letters", List{"null"}, List{"NULL"}, listOf({"null"}), listOf({"null"}),
+         listOf({"NULL"}), text("0")},
+        {"sentinel first, more after it", List{"NULL", "123"}, List{"x", "y"}, listOf({"NULL", "123"}),
+         listOf({"NULL", "123"}), listOf({"x", "y"}), text("0")},
+        {"no numbers list", std::nullopt, List{"a"}, listOf({"NULL"}), listOf({"NULL"}), listOf({"NULL"}),
+         text("0")},
+        {"an empty numbers list", List{}, List{}, listOf({"NULL"}), listOf({"NULL"}), listOf({"NULL"}),
+         text("0")},
+        {"numbers without names", List{"1", "2"}, std::nullopt, listOf({"1", "2"}), listOf({"1", "2"}),
+         listOf({"", ""}), text("2")},
+        {"fewer names than numbers", List{"1", "2", "3"}, List{"a"}, listOf({"1", "2", "3"}),
+         listOf({"1", "2", "3"}), listOf({"a", "", ""}), text("3")},
+        {"more names than numbers", List{"1"}, List{"a", "b", "c"}, listOf({"1"}), listOf({"1"}), listOf({"a"}),
+         text("1")},
+        {"seventy numbers", seventy, std::nullopt, listOf(first50), listOf(first50), listOf(fiftyEmpty),
+         text("50")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.situation);
+        auto host = std::make_shared<FakeHost>(makeTestPPD());
+        faxrecord::writeList(host->settings, kFaxKeyPrintFaxArray, {"999"});  // left by an earlier job
+        faxrecord::writeString(host->settings, kFaxKeyCount, "1");
+        ControlledPanel p(host);
+        p.panel->_numArrayCtrl = nullptr;  // the view was never loaded: the working lists are written
+        p.panel->anArrayFax = row.numbers;
+        p.panel->anArrayName = row.names;
+
+        p.panel->checkParenthesis();
+        EXPECT_EQ(describeKey(host->settings, kFaxKeyPresetFaxArray), row.presetArray);
+        EXPECT_EQ(describeKey(host->settings, kFaxKeyPrintFaxArray), row.printArray);
+        EXPECT_EQ(describeKey(host->settings, kFaxKeyNameArray), row.nameArray);
+        EXPECT_EQ(describeKey(host->settings, kFaxKeyCount), row.count);
+    }
+}
+
+TEST(FaxRecordLists, DestinationListDecidesOverWorkingLists) {
+    auto p = panelWithOutput(kFax);
+    p.panel->anArrayFax = List{"555"};
+    p.panel->anArrayName = List{"old"};
+    addDestination(*p.panel, "new", "(6)6");
+    p.panel->checkParenthesis();
+    EXPECT_EQ(p.panel->anArrayFax, (List{"(6)6"}));
+    EXPECT_EQ(p.panel->anArrayName, (List{"new"}));
+    EXPECT_EQ(describeKey(p.host->settings, kFaxKeyPrintFaxArray), listOf({"66"}));
+
+    p.panel->setDefaultToDestination();
+    p.panel->checkParenthesis();
+    EXPECT_FALSE(p.panel->anArrayFax.has_value()) << "an empty list makes the working lists absent";
+    EXPECT_EQ(describeKey(p.host->settings, kFaxKeyCount), text("0"));
+}
+
+TEST(FaxRecordLists, WithoutPrintSettingsOnlyTheWorkingListsChange) {
+    auto host = HostWithoutPrintSettings(makeTestPPD());
+    ControlledPanel p(host);
+    addDestination(*p.panel, "n", "1");
+    p.panel->checkParenthesis();
+    EXPECT_EQ(p.panel->anArrayFax, (List{"1"}));
+    p.panel->checkParenthesisOfFaxArray(nullptr);  // absent settings: nothing to write, no crash
+}
+
+}  // namespace

@@ -1,0 +1,485 @@
+// Tests of the output popup: captions and items, the marked choice, the fax controls, a person's pick with the
+// host's answer and the paper bits, the panel update, the list click and the host's change notice.
+#include <cups/ppd.h>
+#include <gtest/gtest.h>
+
+#include "plugin/SendFaxStrings.h"
+#include "support/ControlledPanel.h"
+#include "support/FakeHost.h"
+#include "support/TestPPD.h"
+
+namespace {
+
+std::string ppdWith(const std::string& choices, const std::string& defaultChoice) {
+    TestPPDOptions o;
+    o.outputChoices = choices;
+    o.outputDefault = defaultChoice;
+    return makeTestPPD(o);
+}
+
+std::shared_ptr<FakeHost> hostOn(const std::string& ppdText, FakeHost::ChoiceMode mode = FakeHost::ChoiceMode::ByConstraints) {
+    auto host = std::make_shared<FakeHost>(ppdText);
+    host->choiceMode = mode;
+    return host;
+}
+
+/// The enabled state of every fax control (labels included), by name, for readable failures.
+std::string faxControls(const SendFaxPDE& p) {
+    auto state = [](const std::shared_ptr<NSControl>& c) { return c->isEnabled() ? "on" : "off"; };
+    return std::string("add=") + state(p.addButton) + " number=" + state(p.textBox) + " book=" +
+           state(p.addressBookButton) + " table=" + state(p.tabelView) + " delete=" + state(p.deleteButton) +
+           " destLabel=" + state(p.destinationTitle) + " verifyLabel=" + state(p.dailaStrictTitle) +
+           " numberLabel=" + state(p.inputNumberTitle) + " restrict=" + state(p.dialstrictButton) +
+           " verify=" + state(p.dialStrictEditCtrl);
+}
+
+/// Checks that the fax controls other than Add and Delete are all in state `on`, labels coloured to match.
+void expectFaxControls(const SendFaxPDE& p, bool on, const std::string& context) {
+    const std::shared_ptr<NSControl> controls[] = {p.textBox, p.addressBookButton, p.tabelView, p.destinationTitle,
+                                                   p.dailaStrictTitle, p.inputNumberTitle, p.dialstrictButton,
+                                                   p.dialStrictEditCtrl};
+    for (const auto& c : controls)
+        EXPECT_EQ(c->isEnabled(), on) << context << ": got " << faxControls(p) << ", expected all " << (on ? "on" : "off");
+    const NSColor colour = on ? NSColor::selectedControlTextColor() : NSColor::disabledControlTextColor();
+    for (const auto& label : {p.destinationTitle, p.dailaStrictTitle, p.inputNumberTitle}) {
+        EXPECT_EQ(label->textColor(), colour) << context << ": got " << label->textColor().name << ", expected " << colour.name;
+        EXPECT_TRUE(label->needsDisplay()) << context;
+    }
+}
+
+// ---- Captions and items ----
+
+TEST(InitializePopup, SetsEveryCaptionAndBindsChoicesToItems) {
+    ControlledPanel p(hostOn(ppdWith("Normal FAX", "Normal")));
+    const SendFaxPDE& s = *p.panel;
+    EXPECT_EQ(s.outputTitle->stringValue(), SFLocalizedString(" QVOutput") + ":");
+    EXPECT_EQ(s.inputNumberTitle->stringValue(), SFLocalizedString(" Input Number"));
+    EXPECT_EQ(s.addButton->title(), SFLocalizedString(" Add Button"));
+    EXPECT_EQ(s.destinationTitle->stringValue(), SFLocalizedString(" Desination"));
+    EXPECT_EQ(s.dialstrictButton->title(), SFLocalizedString(" Dial_Restriction"));
+    EXPECT_EQ(s.dailaStrictTitle->stringValue(), SFLocalizedString(" Verify_Number"));
+    EXPECT_EQ(s.tabelView->tableColumns()[0]->headerCell()->stringValue(), SFLocalizedString(" Name Colum"));
+    EXPECT_EQ(s.tabelView->tableColumns()[1]->headerCell()->stringValue(), SFLocalizedString(" FAX Colum"));
+
+    auto menu = s.outputPopup->menu();
+    ASSERT_EQ(menu->numberOfItems(), 2);
+    EXPECT_EQ(menu->itemAtIndex(0)->title(), SFLocalizedString(" Printer"));
+    EXPECT_EQ(menu->itemAtIndex(1)->title(), SFLocalizedString(" FAX"));
+    EXPECT_EQ(menu->itemAtIndex(0)->representedObject(), std::optional<std::string>("Normal"))
+        << "the printer item carries whatever keyword the PPD gives its first choice";
+    EXPECT_EQ(menu->itemAtIndex(1)->representedObject(), std::optional<std::string>("FAX"));
+    EXPECT_TRUE(s.popupInited);
+}
+
+TEST(InitializePopup, SecondCallChangesNothing) {
+    ControlledPanel p(hostOn(makeTestPPD()));
+    auto& s = *p.panel;
+    s.outputTitle->setStringValue("edited");
+    s.outputPopup->menu()->itemAtIndex(1)->setRepresentedObject("edited");
+    s.outputPopup->selectItemAtIndex(1);
+    s.initializePopup();
+    EXPECT_EQ(s.outputTitle->stringValue(), "edited");
+    EXPECT_EQ(s.outputPopup->menu()->itemAtIndex(1)->representedObject(), std::optional<std::string>("edited"));
+    EXPECT_EQ(s.outputPopup->indexOfSelectedItem(), 1) << "the items were not rebuilt";
+}
+
+TEST(InitializePopup, OtherChoiceCountsKeepTwoItems) {
+    struct Row {
+        std::string choices;
+        std::optional<std::string> item0, item1;
+    };
+    const Row rows[] = {
+        {"Printer", "Printer", std::nullopt},
+        {"Printer FAX Archive", "Printer", "FAX"},
+    };
+    for (const auto& row : rows) {
+        ControlledPanel p(hostOn(ppdWith(row.choices, "Printer")));
+        auto menu = p.panel->outputPopup->menu();
+        ASSERT_EQ(menu->numberOfItems(), 2) << row.choices;
+        EXPECT_EQ(menu->itemAtIndex(0)->representedObject(), row.item0) << row.choices;
+        EXPECT_EQ(menu->itemAtIndex(1)->representedObject(), row.item1) << row.choices;
+    }
+}
+
+// ---- The marked choice ----
+
+TEST(IndexOfMarkedOption, MarkedThenDefaultElseMinusOne) {
+    struct Row {
+        const char* what;
+        std::string choices, defaultChoice;
+        const char* markFirst;  // choice marked before asking, or nullptr
+        std::int32_t expected;
+    };
+    const Row rows[] = {
+        {"default printer", "Printer FAX", "Printer", nullptr, 0},
+        {"default fax", "Printer FAX", "FAX", nullptr, 1},
+        {"fax marked over a printer default", "Printer FAX", "Printer", "FAX", 1},
+        {"third choice marked", "Printer FAX Archive", "Printer", "Archive", 2},
+        {"no default, nothing marked", "Printer FAX", "", nullptr, -1},
+        {"default names no choice", "Printer FAX", "Missing", nullptr, -1},
+    };
+    for (const auto& row : rows) {
+        ControlledPanel p(hostOn(ppdWith(row.choices, row.defaultChoice)));
+        if (row.markFirst) ppdMarkOption(p.panel->ppd, kQVOutputKeyword, row.markFirst);
+        EXPECT_EQ(p.panel->indexOfMarkedOption(p.panel->outputOptions, kQVOutputKeyword), row.expected) << row.what;
+    }
+}
+
+TEST(IndexOfMarkedOption, AbsentInputsGiveMinusOne) {
+    ControlledPanel p(hostOn(makeTestPPD()));
+    auto& s = *p.panel;
+    EXPECT_EQ(s.indexOfMarkedOption(nullptr, kQVOutputKeyword), -1);
+    EXPECT_EQ(s.indexOfMarkedOption(s.outputOptions, nullptr), -1);
+    EXPECT_EQ(s.indexOfMarkedOption(ppdFindOption(s.ppd, "PageSize"), kQVOutputKeyword), -1)
+        << "a marked choice of another option has no position in this one";
+    s.ppd = nullptr;
+    EXPECT_EQ(s.indexOfMarkedOption(s.outputOptions, kQVOutputKeyword), -1);
+}
+
+TEST(SetPopupSetting, ReadsTheMarkingButLeavesThePopup) {
+    ControlledPanel p(hostOn(makeTestPPD()));
+    auto& s = *p.panel;
+    ppdMarkOption(s.ppd, kQVOutputKeyword, "FAX");
+    s.setPopupSetting();
+    EXPECT_EQ(s.outputBin, 1);
+    EXPECT_EQ(s.outputPopup->indexOfSelectedItem(), 0);
+}
+
+// ---- The fax controls ----
+
+TEST(EventFromPopup, PrinterDisablesEverything) {
+    ControlledPanel p(hostOn(makeTestPPD()));
+    p.addRecords(2);
+    p.panel->eventfromPopup(0);
+    expectFaxControls(*p.panel, false, "index 0");
+    EXPECT_FALSE(p.panel->addButton->isEnabled());
+    EXPECT_FALSE(p.panel->deleteButton->isEnabled()) << "even with records";
+}
+
+TEST(EventFromPopup, OtherIndexesEnableAndLeaveAddAlone) {
+    struct Row {
+        std::int32_t index;
+        int records;
+        bool addBefore, deleteBefore;
+        bool deleteAfter;
+    };
+    const Row rows[] = {
+        {1, 0, false, false, false}, {1, 0, true, true, true},    // empty list: Delete not touched
+        {1, 3, false, false, true},  {-1, 1, true, false, true},  // -1 acts like fax
+        {-1, 0, false, false, false},
+    };
+    for (const auto& row : rows) {
+        ControlledPanel p(hostOn(makeTestPPD()));
+        auto& s = *p.panel;
+        p.addRecords(row.records);
+        s.eventfromPopup(0);
+        s.addButton->setEnabled(row.addBefore);
+        s.deleteButton->setEnabled(row.deleteBefore);
+        s.eventfromPopup(row.index);
+        std::string ctx = "index " + std::to_string(row.index) + " with " + std::to_string(row.records) + " records";
+        expectFaxControls(s, true, ctx);
+        EXPECT_EQ(s.addButton->isEnabled(), row.addBefore) << ctx << ": Add is left to the number field";
+        EXPECT_EQ(s.deleteButton->isEnabled(), row.deleteAfter) << ctx;
+    }
+}
+
+TEST(EventFromPopup, AbsentControlsAreSkipped) {
+    auto panel = std::make_shared<SendFaxPDE>();
+    panel->eventfromPopup(0);
+    panel->eventfromPopup(1);
+    panel->textEnable(nullptr);
+    panel->textDeEnable(nullptr);
+    EXPECT_EQ(panel->outputBin, 0);
+}
+
+// ---- A person picks an output ----
+
+class Pick : public ::testing::Test {
+protected:
+    SendFaxPDE& s() { return *p.panel; }
+    ScopedPresenter presenter;
+    ControlledPanel p{hostOn(makeTestPPD(), FakeHost::ChoiceMode::Accept)};
+};
+
+TEST_F(Pick, FaxWithFaxablePaperIsSubmittedAndEnablesTheControls) {
+    s().addButton->setEnabled(false);
+    p.pick(1);
+    ASSERT_EQ(p.host->submittedChoices.size(), 1u);
+    EXPECT_EQ(p.host->submittedChoices[0], std::make_pair(std::string("QVOutput"), std::string("FAX")));
+    EXPECT_EQ(s().outputBin, 1);
+    EXPECT_EQ(p.host->markedChoice("QVOutput"), "FAX");
+    expectFaxControls(s(), true, "after fax");
+    EXPECT_FALSE(s().addButton->isEnabled()) << "Add keeps its state";
+    EXPECT_FALSE(s().deleteButton->isEnabled()) << "empty list";
+    EXPECT_TRUE(presenter->alerts.empty());
+}
+
+TEST_F(Pick, FaxWithRecordsEnablesDelete) {
+    p.addRecords(1);
+    p.pick(1);
+    EXPECT_TRUE(s().deleteButton->isEnabled());
+}
+
+TEST_F(Pick, PrinterDisablesAddAndDeleteEvenWithRecords) {
+    p.addRecords(2);
+    p.pick(1);
+    s().addButton->setEnabled(true);
+    p.pick(0);
+    EXPECT_EQ(s().outputBin, 0);
+    EXPECT_FALSE(s().addButton->isEnabled());
+    EXPECT_FALSE(s().deleteButton->isEnabled());
+    expectFaxControls(s(), false, "after printer");
+    EXPECT_EQ(p.host->submittedChoices.back().second, "Printer");
+}
+
+TEST_F(Pick, PaperBitsSendTheOutputBackToThePrinter) {
+    struct Row {
+        std::int16_t flag;
+        const char* message;  // expected sub key, nullptr for no alert
+    };
+    const Row rows[] = {
+        {paperFlagSizeError, "PaperSizeAlert"},
+        {paperFlagA3Model | paperFlagA3SizeError, "PaperSizeA3Alert"},
+        {paperFlagSizeError | paperFlagA3SizeError, "PaperSizeAlert"},  // the size error is tested first
+        {paperFlagA3Model, nullptr},
+    };
+    for (const auto& row : rows) {
+        ControlledPanel q(hostOn(makeTestPPD(), FakeHost::ChoiceMode::Accept));
+        presenter->alerts.clear();
+        q.panel->paperFlag = row.flag;
+        q.addRecords(1);
+        q.pick(1);
+        std::string ctx = "paperFlag " + std::to_string(row.flag);
+        ASSERT_EQ(q.host->submittedChoices.size(), 1u) << ctx;
+        if (!row.message) {
+            EXPECT_TRUE(presenter->alerts.empty()) << ctx;
+            EXPECT_EQ(q.host->submittedChoices[0].second, "FAX") << ctx;
+            EXPECT_EQ(q.panel->outputBin, 1) << ctx;
+            continue;
+        }
+        ASSERT_EQ(presenter->alerts.size(), 1u) << ctx;
+        EXPECT_EQ(presenter->alerts[0].title, SFLocalizedString("PaperSizeMainAlert")) << ctx;
+        EXPECT_EQ(presenter->alerts[0].message, SFLocalizedString(row.message)) << ctx;
+        EXPECT_EQ(q.host->submittedChoices[0].second, "Printer") << ctx << ": the printer choice is submitted again";
+        EXPECT_EQ(q.panel->outputPopup->indexOfSelectedItem(), 0) << ctx;
+        EXPECT_EQ(q.panel->outputBin, 0) << ctx;
+        expectFaxControls(*q.panel, false, ctx);
+        EXPECT_FALSE(q.panel->addButton->isEnabled()) << ctx;
+        EXPECT_FALSE(q.panel->deleteButton->isEnabled()) << ctx;
+    }
+}
+
+TEST_F(Pick, SameItemTwiceSubmitsTwice) {
+    p.pick(1);
+    p.pick(1);
+    ASSERT_EQ(p.host->submittedChoices.size(), 2u);
+    EXPECT_EQ(p.host->submittedChoices[1].second, "FAX");
+    EXPECT_EQ(s().outputBin, 1);
+}
+
+TEST_F(Pick, RefusedChoiceReturnsPopupAndControlsToTheLastAcceptedOutput) {
+    p.pick(1);
+    ASSERT_EQ(s().outputBin, 1);
+    p.host->choiceMode = FakeHost::ChoiceMode::Refuse;
+
+    p.pick(0);
+    EXPECT_EQ(s().outputBin, 1);
+    EXPECT_EQ(s().outputPopup->indexOfSelectedItem(), 1);
+    expectFaxControls(s(), true, "printer refused, back on fax");
+    EXPECT_EQ(p.host->markedChoice("QVOutput"), "FAX");
+
+    p.host->choiceMode = FakeHost::ChoiceMode::Accept;
+    p.pick(0);
+    p.host->choiceMode = FakeHost::ChoiceMode::Refuse;
+    p.pick(1);
+    EXPECT_EQ(s().outputBin, 0);
+    EXPECT_EQ(s().outputPopup->indexOfSelectedItem(), 0);
+    expectFaxControls(s(), false, "fax refused, back on printer");
+    EXPECT_TRUE(presenter->alerts.empty()) << "a refusal shows nothing of the panel's own";
+}
+
+TEST(PickByConstraints, ConflictingFaxIsRefusedAndThePPDKeepsItsMarking) {
+    TestPPDOptions o;
+    o.defaultPageSize = "Legal";
+    o.extra = "*UIConstraints: *QVOutput FAX *PageSize Legal\n*UIConstraints: *PageSize Legal *QVOutput FAX\n";
+    ControlledPanel p(hostOn(makeTestPPD(o)));
+    p.pick(1);
+    EXPECT_EQ(p.host->submittedChoices.size(), 1u);
+    EXPECT_EQ(p.panel->outputBin, 0);
+    EXPECT_EQ(p.panel->outputPopup->indexOfSelectedItem(), 0);
+    EXPECT_EQ(p.host->markedChoice("QVOutput"), "Printer");
+    expectFaxControls(*p.panel, false, "refused by the constraints");
+}
+
+TEST(PickOneChoice, FaxItemWithoutKeywordSubmitsNothing) {
+    ControlledPanel p(hostOn(ppdWith("Printer", "Printer"), FakeHost::ChoiceMode::Accept));
+    p.pick(1);
+    EXPECT_TRUE(p.host->submittedChoices.empty());
+    EXPECT_EQ(p.panel->outputBin, 0);
+    EXPECT_EQ(p.panel->outputPopup->indexOfSelectedItem(), 0);
+    expectFaxControls(*p.panel, false, "fax item without a choice");
+}
+
+TEST(PickThreeChoices, OnlyTheTwoItemsAreEverSubmitted) {
+    ControlledPanel p(hostOn(ppdWith("Printer FAX Archive", "Printer"), FakeHost::ChoiceMode::Accept));
+    p.pick(1);
+    p.pick(0);
+    ASSERT_EQ(p.host->submittedChoices.size(), 2u);
+    EXPECT_EQ(p.host->submittedChoices[0].second, "FAX");
+    EXPECT_EQ(p.host->submittedChoices[1].second, "Printer");
+}
+
+TEST(PickAfterPaperChange, UnfaxablePaperSeenEarlierRefusesFaxAtOnce) {
+    ScopedPresenter presenter;
+    ControlledPanel p(hostOn(makeTestPPD(), FakeHost::ChoiceMode::Accept));
+    p.host->setPaper(792, 1224, "Tabloid");
+    p.panel->checkPageSizeChange(nullptr);
+    EXPECT_TRUE(presenter->alerts.empty()) << "printer selected: no alert on the change";
+    p.pick(1);
+    ASSERT_EQ(presenter->alerts.size(), 1u);
+    EXPECT_EQ(presenter->alerts[0].message, SFLocalizedString("PaperSizeAlert"));
+    EXPECT_EQ(p.panel->outputBin, 0);
+}
+
+// ---- Updating the panel ----
+
+class Update : public ::testing::Test {
+protected:
+    SendFaxPDE& s() { return *p.panel; }
+    ScopedPresenter presenter;
+    ControlledPanel p{hostOn(makeTestPPD())};
+};
+
+TEST_F(Update, OnScreenWithFaxAlertsOnceAndKeepsFax) {
+    struct Row {
+        std::int16_t flag;
+        const char* message;
+    };
+    const Row rows[] = {{paperFlagSizeError, "PaperSizeAlert"},
+                        {paperFlagA3Model | paperFlagA3SizeError, "PaperSizeA3Alert"},
+                        {paperFlagA3Model, nullptr}};
+    for (const auto& row : rows) {
+        presenter->alerts.clear();
+        s().isOpenVal = true;
+        s().outputBin = 1;
+        s().paperFlag = row.flag;
+        s().updateUI();
+        std::string ctx = "paperFlag " + std::to_string(row.flag);
+        if (row.message) {
+            ASSERT_EQ(presenter->alerts.size(), 1u) << ctx;
+            EXPECT_EQ(presenter->alerts[0].message, SFLocalizedString(row.message)) << ctx;
+        } else {
+            EXPECT_TRUE(presenter->alerts.empty()) << ctx;
+        }
+        EXPECT_EQ(s().outputBin, 1) << ctx;
+        EXPECT_EQ(s().outputPopup->indexOfSelectedItem(), 1) << ctx;
+        expectFaxControls(s(), true, ctx);
+    }
+    EXPECT_TRUE(p.host->submittedChoices.empty()) << "updating asks the host nothing";
+}
+
+TEST_F(Update, NoAlertOffScreenOrOnPrinter) {
+    s().paperFlag = paperFlagSizeError;
+    s().isOpenVal = false;
+    s().outputBin = 1;
+    s().updateUI();
+    s().isOpenVal = true;
+    s().outputBin = 0;
+    s().updateUI();
+    EXPECT_TRUE(presenter->alerts.empty());
+    EXPECT_EQ(s().outputPopup->indexOfSelectedItem(), 0);
+    expectFaxControls(s(), false, "printer");
+}
+
+TEST_F(Update, NumberFieldShowsInputString) {
+    s().inputString = "0311-555";
+    s().updateUI();
+    EXPECT_EQ(s().textBox->stringValue(), "0311-555");
+    s().inputString.reset();
+    s().updateUI();
+    EXPECT_EQ(s().textBox->stringValue(), "");
+}
+
+TEST_F(Update, NoChoiceSelectsNoItemAndActsLikeFax) {
+    s().outputBin = -1;
+    s().updateUI();
+    EXPECT_EQ(s().outputPopup->indexOfSelectedItem(), -1);
+    expectFaxControls(s(), true, "outputBin -1");
+}
+
+TEST(UpdateFaxOnly, EveryUpdateEndsOnFaxWithThePrinterItemHidden) {
+    ControlledPanel p(hostOn(ppdWith("Printer FAX", "FAX")));
+    auto& s = *p.panel;
+    EXPECT_EQ(s.outputBin, 1) << "the default choice is marked";
+    for (std::int32_t before : {1, 0, -1}) {
+        s.outputBin = before;
+        s.updateUI();
+        std::string ctx = "outputBin before " + std::to_string(before);
+        EXPECT_TRUE(s.outputPopup->menu()->itemAtIndex(0)->isHidden()) << ctx;
+        EXPECT_FALSE(s.outputPopup->menu()->itemAtIndex(1)->isHidden()) << ctx;
+        EXPECT_EQ(s.outputPopup->indexOfSelectedItem(), 1) << ctx;
+        EXPECT_EQ(s.outputBin, 1) << ctx;
+        expectFaxControls(s, true, ctx + ": the controls follow the popup");
+    }
+}
+
+TEST(UpdateFaxOnly, DefaultComparedExactly) {
+    ControlledPanel p(hostOn(ppdWith("Printer fax", "fax")));
+    auto& s = *p.panel;
+    s.outputBin = 0;
+    s.updateUI();
+    EXPECT_FALSE(s.outputPopup->menu()->itemAtIndex(0)->isHidden());
+    EXPECT_EQ(s.outputBin, 0);
+    EXPECT_EQ(s.outputPopup->indexOfSelectedItem(), 0);
+}
+
+// ---- Click in the destination list ----
+
+TEST(ClickDestination, FollowsThePopupWithoutAskingTheHost) {
+    ControlledPanel p(hostOn(makeTestPPD()));
+    auto& s = *p.panel;
+    p.addRecords(1);
+    s.outputPopup->selectItemAtIndex(1);
+    s.deleteButton->setEnabled(true);
+    s.outputBin = 0;
+    s.clickDestnation(nullptr);
+    EXPECT_EQ(s.outputBin, 1);
+    EXPECT_TRUE(s.deleteButton->isEnabled()) << "fax selected: Delete untouched";
+
+    s.outputPopup->selectItemAtIndex(0);
+    s.clickDestnation(nullptr);
+    EXPECT_EQ(s.outputBin, 0);
+    EXPECT_FALSE(s.deleteButton->isEnabled());
+    EXPECT_TRUE(p.host->submittedChoices.empty());
+}
+
+// ---- The host's change notice ----
+
+TEST(PPDOptionChange, OnlyExactlyQVOutputUpdatesOutputBin) {
+    struct Row {
+        std::optional<std::string> option;
+        std::string choiceArgument;
+        std::int32_t expected;
+    };
+    const Row rows[] = {
+        {"QVOutput", "FAX", 1},
+        {"QVOutput", "Printer", 1},  // the marking counts, not the argument
+        {"qvoutput", "FAX", 0},
+        {"PageSize", "FAX", 0},
+        {std::nullopt, "FAX", 0},
+    };
+    for (const auto& row : rows) {
+        ControlledPanel p(hostOn(makeTestPPD()));
+        auto& s = *p.panel;
+        ASSERT_EQ(s.outputBin, 0);
+        s.eventfromPopup(0);
+        ppdMarkOption(s.ppd, kQVOutputKeyword, "FAX");
+        s.PPDOptionKeyValueDidChange(row.option, row.choiceArgument);
+        std::string ctx = row.option.value_or("(none)") + " / " + row.choiceArgument;
+        EXPECT_EQ(s.outputBin, row.expected) << ctx;
+        EXPECT_EQ(s.outputPopup->indexOfSelectedItem(), 0) << ctx << ": the popup waits for the next update";
+        expectFaxControls(s, false, ctx + ": the controls are not touched");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// Tests of the platform core: UTF-16 strings, the notification centre, controls' person entry points, the
+// array controller and the field editor.
+#include <gtest/gtest.h>
+
+#include "platform/NSApplication.h"
+#include "platform/NSArrayController.h"
+#include "platform/NSException.h"
+#include "platform/NSNotificationCenter.h"
+#include "platform/NSString.h"
+#include "platform/NSView.h"
+#include "platform/NSWindow.h"
+
+namespace {
+
+struct LengthRow {
+    std::string text;
+    std::size_t units;
+};
+
+TEST(NSStringTest, LengthCountsUTF16CodeUnits) {
+    const LengthRow rows[] = {
+        {"", 0}, {"0123", 4}, {"\xC3\xA9", 1}, {"\xE2\x82\xAC", 1}, {"\xF0\x9F\x98\x80", 2},
+        {"\xFF", 1}, {"\xC3", 1}, {"\xE2\x82", 2}, {"\xC0\xAF", 2}, {"\xED\xA0\x80", 3},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(NSStringLength(row.text), row.units) << "for bytes of \"" << row.text << "\"";
+}
+
+TEST(NSStringTest, InvalidBytesBecomeReplacementCharacters) {
+    std::u16string units = NSStringToUTF16("1\xFF" "2");
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[1], 0xFFFD);
+    EXPECT_EQ(NSStringFromUTF16(u"\xD800"), "\xEF\xBF\xBD") << "an unpaired surrogate";
+    EXPECT_EQ(NSStringFromUTF16(NSStringToUTF16("a\xF0\x9F\x98\x80z")), "a\xF0\x9F\x98\x80z");
+}
+
+struct CompareRow {
+    std::string a, b;
+    unsigned flags;
+    CFComparisonResult expected;
+};
+
+TEST(NSStringTest, CompareWithAndWithoutCase) {
+    const CompareRow rows[] = {
+        {"NULL", "null", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        {"NULL", "null", kCFCompareDefault, kCFCompareLessThan},
+        {"Null", "NULL", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        {"NUL", "NULL", kCFCompareCaseInsensitive, kCFCompareLessThan},
+        {"b", "a", kCFCompareDefault, kCFCompareGreaterThan},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(CFStringCompare(r.a, r.b, r.flags), r.expected) << r.a << " vs " << r.b << " flags " << r.flags;
+}
+
+TEST(NSStringTest, CaseInsensitiveSearch) {
+    EXPECT_TRUE(NSStringContainsCaseInsensitive("a3.fullbleed", "FullBleed"));
+    EXPECT_TRUE(NSStringContainsCaseInsensitive("TABLOID", "tabloid"));
+    EXPECT_FALSE(NSStringContainsCaseInsensitive("Letter", "A3"));
+    EXPECT_TRUE(NSStringContainsCaseInsensitive("x", ""));
+}
+
+// An observer that counts what it hears and can remove itself or others while a post is delivered.
+class Listener : public NSObject {
+public:
+    Listener() {
+        registerAction("heard:", [this](const id& n) {
+            ++heard;
+            last = as<NSNotification>(n);
+            if (onHear) onHear();
+        });
+    }
+    int heard = 0;
+    std::shared_ptr<NSNotification> last;
+    std::function<void()> onHear;
+};
+
+TEST(NSNotificationCenterTest, DeliversByNameAndSender) {
+    auto& center = NSNotificationCenter::defaultCenter();
+    auto any = std::make_shared<Listener>();
+    auto onlyFromA = std::make_shared<Listener>();
+    auto a = std::make_shared<NSObject>();
+    auto b = std::make_shared<NSObject>();
+    center.addObserver(any, "heard:", "N");
+    center.addObserver(onlyFromA, "heard:", "N", a.get());
+    center.postNotificationName("N", a, {{"k", "v"}});
+    center.postNotificationName("N", b);
+    center.postNotificationName("Other", a);
+    EXPECT_EQ(any->heard, 2);
+    EXPECT_EQ(onlyFromA->heard, 1);
+    ASSERT_TRUE(onlyFromA->last);
+    EXPECT_EQ(onlyFromA->last->userInfo().at("k"), "v");
+    EXPECT_EQ(onlyFromA->last->object(), a);
+    center.removeObserver(any.get());
+    center.removeObserver(onlyFromA.get());
+    EXPECT_EQ(center.observationCount(any.get()), 0u);
+}
+
+TEST(NSNotificationCenterTest, RemovalByNameLeavesOtherNames) {
+    auto& center = NSNotificationCenter::defaultCenter();
+    auto l = std::make_shared<Listener>();
+    center.addObserver(l, "heard:", "A");
+    center.addObserver(l, "heard:", "A");
+    center.addObserver(l, "heard:", "B");
+    EXPECT_EQ(center.observationCount(l.get(), "A"), 2u);
+    center.removeObserver(l.get(), "A");
+    EXPECT_EQ(center.observationCount(l.get(), "A"), 0u);
+    EXPECT_EQ(center.observationCount(l.get(), "B"), 1u);
+    center.removeObserver(l.get());
+    EXPECT_EQ(center.observationCount(l.get()), 0u);
+}
+
+TEST(NSNotificationCenterTest, ObserverRemovedDuringPostIsNotCalledAgain) {
+    auto& center = NSNotificationCenter::defaultCenter();
+    auto first = std::make_shared<Listener>();
+    auto second = std::make_shared<Listener>();
+    first->onHear = [&] { center.removeObserver(second.get()); };
+    center.addObserver(first, "heard:", "N");
+    center.addObserver(second, "heard:", "N");
+    center.postNotificationName("N", nullptr);
+    EXPECT_EQ(first->heard, 1);
+    EXPECT_EQ(second->heard, 0);
+    center.removeObserver(first.get());
+}
+
+TEST(NSNotificationCenterTest, GoneObserverIsSkipped) {
+    auto& center = NSNotificationCenter::defaultCenter();
+    const NSObject* key = nullptr;
+    {
+        auto l = std::make_shared<Listener>();
+        key = l.get();
+        center.addObserver(l, "heard:", "N");
+    }
+    center.postNotificationName("N", nullptr);
+    EXPECT_EQ(center.observationCount(key, "N"), 0u);
+}
+
+// A delegate that records each text change with the field's text and selection at that moment.
+class TextDelegate : public NSObject {
+public:
+    TextDelegate() {
+        registerAction("controlTextDidChange:", [this](const id& n) {
+            auto field = as<NSTextField>(as<NSNotification>(n)->object());
+            changes.push_back(field->stringValue());
+            if (rewrite) field->setStringValue(*rewrite);
+        });
+    }
+    std::vector<std::string> changes;
+    std::optional<std::string> rewrite;
+};
+
+struct FieldInWindow {
+    std::shared_ptr<NSWindow> window = std::make_shared<NSWindow>();
+    std::shared_ptr<NSView> view = std::make_shared<NSView>();
+    std::shared_ptr<NSTextField> field = std::make_shared<NSTextField>();
+    std::shared_ptr<TextDelegate> delegate = std::make_shared<TextDelegate>();
+    FieldInWindow() {
+        view->addSubview(field);
+        window->setContentView(view);
+        field->setDelegate(delegate);
+    }
+};
+
+TEST(NSTextFieldTest, PersonsEditCallsDelegateProgramsSetDoesNot) {
+    FieldInWindow f;
+    f.field->setStringValue("12");
+    EXPECT_TRUE(f.delegate->changes.empty());
+    f.field->userReplaceCharacters(f.field->userSelection(), "3");
+    ASSERT_EQ(f.delegate->changes.size(), 1u);
+    EXPECT_EQ(f.delegate->changes[0], "123");
+    ASSERT_TRUE(f.field->currentEditor());
+    EXPECT_EQ(f.field->currentEditor()->selectedRange(), (NSRange{3, 0}));
+    EXPECT_EQ(f.window->fieldEditor(false, f.field.get()), f.field->currentEditor());
+}
+
+TEST(NSTextFieldTest, EditAtInsertionPointAndSelectionCutByProgramSet) {
+    FieldInWindow f;
+    f.field->setStringValue("0145");
+    f.field->userReplaceCharacters({2, 0}, "23");
+    EXPECT_EQ(f.field->stringValue(), "012345");
+    EXPECT_EQ(f.field->userSelection(), (NSRange{4, 0}));
+    f.delegate->rewrite = "01";
+    f.field->userReplaceCharacters(f.field->userSelection(), "9");
+    EXPECT_EQ(f.field->stringValue(), "01");
+    EXPECT_EQ(f.field->userSelection(), (NSRange{2, 0})) << "the selection is cut to the program's text";
+}
+
+TEST(NSTextFieldTest, DisabledOrHiddenFieldTakesNoEdit) {
+    FieldInWindow f;
+    f.field->setEnabled(false);
+    EXPECT_FALSE(f.field->userReplaceCharacters({0, 0}, "1"));
+    f.field->setEnabled(true);
+    f.field->setHidden(true);
+    EXPECT_FALSE(f.field->userReplaceCharacters({0, 0}, "1"));
+    EXPECT_EQ(f.field->stringValue(), "");
+    EXPECT_TRUE(f.delegate->changes.empty());
+}
+
+class ActionTarget : public NSObject {
+public:
+    ActionTarget() {
+        registerAction("act:", [this](const id& sender) { senders.push_back(sender); });
+    }
+    std::vector<id> senders;
+};
+
+TEST(NSButtonTest, CheckBoxTogglesBeforeSendingItsAction) {
+    auto box = std::make_shared<NSButton>();
+    auto target = std::make_shared<ActionTarget>();
+    box->setButtonType(NSButtonTypeSwitch);
+    box->setTarget(target);
+    box->setAction("act:");
+    long stateSeen = -1;
+    target->senders.clear();
+    EXPECT_TRUE(box->userClick());
+    stateSeen = box->state();
+    EXPECT_EQ(stateSeen, NSControlStateValueOn);
+    ASSERT_EQ(target->senders.size(), 1u);
+    EXPECT_EQ(target->senders[0], box);
+    box->setEnabled(false);
+    EXPECT_FALSE(box->userClick());
+    EXPECT_EQ(box->state(), NSControlStateValueOn);
+}
+
+TEST(NSPopUpButtonTest, PickSelectsThenActsHiddenItemsCannotBePicked) {
+    auto popup = std::make_shared<NSPopUpButton>();
+    auto target = std::make_shared<ActionTarget>();
+    popup->setTarget(target);
+    popup->setAction("act:");
+    popup->addItemWithTitle("Printer");
+    popup->addItemWithTitle("FAX");
+    EXPECT_TRUE(popup->userSelectItemAtIndex(1));
+    EXPECT_EQ(popup->indexOfSelectedItem(), 1);
+    popup->menu()->itemAtIndex(0)->setHidden(true);
+    EXPECT_FALSE(popup->userSelectItemAtIndex(0));
+    EXPECT_FALSE(popup->userSelectItemAtIndex(2));
+    EXPECT_EQ(popup->indexOfSelectedItem(), 1);
+    EXPECT_EQ(target->senders.size(), 1u);
+    popup->selectItemAtIndex(-1);
+    EXPECT_EQ(popup->indexOfSelectedItem(), -1);
+    EXPECT_FALSE(popup->menu()->itemAtIndex(5));
+}
+
+class Record : public NSObject {
+public:
+    explicit Record(std::string n) : name(std::move(n)) {
+        registerKey("name", [this] { return KVValue(name); });
+    }
+    std::string name;
+};
+
+TEST(NSArrayControllerTest, RemoveDeletesTheSelectedRecordsOnly) {
+    auto controller = std::make_shared<NSArrayController>();
+    for (const char* n : {"a", "b", "c", "d"}) controller->addObject(std::make_shared<Record>(n));
+    controller->setSelectionIndexes({1, 3, 9});
+    EXPECT_EQ(controller->selectionIndexes(), (std::set<std::size_t>{1, 3}));
+    EXPECT_TRUE(controller->performSelector("remove:", nullptr));
+    auto left = controller->arrangedObjects();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(as<Record>(left[0])->name, "a");
+    EXPECT_EQ(as<Record>(left[1])->name, "c");
+    EXPECT_TRUE(controller->selectionIndexes().empty());
+    controller->removeObjectAtArrangedObjectIndex(7);
+    EXPECT_EQ(controller->arrangedObjects().size(), 2u);
+}
+
+TEST(NSTableViewTest, ShowsRecordsByColumnKeyAndSelectsThroughController) {
+    auto controller = std::make_shared<NSArrayController>();
+    controller->addObject(std::make_shared<Record>("Ann"));
+    auto table = std::make_shared<NSTableView>();
+    auto column = std::make_shared<NSTableColumn>("name");
+    column->setValueKey("name");
+    table->addTableColumn(column);
+    table->bindContent(controller);
+    EXPECT_EQ(table->numberOfRows(), 1u);
+    EXPECT_EQ(table->cellText(0, 0), "Ann");
+    EXPECT_EQ(table->cellText(3, 0), "");
+    table->userSelectRows({0, 4});
+    EXPECT_EQ(controller->selectionIndexes(), (std::set<std::size_t>{0}));
+}
+
+class ClosingDelegate : public NSObject {
+public:
+    ClosingDelegate() {
+        registerAction("windowWillClose:", [this](const id&) {
+            ++closes;
+            NSApplication::sharedApplication().abortModal();
+        });
+    }
+    int closes = 0;
+};
+
+class PresenterThatClosesTheWindow : public NSApplicationPresenter {
+public:
+    int runCriticalAlert(const std::string&, const std::string&, const std::string&) override { return 1; }
+    void runModal(const std::shared_ptr<NSWindow>& window) override {
+        sawModal = NSApplication::sharedApplication().modalWindow() == window;
+        window->close();
+    }
+    bool sawModal = false;
+};
+
+TEST(NSApplicationTest, ModalRunEndsWhenTheWindowCloses) {
+    auto presenter = std::make_shared<PresenterThatClosesTheWindow>();
+    auto& app = NSApplication::sharedApplication();
+    app.setPresenter(presenter);
+    auto window = std::make_shared<NSWindow>();
+    auto delegate = std::make_shared<ClosingDelegate>();
+    window->setDelegate(delegate);
+    app.runModalForWindow(window);
+    EXPECT_TRUE(presenter->sawModal);
+    EXPECT_EQ(delegate->closes, 1);
+    EXPECT_FALSE(app.modalWindow());
+    EXPECT_FALSE(window->isVisible());
+    app.setPresenter(nullptr);
+    EXPECT_EQ(app.runModalForWindow(nullptr), NSModalResponseAbort);
+}
+
+TEST(NSExceptionTest, RaiseThrowsWithNameAndReason) {
+    try {
+        NSException::raise(NSRangeException, "index 3 beyond 2");
+        FAIL() << "raise returned";
+    } catch (const NSException& e) {
+        EXPECT_EQ(e.name(), NSRangeException);
+        EXPECT_EQ(e.reason(), "index 3 beyond 2");
+    }
+}
+
+}  // namespace

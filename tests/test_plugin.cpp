@@ -1,0 +1,307 @@
+// Tests of the plug-in spine: the factory's three answers, construction and its refusal, observers over the
+// panel's life, the title, kind, options and summary, the text lookup rule and alerts.
+#include <gtest/gtest.h>
+
+#include "FakeHost.h"
+#include "PanelFixture.h"
+#include "TempBundle.h"
+#include "TestPPD.h"
+#include "platform/NSBundle.h"
+#include "platform/NSNotificationCenter.h"
+#include "plugin/SendFaxPDE.h"
+#include "plugin/SendFaxPlugIn.h"
+#include "plugin/SendFaxStrings.h"
+
+namespace {
+
+std::string noFaxPPD() {
+    TestPPDOptions o;
+    o.outputChoices = "";
+    return makeTestPPD(o);
+}
+
+class PlugInTest : public ::testing::Test {
+protected:
+    void SetUp() override { useBuiltBundle(); }
+    SendFaxPDEPlugIn plugIn;
+};
+
+TEST_F(PlugInTest, FactoryGivesOnePanelForThePrintDialogOnly) {
+    auto host = std::make_shared<FakeHost>(makeTestPPD());
+    struct Row {
+        std::string type;
+        std::optional<std::size_t> panels;
+    };
+    const Row rows[] = {
+        {kPrintDialogPDEType, 1},
+        {"bdb091f4-e57f-11d3-b5cc-0050e4603277", 0},
+        {"", 0},
+        {"com.example.other-dialog", 0},
+    };
+    for (const auto& row : rows) {
+        PDEPanelList list = plugIn.PDEPanelsForType(row.type, host);
+        ASSERT_TRUE(list.has_value()) << "type \"" << row.type << "\": got no list, expected a list";
+        EXPECT_EQ(list->size(), *row.panels) << "type \"" << row.type << "\"";
+    }
+}
+
+TEST_F(PlugInTest, RefusedPanelGivesNoListButForeignTypeGivesEmptyList) {
+    auto host = std::make_shared<FakeHost>(noFaxPPD());
+    EXPECT_FALSE(plugIn.PDEPanelsForType(kPrintDialogPDEType, host).has_value());
+    auto foreign = plugIn.PDEPanelsForType("com.example.other-dialog", host);
+    ASSERT_TRUE(foreign.has_value());
+    EXPECT_TRUE(foreign->empty());
+    EXPECT_FALSE(plugIn.PDEPanelsForType(kPrintDialogPDEType, nullptr).has_value()) << "no host information";
+}
+
+TEST_F(PlugInTest, EachPrintDialogGetsItsOwnPanel) {
+    auto host = std::make_shared<FakeHost>(makeTestPPD());
+    auto first = plugIn.PDEPanelsForType(kPrintDialogPDEType, host);
+    auto second = plugIn.PDEPanelsForType(kPrintDialogPDEType, host);
+    ASSERT_TRUE(first && second && first->size() == 1 && second->size() == 1);
+    EXPECT_NE((*first)[0], (*second)[0]);
+    EXPECT_EQ((*first)[0].use_count(), 1) << "the list is the panel's only holder";
+}
+
+TEST_F(PlugInTest, SecondBundleIsIgnored) {
+    auto kept = pluginBundle;
+    TempBundle other;
+    auto otherBundle = other.open();
+    ASSERT_TRUE(otherBundle);
+    EXPECT_TRUE(plugIn.initWithBundle(otherBundle));
+    EXPECT_EQ(pluginBundle, kept);
+}
+
+struct RefusalRow {
+    const char* what;
+    std::function<std::shared_ptr<FakeHost>()> host;
+};
+
+TEST(PanelConstructionTest, RefusedHostsAreReleasedAndTouchedNoFurther) {
+    useBuiltBundle();
+    const RefusalRow rows[] = {
+        {"host without the change operation", [] { return HostWithoutChangeOperation(makeTestPPD()); }},
+        {"host without a PPD", [] { return std::make_shared<FakeHost>(""); }},
+        {"PPD without QVOutput", [] { return std::make_shared<FakeHost>(noFaxPPD()); }},
+    };
+    auto& center = NSNotificationCenter::defaultCenter();
+    std::size_t before = center.observationCount(nullptr);
+    for (const auto& row : rows) {
+        auto host = row.host();
+        auto panel = SendFaxPDE::initWithCallback(host);
+        EXPECT_FALSE(panel) << row.what << ": got a panel, expected none";
+        EXPECT_EQ(host.use_count(), 1) << row.what << ": the callback reference was kept";
+        EXPECT_EQ(host->printSettingsCalls + host->pageFormatCalls, 0) << row.what << ": the host was asked further";
+        EXPECT_TRUE(host->submittedChoices.empty()) << row.what;
+        EXPECT_EQ(center.observationCount(nullptr), before) << row.what << ": an observer was added";
+    }
+}
+
+TEST(PanelConstructionTest, PanelObservesPaperChangesFromConstructionToDestruction) {
+    auto host = std::make_shared<FakeHost>(makeTestPPD());
+    auto shown = makePanel(host, false);
+    ASSERT_TRUE(shown.panel);
+    const NSObject* key = shown.panel.get();
+    auto& center = NSNotificationCenter::defaultCenter();
+    EXPECT_EQ(center.observationCount(key, kPaperDidChangeNotification), 1u);
+    EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 0u);
+    EXPECT_EQ(shown.panel->pdePluginCallbackObject, host);
+    EXPECT_NE(shown.panel->ppd, nullptr);
+    EXPECT_NE(shown.panel->outputOptions, nullptr);
+    EXPECT_TRUE(shown.panel->useConstraintHandling);
+    EXPECT_FALSE(shown.panel->isOpenVal);
+    shown.panel.reset();
+    EXPECT_EQ(center.observationCount(key), 0u);
+    EXPECT_EQ(host.use_count(), 1) << "destruction releases the callback";
+    center.postNotificationName(kPaperDidChangeNotification, nullptr);  // nobody left to hear it
+}
+
+TEST(PanelLifecycleTest, ShowObservesPicksUntilHideUndoesEveryShow) {
+    auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), false);
+    ASSERT_TRUE(shown.panel);
+    auto& center = NSNotificationCenter::defaultCenter();
+    const NSObject* key = shown.panel.get();
+    shown.panel->willShow();
+    EXPECT_TRUE(shown.panel->isOpenVal);
+    EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 1u);
+    shown.panel->willShow();
+    EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 2u);
+    shown.panel->anArrayFax = std::vector<std::string>{"1"};
+    shown.panel->anArrayName = std::vector<std::string>{""};
+    EXPECT_TRUE(shown.panel->shouldHide());
+    EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 0u);
+    EXPECT_EQ(center.observationCount(key, kPaperDidChangeNotification), 1u);
+    EXPECT_FALSE(shown.panel->isOpenVal);
+    EXPECT_FALSE(shown.panel->anArrayFax);
+    EXPECT_FALSE(shown.panel->anArrayName);
+}
+
+TEST(PanelLifecycleTest, HideOfANeverShownPanelStillDropsTheLists) {
+    useBuiltBundle();
+    auto panel = SendFaxPDE::initWithCallback(std::make_shared<FakeHost>(makeTestPPD()));
+    ASSERT_TRUE(panel);
+    panel->anArrayFax = std::vector<std::string>{"1"};
+    panel->anArrayName = std::vector<std::string>{"x"};
+    EXPECT_TRUE(panel->shouldHide());
+    EXPECT_FALSE(panel->anArrayFax);
+    EXPECT_FALSE(panel->anArrayName);
+}
+
+TEST(PanelLifecycleTest, FinalizeDropsEveryObservation) {
+    auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), true);
+    ASSERT_TRUE(shown.panel);
+    shown.panel->finalize();
+    EXPECT_EQ(NSNotificationCenter::defaultCenter().observationCount(shown.panel.get()), 0u);
+}
+
+TEST(PanelViewTest, ViewLoadsOnceAndConnectsEveryOutlet) {
+    auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), false);
+    ASSERT_TRUE(shown.panel);
+    auto& p = *shown.panel;
+    auto view = p.panelView();
+    EXPECT_EQ(view, p.custompdeView);
+    EXPECT_EQ(p.panelView(), view) << "a second request returns the same view";
+    const std::pair<const char*, bool> outlets[] = {
+        {"outputPopup", bool(p.outputPopup)},           {"addButton", bool(p.addButton)},
+        {"addressBookButton", bool(p.addressBookButton)}, {"deleteButton", bool(p.deleteButton)},
+        {"textBox", bool(p.textBox)},                   {"tabelView", bool(p.tabelView)},
+        {"_numArrayCtrl", bool(p._numArrayCtrl)},       {"outputTitle", bool(p.outputTitle)},
+        {"inputNumberTitle", bool(p.inputNumberTitle)}, {"destinationTitle", bool(p.destinationTitle)},
+        {"dialstrictButton", bool(p.dialstrictButton)}, {"dialStrictEditCtrl", bool(p.dialStrictEditCtrl)},
+        {"dailaStrictTitle", bool(p.dailaStrictTitle)},
+    };
+    for (const auto& [name, connected] : outlets) EXPECT_TRUE(connected) << name << " is not connected";
+    ASSERT_TRUE(p.tabelView && p._numArrayCtrl && p.deleteButton && p.textBox);
+    EXPECT_EQ(view->frame().size.height, 307.0);
+    EXPECT_TRUE(p.dialStrictEditCtrl->isHidden());
+    EXPECT_TRUE(p.dailaStrictTitle->isHidden());
+    ASSERT_EQ(p.tabelView->tableColumns().size(), 2u);
+    EXPECT_EQ(p.tabelView->tableColumns()[0]->valueKey(), "name");
+    EXPECT_EQ(p.tabelView->tableColumns()[1]->valueKey(), "fax");
+    EXPECT_EQ(p.tabelView->contentController(), p._numArrayCtrl);
+    EXPECT_EQ(p.deleteButton->target(), p._numArrayCtrl) << "Delete reaches the array controller";
+    EXPECT_EQ(p.textBox->delegate(), shown.panel);
+    EXPECT_EQ(p.dialStrictEditCtrl->delegate(), shown.panel);
+    const std::pair<std::shared_ptr<NSControl>, const char*> actions[] = {
+        {p.outputPopup, "requestNewOutput:"},      {p.tabelView, "clickDestnation:"},
+        {p.addButton, "pushAddButton:"},           {p.addressBookButton, "pushAddressBoookButton:"},
+        {p.dialstrictButton, "clickDialiSrictButton:"},
+    };
+    for (const auto& [control, selector] : actions) {
+        EXPECT_EQ(control->action(), selector);
+        EXPECT_EQ(control->target(), shown.panel) << selector;
+    }
+}
+
+TEST(PanelViewTest, FailedLoadReturnsNoViewAndIsTriedAgain) {
+    useBuiltBundle();
+    auto panel = SendFaxPDE::initWithCallback(std::make_shared<FakeHost>(makeTestPPD()));
+    ASSERT_TRUE(panel);
+    {
+        TempBundle empty;
+        ScopedPluginBundle swap(empty.open());
+        EXPECT_FALSE(panel->panelView());
+        EXPECT_FALSE(panel->textBox);
+        panel->willShow();  // every control is absent: nothing may break
+        EXPECT_TRUE(panel->shouldHide());
+    }
+    EXPECT_TRUE(panel->panelView()) << "the next request loads from the real bundle";
+}
+
+TEST(PanelProtocolTest, NameKindOptionsAndSummary) {
+    auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), false);
+    ASSERT_TRUE(shown.panel);
+    auto& p = *shown.panel;
+    EXPECT_EQ(p.panelKind(), "com.quorvel.print.pde.CocoaSendFaxKind");
+    EXPECT_EQ(p.supportedPPDOptionKeys(), std::vector<std::string>{"QVOutput"});
+    struct Row {
+        std::int32_t outputBin;
+        std::string value;
+    };
+    const Row rows[] = {{0, SFLocalizedString(" Printer")}, {1, SFLocalizedString(" FAX")}, {-1, SFLocalizedString(" FAX")}};
+    for (const auto& row : rows) {
+        p.outputBin = row.outputBin;
+        auto summary = p.summaryInfo();
+        ASSERT_EQ(summary.size(), 1u) << "outputBin " << row.outputBin;
+        EXPECT_EQ(summary.begin()->first, SFLocalizedString(" QVOutput"));
+        EXPECT_EQ(summary.begin()->second, row.value) << "outputBin " << row.outputBin;
+    }
+}
+
+TEST(PanelProtocolTest, TitleIsLookedUpOnce) {
+    auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), false);
+    ASSERT_TRUE(shown.panel);
+    std::string first = shown.panel->panelName();
+    EXPECT_EQ(first, "Send Fax");
+    ScopedEnv german("LANGUAGE", "de");
+    ASSERT_EQ(SFLocalizedString("SendFax Title"), "Fax senden") << "the German catalog is in the bundle";
+    EXPECT_EQ(shown.panel->panelName(), first) << "the title was looked up again";
+}
+
+TEST(PanelProtocolTest, FieldsReadByNameInDeclarationOrder) {
+    auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), false);
+    ASSERT_TRUE(shown.panel);
+    const std::vector<std::string> expected = {
+        "pdePluginCallbackObject", "thePDEName", "outputPopup", "addButton", "addressBookButton", "deleteButton",
+        "textBox", "tabelView", "custompdeView", "_numArrayCtrl", "outputTitle", "inputNumberTitle",
+        "destinationTitle", "dialstrictButton", "dialStrictEditCtrl", "dailaStrictTitle", "dialStrictfilterString",
+        "outputBin", "inputString", "popupInited", "filterString", "anArrayName", "anArrayFax",
+        "useConstraintHandling", "ppd", "outputOptions", "paperFlag", "isOpenVal", "addressPanelController",
+        "mstrAddressFaxNum"};
+    EXPECT_EQ(shown.panel->keyValueKeys(), expected);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(shown.panel->valueForKey("addressPanelController")));
+    EXPECT_EQ(std::get<std::string>(shown.panel->valueForKey("outputOptions")), "QVOutput");
+}
+
+struct LookupRow {
+    std::string language;
+    std::string key;
+    std::string expected;
+};
+
+TEST(TextLookupTest, TranslationOrKeyItself) {
+    useBuiltBundle();
+    const LookupRow rows[] = {
+        {"", " Printer", "Printer"},
+        {"de", " Printer", "Drucker"},
+        {"fr", " FAX", "Télécopie"},
+        {"ja", "OK", "OK"},
+        {"de", "NoSuchKey", "NoSuchKey"},
+        {"", " No such caption", " No such caption"},
+    };
+    for (const auto& row : rows) {
+        ScopedEnv language("LANGUAGE", row.language);
+        EXPECT_EQ(SFLocalizedString(row.key), row.expected) << "key \"" << row.key << "\" in \"" << row.language << "\"";
+    }
+}
+
+TEST(TextLookupTest, EmptyStringsTableShowsTheKeys) {
+    TempBundle empty;
+    ScopedPluginBundle swap(empty.open());
+    ScopedPresenter presenter;
+    EXPECT_EQ(SFLocalizedString(" Printer"), " Printer");
+    EXPECT_EQ(SFLocalizedString(" FAX"), " FAX");
+    auto panel = SendFaxPDE::initWithCallback(std::make_shared<FakeHost>(makeTestPPD()));
+    ASSERT_TRUE(panel);
+    panel->alertKind("PaperSizeMainAlert", "PaperSizeAlert");
+    ASSERT_EQ(presenter->alerts.size(), 1u);
+    EXPECT_EQ(presenter->alerts[0].title, "PaperSizeMainAlert");
+    EXPECT_EQ(presenter->alerts[0].message, "PaperSizeAlert");
+    EXPECT_EQ(presenter->alerts[0].button, "OK");
+    EXPECT_EQ(panel->summaryInfo(), (std::map<std::string, std::string>{{" QVOutput", " Printer"}}));
+}
+
+TEST(AlertTest, AlertShowsLocalizedTextsUnchangedWithOneButton) {
+    auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), false);
+    ASSERT_TRUE(shown.panel);
+    ScopedPresenter presenter;
+    shown.panel->alertKind("PaperSizeMainAlert", "PaperSizeAlert");
+    ASSERT_EQ(presenter->alerts.size(), 1u);
+    EXPECT_EQ(presenter->alerts[0].title, SFLocalizedString("PaperSizeMainAlert"));
+    EXPECT_EQ(presenter->alerts[0].message, SFLocalizedString("PaperSizeAlert"));
+    EXPECT_NE(presenter->alerts[0].message.find("100%"), std::string::npos) << "the percent sign is shown as it stands";
+    EXPECT_EQ(presenter->alerts[0].button, "OK");
+    EXPECT_FALSE(shown.panel->isOpenVal) << "an alert changes no state";
+}
+
+}  // namespace
