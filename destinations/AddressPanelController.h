@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/AddressBook.h"
 #include "platform/NSView.h"
 #include "platform/NSNotificationCenter.h"
 #include "platform/NSWindow.h"
@@ -23,6 +25,11 @@ public:
     void windowWillClose(const std::shared_ptr<NSNotification>& notification);
     /// Action of the picker's add button: composes the pick and posts "QVNGetValue" with this controller as object.
     void addFAXNumber(const id& sender);
+
+    /// The name a pick carries for `person`: the organisation ("" without one) for a person shown as an
+    /// organisation; else "First Last" (default or first-name-first ordering) or "Last First" (last-name-first),
+    /// a missing name part counting as ""; nothing for any other ordering.
+    static std::optional<std::string> fullNameOf(const ABPerson& person);
 
     std::shared_ptr<NSButton> addButton;
     id peoplePickerView;  ///< the people picker (ABPeoplePickerView), held untyped

@@ -18,13 +18,13 @@ const char* const kRecordPrefix = "com.quorvel.print.";
 const char* const kReprintKey = "com.quorvel.print.PrintSettings.reprint";
 const char* const kSecurePrintKey = "com.quorvel.print.PrintSettings.secureprint";
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 std::string valueText(const PMValue& value) {
-    if (auto s = std::get_if<std::string>(&value)) return quoted(*s);
+    if (auto s = std::get_if<std::string>(&value)) return inQuotes(*s);
     std::string out = "[";
     const auto& list = std::get<std::vector<std::string>>(value);
-    for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + quoted(list[i]);
+    for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + inQuotes(list[i]);
     return out + "]";
 }
 
@@ -94,9 +94,37 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
     }
 
     out << "PPD: " << options.ppdPath << "\n";
+    auto choices = ppd->choices("QVOutput");
+    // What the bundle's plug-in answers, on a copy of the settings so that nothing is changed.
+    PMPrintSettings copy = std::make_shared<PMPrintSettingsObject>();
+    if (settings)
+        for (const auto& [key, value] : settings->values()) copy->setValue(key, value, false);
+    HostLoadedPlugIn loaded = HostLoadPlugIn(options.bundlePath, &error);
+    int status = 0;
+    auto host = std::make_shared<PrintDialogHost>(ppd.get(), copy, HostCapabilities{}, nullptr);
+    PDEPanelList panels;
+    if (loaded.plugIn) panels = loaded.plugIn->PDEPanelsForType(kPrintDialogPDEType, host);
+    if (!loaded.plugIn) {
+        out << "Panel: unknown (the bundle cannot be loaded)\n";
+        err << "pdehost: cannot load the bundle: " << error << "\n";
+        status = 1;
+    } else if (!panels) {
+        out << "Panel: none made"
+            << (choices.empty() ? " (the PPD has no QVOutput option)" : " (the plug-in refused this printer)") << "\n";
+    } else if (panels->empty()) {
+        out << "Panel: none made (the plug-in offers no panel for the Print dialog)\n";
+    } else {
+        auto made = panels->front();
+        out << "Panel: made (" << panels->size() << " for the Print dialog): " << inQuotes(made->panelName()) << "\n";
+        KVValue bin = made->valueForKey("outputBin");
+        KVValue flag = made->valueForKey("paperFlag");
+        if (auto b = std::get_if<long long>(&bin)) out << "  output index: " << *b << "\n";
+        if (auto f = std::get_if<long long>(&flag))
+            out << "  paper bits: " << *f << " (A3 ink model " << yesNo(*f & 2) << ", size error "
+                << yesNo(*f & 1) << ", A3 size error " << yesNo(*f & 4) << ")\n";
+    }
 
     // Output option.
-    auto choices = ppd->choices("QVOutput");
     auto defaultChoice = ppd->defaultChoice("QVOutput");
     auto markedChoice = ppd->markedChoice("QVOutput");
     if (choices.empty()) {
@@ -104,7 +132,7 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
     } else {
         out << "QVOutput choices:";
         for (std::size_t i = 0; i < choices.size(); ++i)
-            out << (i ? "," : "") << " " << i << " " << choices[i].keyword << " (" << quoted(choices[i].text) << ")";
+            out << (i ? "," : "") << " " << i << " " << choices[i].keyword << " (" << inQuotes(choices[i].text) << ")";
         out << "\n  default: " << (defaultChoice && !defaultChoice->empty() ? *defaultChoice : "none")
             << ", marked: " << (markedChoice ? *markedChoice : "none") << "\n";
         out << "  fax only (default FAX): " << yesNo(defaultChoice && *defaultChoice == "FAX") << "\n";
@@ -119,7 +147,7 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
     bool inkIcon = icon && icon->find("QVInk") != std::string::npos;
     bool a3Model = inkIcon && ppd->modelNumber() == 11 && (hasQvA3 || hasShortGrain);
     out << "Model: " << (a3Model ? "A3 ink model" : "standard model") << "\n"
-        << "  icon path: " << (icon ? quoted(*icon) : "none") << " (QVInk: " << yesNo(inkIcon) << ")\n"
+        << "  icon path: " << (icon ? inQuotes(*icon) : "none") << " (QVInk: " << yesNo(inkIcon) << ")\n"
         << "  model number: " << ppd->modelNumber() << "\n"
         << "  A3 page sizes: QvA3 " << yesNo(hasQvA3) << ", A3.ShortGrain " << yesNo(hasShortGrain) << "\n";
 
@@ -164,32 +192,5 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
         out << "Settings: none given\n";
     }
 
-    // What the bundle's plug-in answers, on a copy of the settings so that nothing is changed.
-    PMPrintSettings copy = std::make_shared<PMPrintSettingsObject>();
-    if (settings)
-        for (const auto& [key, value] : settings->values()) copy->setValue(key, value, false);
-    HostLoadedPlugIn loaded = HostLoadPlugIn(options.bundlePath, &error);
-    if (!loaded.plugIn) {
-        out << "Panel: unknown, the bundle cannot be loaded\n";
-        err << "pdehost: cannot load the bundle: " << error << "\n";
-        return 1;
-    }
-    auto host = std::make_shared<PrintDialogHost>(ppd.get(), copy, HostCapabilities{}, nullptr);
-    PDEPanelList panels = loaded.plugIn->PDEPanelsForType(kPrintDialogPDEType, host);
-    if (!panels) {
-        out << "Panel: none made"
-            << (choices.empty() ? " (the PPD has no QVOutput option)" : " (the plug-in refused this printer)") << "\n";
-    } else if (panels->empty()) {
-        out << "Panel: none made (the plug-in offers no panel for the Print dialog)\n";
-    } else {
-        auto panel = panels->front();
-        out << "Panel: made (" << panels->size() << " for the Print dialog): " << quoted(panel->panelName()) << "\n";
-        KVValue bin = panel->valueForKey("outputBin");
-        KVValue flag = panel->valueForKey("paperFlag");
-        if (auto b = std::get_if<long long>(&bin)) out << "  output index: " << *b << "\n";
-        if (auto f = std::get_if<long long>(&flag))
-            out << "  paper bits: " << *f << " (A3 ink model " << yesNo(*f & 2) << ", size error "
-                << yesNo(*f & 1) << ", A3 size error " << yesNo(*f & 4) << ")\n";
-    }
-    return 0;
+    return status;
 }

@@ -30,6 +30,12 @@
 #else
 #define SF_HOST_HAS_ADDRESS_BOOK 0
 #endif
+#if __has_include("platform/ABPeoplePickerView.h")
+#include "platform/ABPeoplePickerView.h"
+#define SF_HOST_HAS_PEOPLE_PICKER 1
+#else
+#define SF_HOST_HAS_PEOPLE_PICKER 0
+#endif
 
 namespace {
 
@@ -483,9 +489,23 @@ private:
         std::optional<long> value = words.size() == 2 ? parseIndex(words[1]) : std::nullopt;
         bool ok = none || (person && (words.size() == 1 || (words.size() == 2 && value)));
         if (!usage(c, ok, "pick PERSON [VALUE] | pick none")) return;
+#if SF_HOST_HAS_PEOPLE_PICKER
+        id controller = pickerController();
+        KVValue v = controller ? controller->valueForKey("peoplePickerView") : KVValue{};
+        auto object = std::get_if<id>(&v);
+        auto picker = object ? std::dynamic_pointer_cast<ABPeoplePickerView>(*object) : nullptr;
+        if (!picker) {
+            out_.notAvailable("pick");
+            return;
+        }
+        std::optional<std::size_t> valueIndex;
+        if (value) valueIndex = static_cast<std::size_t>(*value);
+        taken("pick", none ? picker->userSelectNone() : picker->userSelect(static_cast<std::size_t>(*person), valueIndex));
+#else
         (void)person;
         (void)value;
         out_.notAvailable("pick");
+#endif
     }
 
     void cmdTo(const Command& c) {

@@ -159,7 +159,8 @@ void HostStateReader::describe(const id& panel, bool viewLoaded, HostJSON& answe
         p["open"] = modal != nullptr;
         if (modal) p["title"] = modal->title();
         if (picker) {
-            for (auto& [key, value] : fieldsJSON(picker, true).items()) p[key] = value;
+            HostJSON fields = fieldsJSON(picker, true);
+            for (auto& [key, value] : fields.items()) p[key] = value;
             // The people picker's own readable keys (people, selection) when it offers any.
             KVValue viewValue = picker->valueForKey("peoplePickerView");
             if (auto view = std::get_if<id>(&viewValue); view && *view && !(*view)->keyValueKeys().empty())

@@ -24,8 +24,8 @@ public:
     ABPeoplePickerView();
     std::string className() const override { return "ABPeoplePickerView"; }
 
-    /// Adds `property` to the shown properties; the first multi-value property added gives the values a person
-    /// can select. An empty name or one already shown does nothing.
+    /// Adds `property` to the shown properties; once kABPhoneProperty is shown, a person's phone numbers are the
+    /// values that can be selected. An empty name or one already shown does nothing.
     void addProperty(const std::string& property);
     const std::vector<std::string>& properties() const { return properties_; }
     /// Sets how values are selected; a value other than 0, 1 or 2 does nothing. A selected value is dropped when
@@ -42,8 +42,8 @@ public:
     const std::vector<std::shared_ptr<ABPerson>>& people() const { return book_->people(); }
     /// The people shown: those whose display name holds the search text (ignoring case); all with an empty search.
     std::vector<std::shared_ptr<ABPerson>> displayedPeople() const;
-    /// The values `person` offers for selection (the shown multi-value property); empty for an absent person or
-    /// when no multi-value property is shown.
+    /// The values `person` offers for selection (the phone numbers, when shown); empty for an absent person or
+    /// when the phone numbers are not shown.
     std::vector<ABLabelledValue> valuesOf(const std::shared_ptr<ABPerson>& person) const;
 
     const std::string& searchString() const { return search_; }

@@ -45,7 +45,9 @@ public:
     std::optional<std::string> valueAtIndex(std::size_t index) const;
     /// The label at `index`, or nothing when the index is outside the list.
     std::optional<std::string> labelAtIndex(std::size_t index) const;
-    const std::vector<ABLabelledValue>& entries() const { return entries_; }
+    const std::vector<ABLabelledValue>& entries() const& { return entries_; }
+    /// The entries of a temporary list, moved out so that a loop over them outlives the list.
+    std::vector<ABLabelledValue> entries() && { return std::move(entries_); }
     /// Appends one entry; every value is kept, the empty one too.
     void addValue(const std::string& value, const std::string& label) { entries_.push_back({label, value}); }
     bool operator==(const ABMultiValue&) const = default;

@@ -9,12 +9,14 @@
 //   is then lost, because gettext takes the language from LANGUAGE or the locale's name ("C.UTF-8").
 // - gettext looks only at the languages it is given: with LANGUAGE=fr and no French catalog it answers the
 //   key; it does not go on to English by itself.
-// - Translations once found are cached; a change of LANGUAGE is seen only after the next setlocale call.
+// - Translations once found are cached; a change of LANGUAGE is seen only once gettext's catalog counter
+//   moves. setlocale moves it only when the locale really changes (not for the same name again, not when it
+//   fails), so the set-up moves it itself, as the gettext manual shows for changing the language at run time.
 // So NSBundleSetUpLocale makes the choice explicit: it falls back to C.UTF-8 where needed (for LC_MESSAGES also
 // when the locale is "C"), and sets LANGUAGE to the user's languages (LANGUAGE, else the first of LC_ALL,
 // LC_MESSAGES, LANG) followed by "en", the development language. A language the bundle lacks then falls back
 // to the "en" catalog, and without one to the caller's fallback text. Calling it again after changing the
-// environment applies the new languages (its setlocale call drops gettext's cache).
+// environment applies the new languages.
 #include "platform/NSBundle.h"
 
 #include <cerrno>
@@ -27,6 +29,8 @@
 #include <sys/stat.h>
 
 #include "platform/PlistSupport.h"
+
+extern "C" int _nl_msg_cat_cntr;  // gettext's catalog counter; cached translations of older values are dropped
 
 namespace {
 
@@ -167,11 +171,11 @@ std::string NSBundle::localizedStringForKey(const std::string& key, const std::s
 }
 
 void NSBundleSetUpLocale() {
-    // LANGUAGE first: the setlocale calls below then also drop what gettext cached for the earlier languages.
     ::setenv("LANGUAGE", userLanguages().c_str(), 1);
     if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_ALL, "C.UTF-8");
     const char* messages = std::setlocale(LC_MESSAGES, nullptr);
     if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0) {
         std::setlocale(LC_MESSAGES, "C.UTF-8");
     }
+    ++_nl_msg_cat_cntr;
 }

@@ -53,6 +53,49 @@ bool isKnownEntity(const std::string& entity) {
     return true;
 }
 
+// The property-list parser and its tree release recurse once per nesting level and overflow the stack on
+// deep enough input; no file of ours nests more than a few levels, so deeper markup is refused unparsed.
+constexpr std::size_t kMaxNesting = 128;
+
+/// Whether the elements of `xml` nest deeper than kMaxNesting (comments, character data, processing
+/// instructions and declarations are skipped; malformed markup is left for the parser to refuse).
+bool nestsTooDeep(const std::string& xml) {
+    std::size_t depth = 0;
+    std::size_t i = xml.find('<');
+    while (i != std::string::npos) {
+        std::size_t next = std::string::npos;
+        if (xml.compare(i, 4, "<!--") == 0) {
+            next = xml.find("-->", i + 4);
+        } else if (xml.compare(i, 9, "<![CDATA[") == 0) {
+            next = xml.find("]]>", i + 9);
+        } else if (xml.compare(i, 2, "<?") == 0 || xml.compare(i, 2, "<!") == 0) {
+            next = xml.find('>', i + 2);
+        } else if (xml.compare(i, 2, "</") == 0) {
+            if (depth > 0) --depth;
+            next = xml.find('>', i + 2);
+        } else {
+            char quote = 0;
+            std::size_t j = i + 1;
+            for (; j < xml.size(); ++j) {
+                char c = xml[j];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (j >= xml.size()) return false;
+            if (xml[j - 1] != '/' && ++depth > kMaxNesting) return true;
+            next = j;
+        }
+        if (next == std::string::npos) return false;
+        i = xml.find('<', next);
+    }
+    return false;
+}
+
 }  // namespace
 
 bool readWholeFile(const std::string& path, std::string& text, std::string& error) {
@@ -320,6 +363,11 @@ std::size_t firstMarkupProblem(const std::string& x, std::string& problem) {
 }
 
 PlistPtr parseXML(const std::string& xml, const std::string& name, std::string& error) {
+    if (nestsTooDeep(xml)) {
+        error = name + ": not a valid XML property list (nested more than " + std::to_string(kMaxNesting) +
+                " levels deep)";
+        return nullptr;
+    }
     plist_t root = nullptr;
     if (!xml.empty() && xml.size() <= kMaxFileSize) {
         plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);

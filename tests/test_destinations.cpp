@@ -7,7 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "DestinationHelpers.h"
+#include "support/DestinationHelpers.h"
 #include "destinations/AddressPanelController.h"
 #include "platform/NSKeyedArchiver.h"
 #include "platform/NSNotificationCenter.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "DestinationHelpers.h"
-#include "TestPPD.h"
+#include "support/DestinationHelpers.h"
+#include "support/TestPPD.h"
 
 namespace {
 
@@ -68,6 +68,7 @@ protected:
         ASSERT_TRUE(shown.panel);
         ASSERT_EQ(p().custompdeView->frame().size.height, 307.0) << "the panel opens collapsed";
         collapsed = framesOf(p());
+        host->resizeCount = 0;  // showing the panel has told the host once already
         watch(p().dialStrictEditCtrl, "field", [](const NSView& v) { return num(v.frame().origin.y); });
         watch(p().dailaStrictTitle, "title", [](const NSView& v) { return num(v.frame().origin.y); });
         watch(p().addButton, "button", [](const NSView& v) { return num(v.frame().origin.y); });
@@ -240,9 +241,9 @@ TEST_F(DialRestriction, RestoreBringsTheLayoutInLineWithTheSettings) {
         {"ON as a list", true, PMValue(Strings{"ON"}), PMValue("0123"), 0, false, "", ""},
         {"OFF, already collapsed", false, PMValue("OFF"), std::nullopt, 0, false, "", ""},
     };
-    const Frames open = expanded(collapsed);
     for (const auto& c : cases) {
         SetUp();
+        const Frames open = expanded(collapsed);
         if (c.startExpanded) {
             click();
             typeInto(p().dialStrictEditCtrl, "55");

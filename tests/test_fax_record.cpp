@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ControlledPanel.h"
-#include "SettingsFixture.h"
-#include "TestPPD.h"
+#include "support/ControlledPanel.h"
+#include "support/SettingsFixture.h"
+#include "support/TestPPD.h"
 #include "settings/FaxRecordKeys.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DestinationHelpers.h"
+#include "support/DestinationHelpers.h"
 #include "platform/NSWindow.h"
 
 namespace {
@@ -116,7 +116,9 @@ TEST_P(TypingFilter, LeavesFieldMemoryAndSelection) {
     EXPECT_EQ(field->stringValue(), c.after) << c.what;
     EXPECT_EQ(show(memory), show(c.memoryAfter)) << c.what;
     EXPECT_EQ(show(otherMemory), show(std::string("untouched"))) << c.what << ": the other field's memory changed";
-    if (c.selection) EXPECT_EQ(show(field->userSelection()), show(*c.selection)) << c.what;
+    if (c.selection) {
+        EXPECT_EQ(show(field->userSelection()), show(*c.selection)) << c.what;
+    }
     EXPECT_TRUE(presenter->alerts.empty()) << c.what << ": typing never raises an alert";
 }
 
@@ -226,7 +228,9 @@ TEST(EffectiveNumber, JudgesAndStoresNumbers) {
         const bool result = p.effectiveNumber(c.input);
         const std::string row = "input \"" + c.input + "\"";
         EXPECT_EQ(result, c.valid) << row;
-        if (c.valid) EXPECT_EQ(show(p.mstrAddressFaxNum), show(c.stored)) << row;
+        if (c.valid) {
+            EXPECT_EQ(show(p.mstrAddressFaxNum), show(c.stored)) << row;
+        }
         EXPECT_EQ(recordedTexts(*presenter),
                   c.alert ? expectedTexts({{"InvalidNumMainAlert", "InvalidNumAlert"}}) : std::vector<std::string>{})
             << row;

@@ -110,6 +110,7 @@ TEST(PanelConstructionTest, PanelObservesPaperChangesFromConstructionToDestructi
     EXPECT_NE(shown.panel->outputOptions, nullptr);
     EXPECT_TRUE(shown.panel->useConstraintHandling);
     EXPECT_FALSE(shown.panel->isOpenVal);
+    shown.host.reset();
     shown.panel.reset();
     EXPECT_EQ(center.observationCount(key), 0u);
     EXPECT_EQ(host.use_count(), 1) << "destruction releases the callback";
@@ -233,7 +234,7 @@ TEST(PanelProtocolTest, TitleIsLookedUpOnce) {
     ASSERT_TRUE(shown.panel);
     std::string first = shown.panel->panelName();
     EXPECT_EQ(first, "Send Fax");
-    ScopedEnv german("LANGUAGE", "de");
+    ScopedLanguage german("de");
     ASSERT_EQ(SFLocalizedString("SendFax Title"), "Fax senden") << "the German catalog is in the bundle";
     EXPECT_EQ(shown.panel->panelName(), first) << "the title was looked up again";
 }
@@ -270,7 +271,7 @@ TEST(TextLookupTest, TranslationOrKeyItself) {
         {"", " No such caption", " No such caption"},
     };
     for (const auto& row : rows) {
-        ScopedEnv language("LANGUAGE", row.language);
+        ScopedLanguage language(row.language);
         EXPECT_EQ(SFLocalizedString(row.key), row.expected) << "key \"" << row.key << "\" in \"" << row.language << "\"";
     }
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ControlledPanel.h"
-#include "PanelFixture.h"
-#include "SettingsFixture.h"
-#include "TestPPD.h"
+#include "support/ControlledPanel.h"
+#include "support/PanelFixture.h"
+#include "support/SettingsFixture.h"
+#include "support/TestPPD.h"
 #include "settings/FaxRecordKeys.h"
 
 namespace {

@@ -34,6 +34,7 @@ ControlledPanel::ControlledPanel(std::shared_ptr<FakeHost> h) : host(std::move(h
     panel->setPopupSetting();
     panel->initializePopup();
     panel->outputPopup->selectItemAtIndex(panel->outputBin);
+    panel->eventfromPopup(panel->outputBin);
 }
 
 void ControlledPanel::pick(long index) {

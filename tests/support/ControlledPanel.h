@@ -9,8 +9,9 @@
 
 struct ControlledPanel {
     /// A panel bound to `host`'s PPD (ppd, QVOutput, constraint handling as the host answers), outputBin read
-    /// from the PPD's marking, with every control of the output popup and the fax controls connected and the
-    /// popup built (initializePopup). Fails the current test when the PPD has no QVOutput.
+    /// from the PPD's marking, with every control of the output popup and the fax controls connected, the popup
+    /// built (initializePopup) and showing outputBin, and the fax controls set for it. Fails the current test
+    /// when the PPD has no QVOutput.
     explicit ControlledPanel(std::shared_ptr<FakeHost> host);
 
     /// A person picks popup item `index`: the item is selected and the popup's action runs.

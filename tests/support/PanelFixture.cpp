@@ -9,6 +9,7 @@
 
 void useBuiltBundle() {
     if (pluginBundle) return;
+    NSBundleSetUpLocale();
     std::string error;
     auto bundle = NSBundle::bundleWithPath(SF_TEST_BUNDLE_DIR, &error);
     ASSERT_TRUE(bundle) << error;

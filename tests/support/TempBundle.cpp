@@ -45,3 +45,19 @@ ScopedEnv::~ScopedEnv() {
     if (had_) setenv(name_.c_str(), old_.c_str(), 1);
     else unsetenv(name_.c_str());
 }
+
+ScopedLanguage::ScopedLanguage(const std::string& language) {
+    if (const char* old = std::getenv("LANGUAGE")) {
+        had_ = true;
+        old_ = old;
+    }
+    if (language.empty()) unsetenv("LANGUAGE");
+    else setenv("LANGUAGE", language.c_str(), 1);
+    NSBundleSetUpLocale();
+}
+
+ScopedLanguage::~ScopedLanguage() {
+    if (had_) setenv("LANGUAGE", old_.c_str(), 1);
+    else unsetenv("LANGUAGE");
+    NSBundleSetUpLocale();
+}

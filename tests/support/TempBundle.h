@@ -40,3 +40,15 @@ private:
     bool had_ = false;
     std::string old_;
 };
+
+/// Sets LANGUAGE for the lifetime of the object and applies it (NSBundleSetUpLocale), restoring and applying the
+/// earlier value afterwards.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const std::string& language);
+    ~ScopedLanguage();
+
+private:
+    bool had_ = false;
+    std::string old_;
+};

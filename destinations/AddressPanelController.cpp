@@ -1,0 +1,91 @@
+// The address-book picker's controller: its window resource and names, the picker set-up, the composition of a
+// pick into the notification "QVNGetValue", and the end of the modal run when its window closes.
+#include "destinations/AddressPanelController.h"
+
+#include "platform/ABPeoplePickerView.h"
+#include "platform/NSApplication.h"
+#include "plugin/SendFaxPDE.h"
+#include "plugin/SendFaxStrings.h"
+
+namespace {
+
+std::shared_ptr<ABPeoplePickerView> pickerOf(const id& view) { return as<ABPeoplePickerView>(view); }
+
+}  // namespace
+
+AddressPanelController::AddressPanelController() : NSWindowController("AddressPanelController", pluginBundle) {
+    registerOutlet("addButton", [this](const id& value) { addButton = as<NSButton>(value); });
+    registerOutlet("peoplePickerView", [this](const id& value) { peoplePickerView = value; });
+    registerAction("addFAXNumber:", [this](const id& sender) { addFAXNumber(sender); });
+    registerAction("windowWillClose:", [this](const id& notification) {
+        windowWillClose(as<NSNotification>(notification));
+    });
+    registerKey("addButton", [this]() -> KVValue { return id(addButton); });
+    registerKey("peoplePickerView", [this]() -> KVValue { return peoplePickerView; });
+    registerKey("openVal", [this]() -> KVValue { return static_cast<long long>(openVal); });
+    registerKey("people", [this]() -> KVValue {
+        if (auto picker = pickerOf(peoplePickerView)) return picker->valueForKey("people");
+        return std::monostate{};
+    });
+    registerKey("values", [this]() -> KVValue {
+        if (auto picker = pickerOf(peoplePickerView)) return picker->valueForKey("values");
+        return std::monostate{};
+    });
+    registerKey("selection", [this]() -> KVValue {
+        auto picker = pickerOf(peoplePickerView);
+        if (!picker) return std::monostate{};
+        std::vector<std::string> selection;
+        for (const auto& person : picker->selectedRecords()) selection.push_back(person->displayName());
+        for (const auto& value : picker->selectedValues()) selection.push_back(value);
+        return selection;
+    });
+}
+
+std::optional<std::string> AddressPanelController::fullNameOf(const ABPerson& person) {
+    long long flags = 0;
+    ABValue flagValue = person.valueForProperty(kABPersonFlags);
+    if (const auto* number = std::get_if<long long>(&flagValue)) flags = *number;
+    if ((flags & kABShowAsMask) != 0) return person.stringForProperty(kABOrganizationProperty);
+    const std::string first = person.stringForProperty(kABFirstNameProperty);
+    const std::string last = person.stringForProperty(kABLastNameProperty);
+    switch (flags & kABNameOrderingMask) {
+        case kABFirstNameFirst:
+        case kABDefaultNameOrdering: return first + " " + last;
+        case kABLastNameFirst: return last + " " + first;
+        default: return std::nullopt;
+    }
+}
+
+// Without a picker, or with nothing selected, the notification carries an empty user info; a composed name and a
+// selected number are each added when there is one (a number without a name is sent on its own).
+void AddressPanelController::addFAXNumber(const id&) {
+    openVal = 1;
+    NSUserInfo info;
+    if (auto picker = pickerOf(peoplePickerView)) {
+        std::vector<std::shared_ptr<ABPerson>> records = picker->selectedRecords();
+        if (!records.empty() && records.front()) {
+            if (std::optional<std::string> name = fullNameOf(*records.front())) info["FullName"] = *name;
+            std::vector<std::string> values = picker->selectedValues();
+            if (!values.empty()) info["Fax Number"] = values.front();
+        }
+    }
+    NSNotificationCenter::defaultCenter().postNotificationName(kQVNGetValueNotification, self(), info);
+}
+
+// The flag is cleared whatever the notification; the modal run ends only when it is this controller's window's.
+void AddressPanelController::windowWillClose(const std::shared_ptr<NSNotification>&) {
+    openVal = 0;
+    NSApplication& app = NSApplication::sharedApplication();
+    std::shared_ptr<NSWindow> modal = app.modalWindow();
+    if (modal && isWindowLoaded() && modal == window()) app.abortModal();
+}
+
+// A resource without a picker or an add button leaves that part alone; the window's title is set in any case.
+void AddressPanelController::windowDidLoad() {
+    if (auto picker = pickerOf(peoplePickerView)) {
+        picker->addProperty(kABPhoneProperty);
+        picker->setValueSelectionBehavior(ABSingleValueSelection);
+    }
+    if (addButton) addButton->setTitle(SFLocalizedString(" To"));
+    if (std::shared_ptr<NSWindow> own = window()) own->setTitle(SFLocalizedString(" Addresses"));
+}

@@ -1,0 +1,337 @@
+// The address book on vCard files: the cards that common exporters write mapped to people, damaged and missing
+// files, the per-user default file and the shared book.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HostRunner.h"
+#include "platform/AddressBook.h"
+#include "platform/NSString.h"
+
+namespace {
+
+struct ExpectedPerson {
+    std::string first;
+    std::string last;
+    std::string organisation;
+    long long flags = 0;
+    std::vector<ABLabelledValue> phones;
+};
+
+std::string describe(const ExpectedPerson& p) {
+    std::ostringstream out;
+    out << "first='" << p.first << "' last='" << p.last << "' org='" << p.organisation << "' flags=" << p.flags
+        << " phones=[";
+    for (std::size_t i = 0; i < p.phones.size(); ++i)
+        out << (i ? ", " : "") << "'" << p.phones[i].label << "':'" << p.phones[i].value << "'";
+    out << "]";
+    return out.str();
+}
+
+std::string describe(const ABPerson& person) {
+    ExpectedPerson p{person.stringForProperty(kABFirstNameProperty), person.stringForProperty(kABLastNameProperty),
+                     person.stringForProperty(kABOrganizationProperty), person.flags(), person.phones().entries()};
+    return describe(p);
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// UTF-16LE with a byte-order mark, for ASCII text.
+std::string utf16le(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+bool isValidUtf8(const std::string& text) { return NSStringFromUTF16(NSStringToUTF16(text)) == text; }
+
+struct MappingRow {
+    const char* what;
+    std::string vcard;
+    std::vector<ExpectedPerson> people;
+};
+
+std::vector<MappingRow> mappingRows() {
+    return {
+        {"desktop export: 3.0 with pref, an item group with a custom label and a built-in one, folded note",
+         crlf("BEGIN:VCARD\nVERSION:3.0\nN:Hollis;Rowan;;;\nFN:Rowan Hollis\nORG:Fernbrook Analytics;\n"
+              "TEL;type=WORK;type=FAX;type=pref:(555) 010-2233\n"
+              "item1.TEL;type=pref:555 010 9087\nitem1.X-ABLabel:Studio fax\n"
+              "item2.TEL:555 010 9088\nitem2.X-ABLabel:_$!<Other>!$_\n"
+              "NOTE:a note folded by the exp\n orter\nEND:VCARD\n"),
+         {{"Rowan", "Hollis", "Fernbrook Analytics", 0,
+           {{"work fax", "(555) 010-2233"}, {"Studio fax", "555 010 9087"}, {"other", "555 010 9088"}}}}},
+        {"company card: show-as mark, escaped comma in the organisation, a folded number",
+         crlf("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:Larkspur Freight\\, Ltd.\nORG:Larkspur Freight\\, Ltd.;Dispatch\n"
+              "TEL;type=WORK;type=FAX:555-010-77\n 00\nX-ABShowAs:COMPANY\nEND:VCARD\n"),
+         {{"", "", "Larkspur Freight, Ltd.", kABShowAsCompany, {{"work fax", "555-010-7700"}}}}},
+        {"phone export: 2.1 quoted-printable UTF-8 with a soft line break, bare types",
+         crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BC=\nrgen;;;\n"
+              "TEL;WORK;FAX:030 5550 1234\nTEL;CELL:0170 5550 99\nEND:VCARD\n"),
+         {{"J\xC3\xBCrgen", "M\xC3\xBCller", "", 0, {{"work fax", "030 5550 1234"}, {"cell", "0170 5550 99"}}}}},
+        {"2.1 quoted-printable in ISO-8859-1",
+         crlf("BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:B=F6hm;Ren=E9\n"
+              "TEL;HOME;FAX:0211 5550 17\nEND:VCARD\n"),
+         {{"Ren\xC3\xA9", "B\xC3\xB6hm", "", 0, {{"home fax", "0211 5550 17"}}}}},
+        {"4.0 with tel: URIs and a quoted type list",
+         "BEGIN:VCARD\nVERSION:4.0\nFN:Priya Ramaswamy\nN:Ramaswamy;Priya;;;\n"
+         "TEL;VALUE=uri;TYPE=\"fax,work\":tel:555-010-3344\nTEL;VALUE=uri;TYPE=cell:tel:+1-555-010-3345\nEND:VCARD\n",
+         {{"Priya", "Ramaswamy", "", 0, {{"fax work", "555-010-3344"}, {"cell", "+1-555-010-3345"}}}}},
+        {"web export: LF line ends, lower-case names, several TEL types and one without a type",
+         "begin:vcard\nversion:3.0\nn:Okafor;Ngozi;;;\ntel;type=HOME:555 010 1111\ntel;type=WORK,VOICE:555 010 2222\n"
+         "tel;type=FAX:555 010 3333\ntel:555 010 4444\nend:vcard\n",
+         {{"Ngozi", "Okafor", "", 0,
+           {{"home", "555 010 1111"}, {"work voice", "555 010 2222"}, {"fax", "555 010 3333"}, {"", "555 010 4444"}}}}},
+        {"CR line ends and a UTF-8 byte-order mark",
+         "\xEF\xBB\xBF" "BEGIN:VCARD\rVERSION:3.0\rN:Vance;Idris;;;\rTEL;TYPE=FAX:555 010 5151\rEND:VCARD\r",
+         {{"Idris", "Vance", "", 0, {{"fax", "555 010 5151"}}}}},
+        {"UTF-16 with a byte-order mark",
+         utf16le("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Marsh;Tilde;;;\r\nTEL;TYPE=FAX:555 010 6161\r\nEND:VCARD\r\n"),
+         {{"Tilde", "Marsh", "", 0, {{"fax", "555 010 6161"}}}}},
+        {"a person without numbers, an empty number skipped, blank lines between cards, order kept",
+         crlf("BEGIN:VCARD\nVERSION:3.0\nN:Abernathy;Cole;;;\nEMAIL:cole@example.invalid\nTEL:\nEND:VCARD\n\n\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:Zhou;Lan;;;\nTEL:555 010 7272\nEND:VCARD\n"),
+         {{"Cole", "Abernathy", "", 0, {}}, {"Lan", "Zhou", "", 0, {{"", "555 010 7272"}}}}},
+        {"invalid UTF-8 in a name is repaired, not passed on",
+         "BEGIN:VCARD\nVERSION:3.0\nN:Ko\xFF" "ch;Ana;;;\nEND:VCARD\n",
+         {{"Ana", "Ko\xEF\xBF\xBD" "ch", "", 0, {}}}},
+    };
+}
+
+TEST(VCardReader, MapsTheCardsThatExportersWrite) {
+    for (const auto& row : mappingRows()) {
+        ABVCardReadResult result = ABReadVCardText(row.vcard);
+        EXPECT_TRUE(result.lostCardLines.empty()) << row.what << ": lost " << result.lostCardLines.size() << " cards";
+        ASSERT_EQ(result.people.size(), row.people.size()) << row.what;
+        for (std::size_t i = 0; i < row.people.size(); ++i) {
+            EXPECT_EQ(describe(*result.people[i]), describe(row.people[i])) << row.what << ", person " << i;
+            ABValue flags = result.people[i]->valueForProperty(kABPersonFlags);
+            EXPECT_TRUE(std::holds_alternative<long long>(flags)) << row.what << ": flags are not an integer";
+        }
+    }
+}
+
+TEST(VCardReader, PropertiesACardDoesNotHaveReadAsAbsent) {
+    ABVCardReadResult result = ABReadVCardText("BEGIN:VCARD\nVERSION:3.0\nFN:Only A Name\nEND:VCARD\n");
+    ASSERT_EQ(result.people.size(), 1u);
+    const ABPerson& person = *result.people.front();
+    for (const char* property : {kABFirstNameProperty, kABLastNameProperty, kABOrganizationProperty, kABPhoneProperty})
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(person.valueForProperty(property))) << property;
+    EXPECT_EQ(std::get<long long>(person.valueForProperty(kABPersonFlags)), 0);
+}
+
+// ---- damaged input ----
+
+const std::string kGoodCard = "BEGIN:VCARD\nVERSION:3.0\nN:Good;Gail;;;\nTEL:555 010 0001\nEND:VCARD\n";
+
+struct DamageRow {
+    const char* what;
+    std::string text;
+    std::vector<std::string> names;          // display names of the people read
+    std::vector<std::size_t> lostLines;      // where each lost card starts
+};
+
+std::vector<DamageRow> damageRows() {
+    return {
+        {"a card cut off at the end of the file", kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off", {"Gail Good"}, {6}},
+        {"a card cut off by the next card",
+         "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off\n" + kGoodCard, {"Gail Good"}, {1}},
+        {"an END:VCARD without its BEGIN:VCARD", kGoodCard + "VERSION:3.0\nN:No;Begin\nEND:VCARD\n" + kGoodCard,
+         {"Gail Good", "Gail Good"}, {6}},
+        {"a property line without a colon",
+         "BEGIN:VCARD\nVERSION:3.0\nN:Bad;Line;;;\nTEL;TYPE=cell 555 010 0002\nEND:VCARD\n" + kGoodCard,
+         {"Gail Good"}, {1}},
+        {"a line of text inside a card",
+         kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nN:Stray;Text\nthis is not a property\nEND:VCARD\n", {"Gail Good"}, {6}},
+        {"a property name with a blank", kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nFULL NAME:X\nEND:VCARD\n",
+         {"Gail Good"}, {6}},
+        {"a card with nothing in it", "BEGIN:VCARD\nEND:VCARD\n" + kGoodCard, {"Gail Good"}, {1}},
+        {"a folded line before any property", kGoodCard + "BEGIN:VCARD\n continued\nN:Fold;First\nEND:VCARD\n",
+         {"Gail Good"}, {6}},
+        {"text outside the cards is not a card", "Exported contacts\n\n" + kGoodCard + "trailing words\n",
+         {"Gail Good"}, {}},
+    };
+}
+
+TEST(VCardReader, LosesOnlyTheCardsThatCannotBeRead) {
+    for (const auto& row : damageRows()) {
+        ABVCardReadResult result = ABReadVCardText(row.text);
+        std::vector<std::string> names;
+        for (const auto& person : result.people) names.push_back(person->displayName());
+        EXPECT_EQ(names, row.names) << row.what;
+        EXPECT_EQ(result.lostCardLines, row.lostLines) << row.what;
+    }
+}
+
+// Truncations at every byte and random byte damage of a real file: the reader never crashes, never reports more
+// cards than the text marks, and hands out valid UTF-8 only.
+TEST(VCardReader, NeverCrashesOnDamagedFiles) {
+    std::ifstream in(samplePath("contacts/sample.vcf"), std::ios::binary);
+    ASSERT_TRUE(in) << "sample contacts missing";
+    std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto check = [](const std::string& text, const std::string& what) {
+        ABVCardReadResult result = ABReadVCardText(text);
+        std::size_t markers = 0;
+        for (std::size_t at = 0; (at = text.find("VCARD", at)) != std::string::npos; ++at) ++markers;
+        EXPECT_LE(result.people.size() + result.lostCardLines.size(), markers) << what;
+        for (const auto& person : result.people) {
+            for (const char* p : {kABFirstNameProperty, kABLastNameProperty, kABOrganizationProperty})
+                EXPECT_TRUE(isValidUtf8(person->stringForProperty(p))) << what;
+            for (const auto& phone : person->phones().entries())
+                EXPECT_TRUE(isValidUtf8(phone.value) && isValidUtf8(phone.label)) << what;
+        }
+    };
+    for (std::size_t cut = 0; cut <= sample.size(); ++cut) check(sample.substr(0, cut), "cut at " + std::to_string(cut));
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = sample;
+        for (int k = 0; k < 8; ++k) damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
+        check(damaged, "damage round " + std::to_string(round));
+    }
+}
+
+// ---- files ----
+
+TEST(AddressBookFile, TheSampleContactsAreReadWhole) {
+    auto book = ABAddressBook::addressBookWithContentsOfFile(samplePath("contacts/sample.vcf"));
+    std::vector<std::string> names;
+    for (const auto& person : book->people()) names.push_back(person->displayName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Rowan Hollis", "Larkspur Freight Ltd.",
+                                                "J\xC3\xBCrgen M\xC3\xBCller-Sch\xC3\xB6nfeld", "Priya Ramaswamy",
+                                                "Cole Abernathy"}));
+    EXPECT_EQ(book->loadReport().cardsRead, 5u);
+    EXPECT_EQ(book->loadReport().cardsLost, 0u);
+    EXPECT_EQ(book->loadReport().message, "");
+}
+
+struct FileRow {
+    const char* what;
+    std::string path;
+    std::string messagePart;
+};
+
+TEST(AddressBookFile, AFileThatCannotBeReadIsAnEmptyBookWithOneMessage) {
+    std::string folder = std::filesystem::temp_directory_path() / "sf-h6-contacts-folder";
+    std::filesystem::create_directories(folder);
+    std::string notVCard = writeTempFile("name,phone\nGail Good,555 010 0001\n", ".csv");
+    const std::vector<FileRow> rows = {
+        {"a missing file", "/nonexistent/sendfax/contacts.vcf", "no contacts file at /nonexistent/sendfax/contacts.vcf"},
+        {"a folder", folder, "is a folder"},
+        {"a file without cards", notVCard, "holds no vCard"},
+    };
+    for (const auto& row : rows) {
+        auto book = ABAddressBook::addressBookWithContentsOfFile(row.path);
+        ASSERT_TRUE(book) << row.what;
+        EXPECT_TRUE(book->people().empty()) << row.what;
+        EXPECT_EQ(book->loadReport().cardsLost, 0u) << row.what;
+        EXPECT_NE(book->loadReport().message.find(row.messagePart), std::string::npos)
+            << row.what << ": got \"" << book->loadReport().message << "\", expected it to hold \"" << row.messagePart
+            << "\"";
+        EXPECT_NE(book->loadReport().message.find(row.path), std::string::npos) << row.what << ": names no file";
+    }
+    std::filesystem::remove(folder);
+}
+
+TEST(AddressBookFile, APartlyDamagedFileSaysHowManyCardsWereLostAndWhere) {
+    std::string path = writeTempFile(kGoodCard + "BEGIN:VCARD\nN:Bad;Line\nno colon here\nEND:VCARD\n" + kGoodCard +
+                                         "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off\n",
+                                     ".vcf");
+    auto book = ABAddressBook::addressBookWithContentsOfFile(path);
+    EXPECT_EQ(book->people().size(), 2u);
+    EXPECT_EQ(book->loadReport().cardsRead, 2u);
+    EXPECT_EQ(book->loadReport().cardsLost, 2u);
+    EXPECT_EQ(book->loadReport().message, path + ": 2 of 4 cards could not be read (starting at lines 6, 15)");
+}
+
+TEST(AddressBookFile, AnEmptyFileIsAnEmptyBookWithoutComplaint) {
+    auto book = ABAddressBook::addressBookWithContentsOfFile(writeTempFile("", ".vcf"));
+    EXPECT_TRUE(book->people().empty());
+    EXPECT_EQ(book->loadReport().message, "");
+}
+
+// ---- the per-user default and the shared book ----
+
+class EnvironmentGuard {
+public:
+    explicit EnvironmentGuard(std::vector<std::string> names) : names_(std::move(names)) {
+        for (const auto& n : names_) {
+            const char* v = std::getenv(n.c_str());
+            saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        }
+    }
+    ~EnvironmentGuard() {
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            if (saved_[i]) setenv(names_[i].c_str(), saved_[i]->c_str(), 1);
+            else unsetenv(names_[i].c_str());
+        }
+    }
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::optional<std::string>> saved_;
+};
+
+TEST(SharedAddressBook, TheDefaultFileFollowsTheUsersDataFolder) {
+    EnvironmentGuard guard({"XDG_DATA_HOME", "HOME"});
+    struct Row {
+        std::optional<std::string> dataHome;
+        std::string home;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"/srv/data", "/home/gail", "/srv/data/sendfax/contacts.vcf"},
+        {std::nullopt, "/home/gail", "/home/gail/.local/share/sendfax/contacts.vcf"},
+        {"", "/home/gail", "/home/gail/.local/share/sendfax/contacts.vcf"},
+        {"relative/data", "/home/gail", "/home/gail/.local/share/sendfax/contacts.vcf"},
+    };
+    for (const auto& row : rows) {
+        if (row.dataHome) setenv("XDG_DATA_HOME", row.dataHome->c_str(), 1);
+        else unsetenv("XDG_DATA_HOME");
+        setenv("HOME", row.home.c_str(), 1);
+        EXPECT_EQ(ABAddressBook::userDefaultFile(), row.expected) << "XDG_DATA_HOME=" << row.dataHome.value_or("(unset)");
+        ABAddressBook::setDefaultFile("");
+        EXPECT_EQ(ABAddressBook::defaultFile(), row.expected);
+    }
+}
+
+TEST(SharedAddressBook, IsReadOnceFromTheDefaultFileAndAgainWhenTheFileChanges) {
+    std::string first = writeTempFile(kGoodCard, ".vcf");
+    std::string second = writeTempFile("BEGIN:VCARD\nVERSION:3.0\nN:Other;Oona;;;\nEND:VCARD\n", ".vcf");
+    ABAddressBook::setDefaultFile(first);
+    auto book = ABAddressBook::sharedAddressBook();
+    ASSERT_EQ(book->people().size(), 1u);
+    EXPECT_EQ(book->people()[0]->displayName(), "Gail Good");
+    EXPECT_EQ(ABAddressBook::sharedAddressBook(), book) << "the shared book was read again";
+
+    ABAddressBook::setDefaultFile(second);
+    auto other = ABAddressBook::sharedAddressBook();
+    ASSERT_EQ(other->people().size(), 1u);
+    EXPECT_EQ(other->people()[0]->displayName(), "Oona Other");
+    EXPECT_EQ(other->loadReport().path, second);
+
+    ABAddressBook::setDefaultFile("/nonexistent/contacts.vcf");
+    EXPECT_TRUE(ABAddressBook::sharedAddressBook()->people().empty());
+    ABAddressBook::setDefaultFile("");
+}
+
+}  // namespace

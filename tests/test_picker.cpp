@@ -1,0 +1,503 @@
+// The address-book picker: the people picker's model, the name and number a pick sends, and the picker window
+// run from the panel's address-book button with picks landing in the destination list.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FakeHost.h"
+#include "HostRunner.h"
+#include "PanelFixture.h"
+#include "TestPPD.h"
+#include "destinations/AddressPanelController.h"
+#include "destinations/NumController.h"
+#include "platform/ABPeoplePickerView.h"
+#include "platform/AddressBook.h"
+#include "platform/NSApplication.h"
+#include "platform/NSNotificationCenter.h"
+#include "plugin/SendFaxStrings.h"
+
+namespace {
+
+struct PersonSpec {
+    std::optional<long long> flags;
+    std::optional<std::string> first;
+    std::optional<std::string> last;
+    std::optional<std::string> organisation;
+    std::vector<ABLabelledValue> phones;
+};
+
+std::shared_ptr<ABPerson> makePerson(const PersonSpec& spec) {
+    auto person = std::make_shared<ABPerson>();
+    if (spec.flags) person->setValueForProperty(kABPersonFlags, *spec.flags);
+    if (spec.first) person->setValueForProperty(kABFirstNameProperty, *spec.first);
+    if (spec.last) person->setValueForProperty(kABLastNameProperty, *spec.last);
+    if (spec.organisation) person->setValueForProperty(kABOrganizationProperty, *spec.organisation);
+    if (!spec.phones.empty()) person->setValueForProperty(kABPhoneProperty, ABMultiValue(spec.phones));
+    return person;
+}
+
+std::shared_ptr<ABAddressBook> makeBook(const std::vector<PersonSpec>& specs) {
+    std::vector<std::shared_ptr<ABPerson>> people;
+    for (const auto& spec : specs) people.push_back(makePerson(spec));
+    return std::make_shared<ABAddressBook>(people);
+}
+
+std::string describe(const NSUserInfo& info) {
+    std::string out = "{";
+    for (const auto& [key, value] : info) out += (out.size() > 1 ? ", " : "") + key + "='" + value + "'";
+    return out + "}";
+}
+
+/// Hears "QVNGetValue" from one sender.
+class NotificationRecorder : public NSObject {
+public:
+    NotificationRecorder() {
+        registerAction("heard:", [this](const id& n) { heard.push_back(as<NSNotification>(n)); });
+    }
+    std::vector<std::shared_ptr<NSNotification>> heard;
+};
+
+// A controller with a picker set up as its window would set it, without a window.
+class ControllerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ABAddressBook::setSharedAddressBook(std::make_shared<ABAddressBook>());
+        controller = std::make_shared<AddressPanelController>();
+        picker = std::make_shared<ABPeoplePickerView>();
+        picker->addProperty(kABPhoneProperty);
+        picker->setValueSelectionBehavior(ABSingleValueSelection);
+        controller->peoplePickerView = picker;
+        recorder = std::make_shared<NotificationRecorder>();
+        NSNotificationCenter::defaultCenter().addObserver(recorder, "heard:", kQVNGetValueNotification, controller.get());
+    }
+    void TearDown() override {
+        NSNotificationCenter::defaultCenter().removeObserver(recorder.get());
+        ABAddressBook::setSharedAddressBook(nullptr);
+    }
+    /// The user info of the one notification the add button posts.
+    std::optional<NSUserInfo> pressAdd() {
+        recorder->heard.clear();
+        controller->addFAXNumber(nullptr);
+        if (recorder->heard.size() != 1 || !recorder->heard[0]) return std::nullopt;
+        EXPECT_EQ(recorder->heard[0]->object(), controller) << "posted with another object";
+        return recorder->heard[0]->userInfo();
+    }
+
+    std::shared_ptr<AddressPanelController> controller;
+    std::shared_ptr<ABPeoplePickerView> picker;
+    std::shared_ptr<NotificationRecorder> recorder;
+};
+
+struct NameRow {
+    std::optional<long long> flags;
+    std::optional<std::string> first, last, organisation;
+    std::optional<std::string> name;  // nothing: no name is composed
+};
+
+TEST_F(ControllerFixture, ComposesTheNameFromTheFlags) {
+    const std::string F = "Fenna", L = "Lukas", O = "Orrin Tools";
+    const std::vector<NameRow> rows = {
+        {std::nullopt, F, L, O, "Fenna Lukas"},
+        {0, F, L, O, "Fenna Lukas"},
+        {kABFirstNameFirst, F, L, O, "Fenna Lukas"},
+        {kABLastNameFirst, F, L, O, "Lukas Fenna"},
+        {kABLastNameFirst, F, std::nullopt, O, " Fenna"},
+        {0, std::nullopt, std::nullopt, std::nullopt, " "},
+        {kABShowAsCompany, F, L, O, "Orrin Tools"},
+        {kABShowAsCompany, F, L, std::nullopt, ""},
+        {5, F, L, O, "Orrin Tools"},
+        {kABShowAsCompany | kABLastNameFirst, F, L, O, "Orrin Tools"},
+        {010, F, L, O, std::nullopt},
+        {030, F, L, O, std::nullopt},
+        {070, F, L, O, std::nullopt},
+        {0100, F, L, O, "Fenna Lukas"},  // a bit outside both groups changes nothing
+    };
+    for (const auto& row : rows) {
+        picker->setAddressBook(makeBook({{row.flags, row.first, row.last, row.organisation, {{"fax", "555 010 0100"}}}}));
+        ASSERT_TRUE(picker->userSelect(0, 0));
+        std::optional<NSUserInfo> info = pressAdd();
+        ASSERT_TRUE(info) << "no single notification";
+        std::optional<std::string> name;
+        if (auto it = info->find("FullName"); it != info->end()) name = it->second;
+        std::string rowText = "flags " + (row.flags ? std::to_string(*row.flags) : std::string("absent"));
+        EXPECT_EQ(name, row.name) << rowText << ": got " << name.value_or("(none)") << ", expected "
+                                  << row.name.value_or("(none)");
+        EXPECT_EQ(info->count("Fax Number"), 1u) << rowText << ": the number was not sent";
+    }
+}
+
+TEST_F(ControllerFixture, TheUserInfoCarriesWhatWasPicked) {
+    picker->setAddressBook(makeBook({{0, "Ines", "Varga", std::nullopt, {{"work fax", "555 010 0200"}, {"cell", "555 010 0201"}}},
+                                     {070, "Nameless", "Order", std::nullopt, {{"fax", "555 010 0300"}}}}));
+    struct Row {
+        const char* what;
+        std::optional<std::size_t> person, value;
+        NSUserInfo expected;
+    };
+    const std::vector<Row> rows = {
+        {"no selection", std::nullopt, std::nullopt, {}},
+        {"a person without a chosen number", 0, std::nullopt, {{"FullName", "Ines Varga"}}},
+        {"a full pick", 0, 1, {{"FullName", "Ines Varga"}, {"Fax Number", "555 010 0201"}}},
+        {"a number of a person whose name cannot be composed", 1, 0, {{"Fax Number", "555 010 0300"}}},
+    };
+    for (const auto& row : rows) {
+        if (row.person) ASSERT_TRUE(picker->userSelect(*row.person, row.value)) << row.what;
+        else ASSERT_TRUE(picker->userSelectNone());
+        std::optional<NSUserInfo> info = pressAdd();
+        ASSERT_TRUE(info) << row.what << ": no single notification";
+        EXPECT_EQ(*info, row.expected) << row.what << ": got " << describe(*info) << ", expected " << describe(row.expected);
+        EXPECT_EQ(controller->getdata(), 1) << row.what;
+    }
+}
+
+TEST_F(ControllerFixture, TheFlagRisesWithTheFirstAddAndFallsWhenTheWindowCloses) {
+    EXPECT_EQ(controller->getdata(), 0);
+    pressAdd();
+    EXPECT_EQ(controller->getdata(), 1);
+    pressAdd();
+    EXPECT_EQ(controller->getdata(), 1);
+    controller->performSelector("windowWillClose:", std::make_shared<NSNotification>("NSWindowWillCloseNotification", nullptr));
+    EXPECT_EQ(controller->getdata(), 0);
+}
+
+TEST_F(ControllerFixture, WithoutAPickerTheAddButtonSendsNothingPicked) {
+    controller->peoplePickerView = nullptr;
+    std::optional<NSUserInfo> info = pressAdd();
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->empty()) << describe(*info);
+}
+
+// ---- the people picker's model ----
+
+class PickerModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ABAddressBook::setSharedAddressBook(makeBook({
+            {0, "Jürgen", "Müller", std::nullopt, {{"work fax", "030 5550 1234"}}},
+            {kABShowAsCompany, std::nullopt, std::nullopt, "Larkspur Freight", {{"fax", "555 010 7700"}}},
+            {kABLastNameFirst, "Ana", "Koch", std::nullopt, {}},
+            {0, "Mila", "Larsen", std::nullopt, {{"home", "555 010 1111"}, {"cell", "555 010 2222"}}},
+        }));
+        picker = std::make_shared<ABPeoplePickerView>();
+        picker->addProperty(kABPhoneProperty);
+        picker->setValueSelectionBehavior(ABSingleValueSelection);
+    }
+    void TearDown() override { ABAddressBook::setSharedAddressBook(nullptr); }
+    std::vector<std::string> shownNames() const {
+        std::vector<std::string> names;
+        for (const auto& p : picker->displayedPeople()) names.push_back(p->displayName());
+        return names;
+    }
+    std::shared_ptr<ABPeoplePickerView> picker;
+};
+
+TEST_F(PickerModel, TheSearchNarrowsPeopleByTheirShownNameIgnoringCase) {
+    struct Row {
+        std::string search;
+        std::vector<std::string> names;
+    };
+    const std::vector<Row> rows = {
+        {"", {"Jürgen Müller", "Larkspur Freight", "Koch Ana", "Mila Larsen"}},
+        {"lar", {"Larkspur Freight", "Mila Larsen"}},
+        {"MÜLLER", {"Jürgen Müller"}},
+        {"koch ana", {"Koch Ana"}},
+        {"ana koch", {}},
+        {"zz", {}},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(picker->userSetSearchString(row.search));
+        EXPECT_EQ(shownNames(), row.names) << "search '" << row.search << "'";
+    }
+}
+
+TEST_F(PickerModel, ClicksIndexTheShownPeopleAndASelectionNoLongerShownIsDropped) {
+    ASSERT_TRUE(picker->userSetSearchString("lar"));
+    ASSERT_TRUE(picker->userSelect(1, 1));
+    ASSERT_EQ(picker->selectedRecords().size(), 1u);
+    EXPECT_EQ(picker->selectedRecords()[0]->displayName(), "Mila Larsen");
+    EXPECT_EQ(picker->selectedValues(), std::vector<std::string>{"555 010 2222"});
+
+    ASSERT_TRUE(picker->userSetSearchString("mila"));
+    EXPECT_EQ(picker->selectedPersonIndex(), std::optional<std::size_t>(0)) << "a shown selection was dropped";
+    ASSERT_TRUE(picker->userSetSearchString("freight"));
+    EXPECT_TRUE(picker->selectedRecords().empty());
+    EXPECT_TRUE(picker->selectedValues().empty());
+}
+
+TEST_F(PickerModel, AClickThatCannotBeTakenChangesNothing) {
+    ASSERT_TRUE(picker->userSelect(3, 0));
+    struct Row {
+        const char* what;
+        std::size_t person;
+        std::optional<std::size_t> value;
+    };
+    const std::vector<Row> rows = {
+        {"a person past the end", 4, std::nullopt},
+        {"a value past the person's numbers", 0, 1},
+        {"a value of a person without numbers", 2, 0},
+    };
+    for (const auto& row : rows) {
+        EXPECT_FALSE(picker->userSelect(row.person, row.value)) << row.what;
+        EXPECT_EQ(picker->selectedValues(), std::vector<std::string>{"555 010 1111"}) << row.what;
+    }
+    picker->setValueSelectionBehavior(ABNoValueSelection);
+    EXPECT_TRUE(picker->selectedValues().empty()) << "a value stayed selected where values cannot be";
+    EXPECT_FALSE(picker->userSelect(0, 0)) << "a value was taken where values cannot be selected";
+    picker->setHidden(true);
+    EXPECT_FALSE(picker->userSelect(0));
+    EXPECT_FALSE(picker->userSelectNone());
+    EXPECT_EQ(picker->selectedPersonIndex(), std::optional<std::size_t>(3));
+}
+
+TEST_F(PickerModel, ValuesAreOfferedOnlyOnceThePhoneNumbersAreShown) {
+    auto bare = std::make_shared<ABPeoplePickerView>();
+    bare->setValueSelectionBehavior(ABSingleValueSelection);
+    EXPECT_TRUE(bare->valuesOf(bare->people()[0]).empty());
+    EXPECT_FALSE(bare->userSelect(0, 0));
+    bare->addProperty(kABPhoneProperty);
+    bare->addProperty(kABPhoneProperty);
+    EXPECT_EQ(bare->properties().size(), 1u);
+    EXPECT_TRUE(bare->userSelect(0, 0));
+}
+
+// ---- the picker window run from the panel ----
+
+template <class View>
+std::shared_ptr<View> findView(const std::shared_ptr<NSView>& root, const std::string& identifier = "") {
+    if (!root) return nullptr;
+    if (auto view = as<View>(root); view && (identifier.empty() || view->identifier() == identifier)) return view;
+    for (const auto& sub : root->subviews())
+        if (auto found = findView<View>(sub, identifier)) return found;
+    return nullptr;
+}
+
+struct PickerWindow {
+    std::shared_ptr<ABPeoplePickerView> picker;
+    std::shared_ptr<NSButton> add;
+};
+
+// Finds the picker and its add button the way a host does: through the modal window's content view.
+PickerWindow inModalWindow(const std::shared_ptr<NSWindow>& window) {
+    PickerWindow found;
+    if (!window) return found;
+    found.picker = findView<ABPeoplePickerView>(window->contentView());
+    found.add = findView<NSButton>(window->contentView(), "addButton");
+    return found;
+}
+
+struct ListEntry {
+    std::string name, fax;
+    bool operator==(const ListEntry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ListEntry& e) { return out << "{'" << e.name << "', '" << e.fax << "'}"; }
+
+class PanelPicker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useBuiltBundle();
+        ABAddressBook::setSharedAddressBook(makeBook({
+            {0, "Rowan", "Hollis", std::nullopt, {{"work fax", "(555) 010-2233"}, {"cell", "555-010-4411"}, {"other", "+1 555 010 9999"}}},
+            {kABShowAsCompany, std::nullopt, std::nullopt, "Larkspur Freight", {{"fax", "555-010-7700"}}},
+            {kABShowAsCompany | 070, std::nullopt, std::nullopt, "Quill & Co", {}},
+            {070, "No", "Name", std::nullopt, {{"fax", "555-010-8800"}}},
+        }));
+        shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()));
+        ASSERT_TRUE(shown.panel);
+        shown.panel->outputBin = 1;  // fax output chosen
+    }
+    void TearDown() override {
+        ABAddressBook::setSharedAddressBook(nullptr);
+        ABAddressBook::setDefaultFile("");
+    }
+    std::vector<ListEntry> list() const {
+        std::vector<ListEntry> out;
+        if (!shown.panel->_numArrayCtrl) return out;
+        for (const auto& object : shown.panel->_numArrayCtrl->arrangedObjects())
+            if (auto record = as<NumController>(object)) out.push_back({record->name(), record->fax()});
+        return out;
+    }
+    std::vector<std::string> alertTitles() const {
+        std::vector<std::string> titles;
+        for (const auto& a : presenter->alerts) titles.push_back(a.title);
+        return titles;
+    }
+    /// Presses the panel's address-book button with `act` run while the picker window is modal.
+    void pressAddressBook(std::function<void(const PickerWindow&, const std::shared_ptr<NSWindow>&)> act) {
+        presenter->onModal = [act](const std::shared_ptr<NSWindow>& window) {
+            EXPECT_EQ(NSApplication::sharedApplication().modalWindow(), window);
+            PickerWindow w = inModalWindow(window);
+            ASSERT_TRUE(w.picker) << "the window holds no people picker";
+            ASSERT_TRUE(w.add) << "the window holds no button \"addButton\"";
+            act(w, window);
+        };
+        shown.panel->pushAddressBoookButton(shown.panel->addressBookButton);
+        presenter->onModal = nullptr;
+    }
+
+    ScopedPresenter presenter;
+    ShownPanel shown;
+};
+
+TEST_F(PanelPicker, ThreePicksInARowWhileThePickerStaysOpen) {
+    pressAddressBook([this](const PickerWindow& w, const std::shared_ptr<NSWindow>& window) {
+        const std::vector<std::pair<std::size_t, std::size_t>> picks = {{0, 0}, {0, 1}, {1, 0}};
+        for (const auto& [person, value] : picks) {
+            ASSERT_TRUE(w.picker->userSelect(person, value));
+            ASSERT_TRUE(w.add->userClick());
+            EXPECT_TRUE(window->isVisible()) << "the picker closed after a pick";
+            EXPECT_EQ(NSApplication::sharedApplication().modalWindow(), window);
+        }
+        EXPECT_EQ(list().size(), 3u) << "the picks did not arrive while the picker was open";
+    });
+    EXPECT_EQ(list(), (std::vector<ListEntry>{{"Rowan Hollis", "(555)010-2233"},
+                                              {"Rowan Hollis", "555-010-4411"},
+                                              {"Larkspur Freight", "555-010-7700"}}));
+    EXPECT_TRUE(presenter->alerts.empty());
+    ASSERT_TRUE(shown.panel->addressPanelController);
+    EXPECT_EQ(shown.panel->addressPanelController->getdata(), 0);
+    EXPECT_FALSE(shown.panel->addressPanelController->window()->isVisible());
+    EXPECT_FALSE(NSApplication::sharedApplication().modalWindow());
+}
+
+TEST_F(PanelPicker, EachPickEndsInOneDestinationOrOneAlert) {
+    struct Row {
+        const char* what;
+        std::optional<std::size_t> person, value;
+        std::string numberField;
+        std::vector<ListEntry> list;
+        std::vector<std::string> alertKeys;  // main keys, in order
+    };
+    const std::vector<Row> rows = {
+        {"no selection", std::nullopt, std::nullopt, "", {}, {"NoNumberMainAlert"}},
+        {"a person without a chosen number", 0, std::nullopt, "", {}, {"NoNumberMainAlert"}},
+        {"a company without numbers", 2, std::nullopt, "", {}, {"NoNumberMainAlert"}},
+        {"a number with a plus sign", 0, 2, "", {}, {"InvalidNumMainAlert"}},
+        {"the number already in the number field", 0, 1, "555-010-4411", {}, {"SameNumberMainAlert"}},
+        {"a person whose name cannot be composed", 3, 0, "", {{"", "555-010-8800"}}, {}},
+    };
+    for (const auto& row : rows) {
+        shown.panel->setDefaultToDestination();
+        shown.panel->textBox->setStringValue(row.numberField);
+        presenter->alerts.clear();
+        pressAddressBook([&](const PickerWindow& w, const std::shared_ptr<NSWindow>&) {
+            if (row.person) ASSERT_TRUE(w.picker->userSelect(*row.person, row.value)) << row.what;
+            else ASSERT_TRUE(w.picker->userSelectNone());
+            w.add->userClick();
+        });
+        EXPECT_EQ(list(), row.list) << row.what;
+        std::vector<std::string> expected;
+        for (const auto& key : row.alertKeys) expected.push_back(SFLocalizedString(key));
+        EXPECT_EQ(alertTitles(), expected) << row.what;
+    }
+}
+
+TEST_F(PanelPicker, NotificationsFromOtherObjectsOrAfterTheWindowClosedAreIgnored) {
+    const NSUserInfo pick = {{"FullName", "Sneaky Sender"}, {"Fax Number", "555-010-6666"}};
+    auto stranger = std::make_shared<NSObject>();
+    pressAddressBook([&](const PickerWindow& w, const std::shared_ptr<NSWindow>&) {
+        NSNotificationCenter::defaultCenter().postNotificationName(kQVNGetValueNotification, stranger, pick);
+        ASSERT_TRUE(w.picker->userSelect(1, 0));
+        w.add->userClick();
+        NSNotificationCenter::defaultCenter().postNotificationName(kQVNGetValueNotification, stranger, pick);
+    });
+    EXPECT_EQ(list(), (std::vector<ListEntry>{{"Larkspur Freight", "555-010-7700"}}));
+
+    auto controller = shown.panel->addressPanelController;
+    ASSERT_TRUE(controller);
+    NSNotificationCenter::defaultCenter().postNotificationName(kQVNGetValueNotification, controller, pick);
+    NSNotificationCenter::defaultCenter().postNotificationName(kQVNGetValueNotification, stranger, pick);
+    EXPECT_EQ(list().size(), 1u) << "a notification after the window closed was taken";
+    EXPECT_TRUE(presenter->alerts.empty());
+}
+
+TEST_F(PanelPicker, TheSecondPressReusesTheControllerAndItsWindow) {
+    std::shared_ptr<NSWindow> firstWindow;
+    pressAddressBook([&](const PickerWindow&, const std::shared_ptr<NSWindow>& window) { firstWindow = window; });
+    auto controller = shown.panel->addressPanelController;
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(firstWindow);
+    EXPECT_EQ(firstWindow->title(), SFLocalizedString(" Addresses"));
+    ASSERT_TRUE(controller->addButton);
+    EXPECT_EQ(controller->addButton->title(), SFLocalizedString(" To"));
+    // Were the set-up to run again, it would put these titles back.
+    firstWindow->setTitle("renamed window");
+    controller->addButton->setTitle("renamed button");
+
+    std::shared_ptr<NSWindow> secondWindow;
+    pressAddressBook([&](const PickerWindow& w, const std::shared_ptr<NSWindow>& window) {
+        secondWindow = window;
+        EXPECT_EQ(w.picker->properties(), std::vector<std::string>{kABPhoneProperty});
+    });
+    EXPECT_EQ(shown.panel->addressPanelController, controller);
+    EXPECT_EQ(secondWindow, firstWindow);
+    EXPECT_EQ(firstWindow->title(), "renamed window") << "the window was set up again";
+    EXPECT_EQ(controller->addButton->title(), "renamed button") << "the window was set up again";
+}
+
+TEST_F(PanelPicker, TheWindowResourceConnectsThePickerTheButtonAndTheDelegate) {
+    auto controller = std::make_shared<AddressPanelController>();
+    auto window = controller->window();
+    ASSERT_TRUE(window) << controller->loadError();
+    EXPECT_EQ(window->delegate(), controller);
+    PickerWindow w = inModalWindow(window);
+    ASSERT_TRUE(w.picker);
+    ASSERT_TRUE(w.add);
+    EXPECT_EQ(controller->peoplePickerView, w.picker);
+    EXPECT_EQ(controller->addButton, w.add);
+    EXPECT_EQ(w.add->target(), controller);
+    EXPECT_EQ(w.add->action(), "addFAXNumber:");
+    EXPECT_EQ(w.picker->valueSelectionBehavior(), ABSingleValueSelection);
+    EXPECT_EQ(w.picker->properties(), std::vector<std::string>{kABPhoneProperty});
+}
+
+TEST_F(PanelPicker, WithoutAWindowTheButtonDoesNothing) {
+    auto saved = pluginBundle;
+    pluginBundle = nullptr;  // the controller then has no resource to load
+    bool ran = false;
+    presenter->onModal = [&](const std::shared_ptr<NSWindow>&) { ran = true; };
+    shown.panel->pushAddressBoookButton(nullptr);
+    pluginBundle = saved;
+    EXPECT_FALSE(ran) << "a modal run without a window";
+    EXPECT_TRUE(list().empty());
+    EXPECT_TRUE(presenter->alerts.empty());
+}
+
+TEST_F(PanelPicker, PicksFromAContactsFile) {
+    ABAddressBook::setDefaultFile(samplePath("contacts/sample.vcf"));
+    pressAddressBook([](const PickerWindow& w, const std::shared_ptr<NSWindow>&) {
+        ASSERT_TRUE(w.picker->userSetSearchString("m\xC3\x9CLLER"));
+        ASSERT_TRUE(w.picker->userSelect(0, 0));
+        w.add->userClick();
+        ASSERT_TRUE(w.picker->userSetSearchString("larkspur"));
+        ASSERT_TRUE(w.picker->userSelect(0, 0));
+        w.add->userClick();
+    });
+    EXPECT_EQ(list(), (std::vector<ListEntry>{{"J\xC3\xBCrgen M\xC3\xBC" "ller-Sch\xC3\xB6nfeld", "03055501234"},
+                                              {"Larkspur Freight Ltd.", "555-010-7700"}}));
+    EXPECT_TRUE(presenter->alerts.empty());
+}
+
+TEST(HostPicker, TheScriptedDialogPicksFromTheSampleContacts) {
+    HostRun run = runHost("open\nview\nshow\noutput 1\naddressbook\npick 0 0\nto\npick 0 1\nto\nstate\nclose\nstate\n",
+                          {"--contacts", samplePath("contacts/sample.vcf")});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    auto states = run.answers("state");
+    ASSERT_EQ(states.size(), 2u) << run.out;
+    ASSERT_TRUE(states[0].contains("picker")) << states[0].dump();
+    EXPECT_EQ(states[0]["picker"]["open"], true) << states[0].dump();
+    EXPECT_EQ(states[0]["picker"]["openVal"], 1) << states[0].dump();
+    EXPECT_EQ(states[0]["picker"]["people"][0], "Rowan Hollis") << states[0].dump();
+    EXPECT_EQ(states[1]["picker"]["openVal"], 0) << states[1].dump();
+    nlohmann::json expected = nlohmann::json::array(
+        {{{"name", "Rowan Hollis"}, {"fax", "(555)010-2233"}}, {{"name", "Rowan Hollis"}, {"fax", "555-010-4411"}}});
+    EXPECT_EQ(states[1]["list"], expected) << states[1].dump();
+    EXPECT_TRUE(run.alerts().empty()) << run.out;
+}
+
+}  // namespace

@@ -1,0 +1,800 @@
+// Tests of the platform layer's file-backed parts: print-settings files and values, the page format's paper,
+// keyed archives, bundles with their localized strings, and the loading of interface resources.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/NSArrayController.h"
+#include "platform/NSBundle.h"
+#include "platform/NSKeyedArchiver.h"
+#include "platform/NSView.h"
+#include "platform/NSWindow.h"
+#include "platform/PMPageFormat.h"
+#include "platform/PMPrintSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "sfio-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    std::string path(const std::string& name) const { return (fs::path(path_) / name).string(); }
+    const std::string& root() const { return path_; }
+    /// Writes `text` to `name` (making folders on the way).
+    void write(const std::string& name, const std::string& text) const {
+        fs::create_directories(fs::path(path(name)).parent_path());
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// A property list whose root dictionary holds `body`.
+std::string plistDict(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body + "</dict>\n</plist>\n";
+}
+
+std::string describe(const PMValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return "\"" + *text + "\"";
+    std::string out = "[";
+    for (const auto& item : std::get<std::vector<std::string>>(value)) out += "\"" + item + "\" ";
+    return out + "]";
+}
+
+// ---- print settings ----
+
+TEST(PrintSettingsFile, RoundTripKeepsEveryKeyAndValue) {
+    TempDir dir;
+    auto settings = std::make_shared<PMPrintSettingsObject>();
+    const std::map<std::string, PMValue> values = {
+        {"com.quorvel.print.PrintSettings.faxarray", std::vector<std::string>{"0123-456", "(03)1234,5"}},
+        {"com.quorvel.print.PrintSettings.count", std::string("2")},
+        {"com.quorvel.print.PresetSettings.faxnum", std::vector<std::string>{}},
+        {"empty.string", std::string("")},
+        {"utf8.\xE5\x90\x8D\xE5\x89\x8D", std::string("Gr\xC3\xBC\xC3\x9F" "e \xE2\x98\x8E \xF0\x9F\x98\x80")},
+        {"markup<&>\"'", std::string("<string>&amp;</string> ]]> \"quoted\"")},
+        {"spaces", std::string("  leading and trailing  ")},
+    };
+    for (const auto& [key, value] : values) ASSERT_EQ(settings->setValue(key, value, false), noErr) << key;
+
+    const std::string path = dir.path("settings.plist");
+    PMFileResult written = PMPrintSettingsWriteFile(settings, path);
+    ASSERT_TRUE(written.ok) << written.message;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"settings.plist"}) << "no temporary file may stay behind";
+
+    PMPrintSettings read;
+    PMFileResult result = PMPrintSettingsReadFile(path, &read);
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->values().size(), values.size());
+    for (const auto& [key, value] : values) {
+        auto it = read->values().find(key);
+        ASSERT_NE(it, read->values().end()) << "key " << key << " was lost";
+        EXPECT_EQ(it->second, value) << "key " << key << ": got " << describe(it->second) << ", expected "
+                                     << describe(value);
+    }
+}
+
+TEST(PrintSettingsFile, AbsentSettingsWriteAnEmptyDictionary) {
+    PMPrintSettings read;
+    PMFileResult result = PMPrintSettingsFromXML(PMPrintSettingsToXML(nullptr), "empty", &read);
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->values().empty());
+}
+
+TEST(PrintSettingsFile, FailedWriteLeavesTheEarlierFileWhole) {
+    TempDir dir;
+    const std::string path = dir.path("settings.plist");
+    auto small = std::make_shared<PMPrintSettingsObject>();
+    small->setValue("kept", std::string("earlier"), false);
+    ASSERT_TRUE(PMPrintSettingsWriteFile(small, path).ok);
+    const std::string before = readText(path);
+
+    auto large = std::make_shared<PMPrintSettingsObject>();
+    large->setValue("big", std::string(8192, 'x'), false);
+    // The file-size limit makes the write fail half way, as a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 1024;
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    PMFileResult result = PMPrintSettingsWriteFile(large, path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find("settings.plist"), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(std::strerror(EFBIG)), std::string::npos) << result.message;
+    EXPECT_EQ(readText(path), before) << "the earlier file was changed";
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"settings.plist"}) << "the temporary file stayed behind";
+}
+
+TEST(PrintSettingsFile, WriteIntoAMissingFolderFails) {
+    TempDir dir;
+    const std::string path = dir.path("no-such-folder/settings.plist");
+    PMFileResult result = PMPrintSettingsWriteFile(std::make_shared<PMPrintSettingsObject>(), path);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find(path), std::string::npos) << result.message;
+    EXPECT_NE(result.message.find(std::strerror(ENOENT)), std::string::npos) << result.message;
+}
+
+struct RejectedFile {
+    const char* name;
+    std::string text;  ///< file contents; written unless `missing`
+    std::string expected;
+    bool missing = false;
+};
+
+TEST(PrintSettingsFile, RejectsWholeFileWithANamedReason) {
+    const std::string good = "<key>good</key><string>read first</string>\n";
+    const RejectedFile rows[] = {
+        {"number", plistDict(good + "<key>x</key><integer>3</integer>\n"),
+         "settings.plist: key \"x\": value is a number, expected a string or a list of strings"},
+        {"real", plistDict(good + "<key>x</key><real>1.5</real>\n"), "key \"x\": value is a number"},
+        {"boolean", plistDict(good + "<key>flag</key><true/>\n"), "key \"flag\": value is a boolean"},
+        {"dictionary", plistDict(good + "<key>d</key><dict><key>a</key><string>b</string></dict>\n"),
+         "key \"d\": value is a dictionary"},
+        {"nested list", plistDict(good + "<key>l</key><array><array/></array>\n"),
+         "key \"l\": item 1 of the list is a list, expected a string"},
+        {"list with a number", plistDict(good + "<key>l</key><array><string>a</string><integer>1</integer></array>\n"),
+         "key \"l\": item 2 of the list is a number, expected a string"},
+        {"data", plistDict(good + "<key>z</key><data>AAEC</data>\n"), "key \"z\": value is data"},
+        {"empty key", plistDict(good + "<key></key><string>x</string>\n"), "settings.plist: a key is empty"},
+        {"root is a list", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<array><string>a</string></array>\n</plist>\n",
+         "settings.plist: the root is a list, expected a dictionary"},
+        {"root is a string", "<plist version=\"1.0\"><string>a</string></plist>", "the root is a string"},
+        {"mismatched tag", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<string>x</strin>\n"
+                           "</dict>\n</plist>\n",
+         "settings.plist:5: not a valid XML property list (end tag </strin> does not match <string> of line 5)"},
+        {"truncated", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n",
+         "settings.plist:5: not a valid XML property list (the text ends inside <dict> of line 3)"},
+        {"unknown element", "<plist version=\"1.0\">\n<dict>\n<key>a</key>\n<number>1</number>\n</dict>\n</plist>\n",
+         "settings.plist:4: not a valid XML property list (unknown element <number>)"},
+        {"not XML", "key = value\n", "settings.plist:1: not a valid XML property list"},
+        {"empty file", "", "settings.plist:1: not a valid XML property list (no root element)"},
+        {"value without key", plistDict("<string>x</string>\n"), "settings.plist: not a valid XML property list"},
+        {"missing file", "", std::string("settings.plist: ") + std::strerror(ENOENT), true},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        const std::string path = dir.path("settings.plist");
+        if (!row.missing) dir.write("settings.plist", row.text);
+        PMPrintSettings out = std::make_shared<PMPrintSettingsObject>();
+        PMFileResult result = PMPrintSettingsReadFile(path, &out);
+        EXPECT_FALSE(result.ok) << row.name << ": a bad file was read";
+        EXPECT_FALSE(out) << row.name << ": *out was not left empty";
+        EXPECT_NE(result.message.find(row.expected), std::string::npos)
+            << row.name << ": got \"" << result.message << "\", expected it to contain \"" << row.expected << "\"";
+        EXPECT_EQ(result.message.rfind(path, 0), 0u) << row.name << ": the message does not begin with the path: "
+                                                     << result.message;
+    }
+}
+
+TEST(PrintSettingsFile, RefusesHostileNestingWithoutCrashing) {
+    std::string deep;
+    for (int level = 0; level < 200000; ++level) deep += "<array>";
+    for (int level = 0; level < 200000; ++level) deep += "</array>";
+    PMPrintSettings out = std::make_shared<PMPrintSettingsObject>();
+    PMFileResult result = PMPrintSettingsFromXML(plistDict("<key>a</key>" + deep), "deep.plist", &out);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(out);
+    EXPECT_NE(result.message.find("deep.plist: not a valid XML property list (nested more than"), std::string::npos)
+        << result.message;
+}
+
+TEST(PrintSettingsValues, LockedKeyRefusesLaterWrites) {
+    auto settings = std::make_shared<PMPrintSettingsObject>();
+    ASSERT_EQ(PMPrintSettingsSetValue(settings, "locked", PMValue(std::string("first")), true), noErr);
+    EXPECT_EQ(PMPrintSettingsSetValue(settings, "locked", PMValue(std::string("second")), false), kPMValueLocked);
+    EXPECT_EQ(PMPrintSettingsSetValue(settings, "locked", PMValue(std::string("third")), true), kPMValueLocked);
+    ASSERT_EQ(PMPrintSettingsSetValue(settings, "open", PMValue(std::string("first")), false), noErr);
+    EXPECT_EQ(PMPrintSettingsSetValue(settings, "open", PMValue(std::vector<std::string>{"a"}), false), noErr);
+
+    std::optional<PMValue> value;
+    ASSERT_EQ(PMPrintSettingsGetValue(settings, "locked", &value), noErr);
+    EXPECT_EQ(value, PMValue(std::string("first"))) << "got " << (value ? describe(*value) : "nothing");
+    ASSERT_EQ(PMPrintSettingsGetValue(settings, "open", &value), noErr);
+    EXPECT_EQ(value, PMValue(std::vector<std::string>{"a"})) << "an unlocked key is replaced";
+    EXPECT_TRUE(settings->isLocked("locked"));
+    EXPECT_FALSE(settings->isLocked("open"));
+}
+
+TEST(PrintSettingsValues, BadArgumentsChangeNothing) {
+    auto settings = std::make_shared<PMPrintSettingsObject>();
+    settings->setValue("key", std::string("kept"), false);
+    EXPECT_EQ(PMPrintSettingsSetValue(settings, "key", std::nullopt, false), kPMInvalidParameter);
+    EXPECT_EQ(PMPrintSettingsSetValue(settings, "", PMValue(std::string("x")), false), kPMInvalidParameter);
+    EXPECT_EQ(PMPrintSettingsSetValue(nullptr, "key", PMValue(std::string("x")), false), kPMInvalidParameter);
+    EXPECT_EQ(settings->values().size(), 1u);
+    EXPECT_EQ(settings->values().at("key"), PMValue(std::string("kept")));
+
+    struct Row {
+        const char* name;
+        PMPrintSettings settings;
+        std::string key;
+        OSStatus expected;
+    };
+    const Row rows[] = {
+        {"missing key", settings, "other", kPMKeyNotFound},
+        {"empty key", settings, "", kPMInvalidParameter},
+        {"absent settings", nullptr, "key", kPMInvalidParameter},
+    };
+    for (const auto& row : rows) {
+        std::optional<PMValue> value = PMValue(std::string("stale"));
+        EXPECT_EQ(PMPrintSettingsGetValue(row.settings, row.key, &value), row.expected) << row.name;
+        EXPECT_FALSE(value) << row.name << ": the out-parameter was not reset";
+    }
+    EXPECT_EQ(PMPrintSettingsGetValue(settings, "key", nullptr), kPMInvalidParameter);
+}
+
+// ---- page format ----
+
+TEST(PageFormatPaper, SizeAndNameWithAbsentInputs) {
+    auto named = std::make_shared<PMPaperObject>(595.0, 842.0, std::string("A4"));
+    auto unnamed = std::make_shared<PMPaperObject>(612.0, 792.0, std::nullopt);
+    auto format = std::make_shared<PMPageFormatObject>(named);
+
+    PMPaper paper = unnamed;
+    ASSERT_EQ(PMGetPageFormatPaper(format, &paper), noErr);
+    EXPECT_EQ(paper, named);
+    EXPECT_EQ(PMGetPageFormatPaper(nullptr, &paper), kPMInvalidParameter);
+    EXPECT_FALSE(paper) << "an absent format must not leave a paper behind";
+    EXPECT_EQ(PMGetPageFormatPaper(format, nullptr), kPMInvalidParameter);
+
+    double width = 0, height = 0;
+    EXPECT_EQ(PMPaperGetWidth(named, &width), noErr);
+    EXPECT_EQ(PMPaperGetHeight(named, &height), noErr);
+    EXPECT_EQ(width, 595.0);
+    EXPECT_EQ(height, 842.0);
+    std::string name = "stale";
+    EXPECT_EQ(PMPaperGetPPDPaperName(named, &name), noErr);
+    EXPECT_EQ(name, "A4");
+    EXPECT_EQ(PMPaperGetPPDPaperName(unnamed, &name), kPMKeyNotFound);
+    EXPECT_EQ(PMPaperGetPPDPaperName(nullptr, &name), kPMInvalidParameter);
+    EXPECT_EQ(PMPaperGetWidth(nullptr, &width), kPMInvalidParameter);
+    EXPECT_EQ(PMPaperGetHeight(nullptr, &height), kPMInvalidParameter);
+}
+
+// ---- keyed archives ----
+
+/// A record with a required and an optional field; refuses an archive without the required one.
+class ArchivedPair : public NSObject, public NSCoding {
+public:
+    std::string className() const override { return "TestArchivedPair"; }
+    void encodeWithCoder(NSCoder& coder) const override {
+        coder.encodeObject(first, "first");
+        coder.encodeObject(second, "second");
+    }
+    bool initWithCoder(const NSCoder& coder) override {
+        auto decoded = coder.decodeObjectForKey("first");
+        if (!decoded) return false;
+        first = *decoded;
+        second = coder.decodeObjectForKey("second");
+        return true;
+    }
+    std::string first;
+    std::optional<std::string> second;
+};
+
+/// A registered class that does not adopt the archiving protocol.
+class NotCoding : public NSObject {
+public:
+    std::string className() const override { return "TestNotCoding"; }
+};
+
+class KeyedArchive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NSRegisterClass("TestArchivedPair", [] { return std::make_shared<ArchivedPair>(); });
+        NSRegisterClass("TestNotCoding", [] { return std::make_shared<NotCoding>(); });
+    }
+    void TearDown() override {
+        NSUnregisterClass("TestArchivedPair");
+        NSUnregisterClass("TestNotCoding");
+    }
+    static std::shared_ptr<ArchivedPair> pair(std::string first, std::optional<std::string> second) {
+        auto made = std::make_shared<ArchivedPair>();
+        made->first = std::move(first);
+        made->second = std::move(second);
+        return made;
+    }
+};
+
+TEST_F(KeyedArchive, RoundTripThroughFile) {
+    TempDir dir;
+    const std::string path = dir.path("record.archive");
+    struct Row {
+        std::string first;
+        std::optional<std::string> second;
+    };
+    const Row rows[] = {
+        {"Taro \xE5\xB1\xB1\xE7\x94\xB0", std::string("03-1234-5678")},
+        {"<&> \"quoted\" ]]>", std::string("")},
+        {"", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(NSKeyedArchiver::archiveRootObject(pair(row.first, row.second), path)) << row.first;
+        auto back = as<ArchivedPair>(NSKeyedUnarchiver::unarchiveObjectWithFile(path));
+        ASSERT_TRUE(back) << "row " << row.first << " did not come back";
+        EXPECT_EQ(back->first, row.first);
+        EXPECT_EQ(back->second, row.second) << "row " << row.first << ": got "
+                                            << back->second.value_or("(nothing)");
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"record.archive"});
+}
+
+TEST_F(KeyedArchive, EncodingNothingStoresNothing) {
+    NSCoder coder;
+    coder.encodeObject(std::string("value"), "key");
+    coder.encodeObject(std::nullopt, "key");
+    coder.encodeObject(std::nullopt, "other");
+    EXPECT_FALSE(coder.containsValueForKey("key"));
+    EXPECT_FALSE(coder.containsValueForKey("other"));
+    EXPECT_FALSE(coder.decodeObjectForKey("key"));
+    EXPECT_TRUE(coder.values().empty());
+}
+
+TEST_F(KeyedArchive, OnlyCodingObjectsAreArchived) {
+    TempDir dir;
+    const std::string path = dir.path("record.archive");
+    EXPECT_EQ(NSKeyedArchiver::archivedDataWithRootObject(nullptr), "");
+    EXPECT_EQ(NSKeyedArchiver::archivedDataWithRootObject(std::make_shared<NotCoding>()), "");
+    EXPECT_FALSE(NSKeyedArchiver::archiveRootObject(std::make_shared<NotCoding>(), path));
+    EXPECT_FALSE(fs::exists(path)) << "a refused archive must not create the file";
+    EXPECT_FALSE(NSKeyedArchiver::archiveRootObject(pair("a", std::nullopt), dir.path("missing/record.archive")));
+    EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithFile(dir.path("absent.archive")));
+}
+
+TEST_F(KeyedArchive, MalformedDataGivesNoObject) {
+    const std::string valid = NSKeyedArchiver::archivedDataWithRootObject(pair("one", std::string("two")));
+    ASSERT_TRUE(as<ArchivedPair>(NSKeyedUnarchiver::unarchiveObjectWithData(valid))) << valid;
+
+    struct Edit {
+        const char* name;
+        std::string from;
+        std::string to;
+    };
+    const Edit edits[] = {
+        {"other archiver", "SendFaxKeyedArchiver", "OtherArchiver"},
+        {"other version", "<integer>1</integer>", "<integer>2</integer>"},
+        {"version as text", "<integer>1</integer>", "<string>1</string>"},
+        {"unknown class", "TestArchivedPair", "TestNoSuchClass"},
+        {"class that does not code", "TestArchivedPair", "TestNotCoding"},
+        {"empty class", "TestArchivedPair", ""},
+        {"value not a string", "<string>one</string>", "<integer>5</integer>"},
+        {"value a list", "<string>one</string>", "<array><string>one</string></array>"},
+        {"required key missing", "<key>first</key>", "<key>other</key>"},
+        {"no objects", "<key>$objects</key>", "<key>$things</key>"},
+    };
+    for (const auto& edit : edits) {
+        std::string data = valid;
+        std::size_t at = data.find(edit.from);
+        ASSERT_NE(at, std::string::npos) << edit.name << ": the archive has no " << edit.from;
+        data.replace(at, edit.from.size(), edit.to);
+        EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithData(data)) << edit.name << " gave an object";
+    }
+
+    std::string deep = "<plist>";
+    for (int level = 0; level < 100000; ++level) deep += "<dict><key>k</key>";
+    const std::pair<const char*, std::string> raw[] = {
+        {"empty", ""},
+        {"not XML", "archive"},
+        {"half an archive", valid.substr(0, valid.size() / 2)},
+        {"root a list", "<plist><array><string>x</string></array></plist>"},
+        {"bytes", std::string("\0\x01\xFF<plist><dict>\0</dict></plist>", 30)},
+        {"hostile nesting", deep},
+    };
+    for (const auto& [name, data] : raw) {
+        EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithData(data)) << name << " gave an object";
+    }
+}
+
+// ---- bundles ----
+
+const char* const kBundleId = "com.example.sendfax.iotest";
+
+const char* const kGermanPo =
+    "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+    "msgid \"Hello\"\nmsgstr \"Hallo\"\n\n"
+    "msgid \"Greeting\"\nmsgstr \"Gr\xC3\xBC\xC3\x9F" "e\"\n\n"
+    "msgid \" Printer\"\nmsgstr \" Drucker\"\n\n"
+    "#, no-c-format\nmsgid \"Done 100%\"\nmsgstr \"Fertig 100% %s %d\"\n";
+const char* const kEnglishPo =
+    "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+    "msgid \"Hello\"\nmsgstr \"Hello (English)\"\n";
+
+/// A bundle folder built in a temporary folder: Info.plist, German and English catalogs compiled with msgfmt.
+class TestBundle {
+public:
+    explicit TestBundle(bool withCatalogs = true) {
+        dir_.write("Test.plugin/Contents/Info.plist",
+                   plistDict(std::string("<key>CFBundleIdentifier</key><string>") + kBundleId + "</string>\n"
+                             "<key>CFBundleExecutable</key><string>Test.so</string>\n"
+                             "<key>NSPrincipalClass</key><string>TestPrincipal</string>\n"
+                             "<key>CFBundleVersion</key><integer>3</integer>\n"
+                             "<key>LSItems</key><array><string>x</string></array>\n"));
+        if (withCatalogs) {
+            compile("de", kGermanPo);
+            compile("en", kEnglishPo);
+        }
+    }
+    std::string path() const { return dir_.path("Test.plugin"); }
+    void writeResource(const std::string& name, const std::string& text) const {
+        dir_.write("Test.plugin/Contents/Resources/" + name, text);
+    }
+    std::shared_ptr<NSBundle> open() const {
+        std::string error;
+        auto bundle = NSBundle::bundleWithPath(path(), &error);
+        EXPECT_TRUE(bundle) << error;
+        return bundle;
+    }
+
+private:
+    void compile(const std::string& language, const char* po) const {
+        const std::string source = dir_.path(language + ".po");
+        dir_.write(language + ".po", po);
+        const std::string folder = "Test.plugin/Contents/Resources/locale/" + language + "/LC_MESSAGES";
+        fs::create_directories(dir_.path(folder));
+        const std::string command = "msgfmt -o '" + dir_.path(folder + "/" + kBundleId + ".mo") + "' '" +
+                                    source + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "msgfmt failed: " << command;
+    }
+
+    TempDir dir_;
+};
+
+TEST(BundleOpen, ReadsTheInformationList) {
+    TestBundle built(false);
+    auto bundle = built.open();
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->bundleIdentifier(), kBundleId);
+    EXPECT_EQ(bundle->executablePath(), built.path() + "/Contents/Linux/Test.so");
+    EXPECT_EQ(bundle->principalClassName(), "TestPrincipal");
+    EXPECT_EQ(bundle->resourcePath(), built.path() + "/Contents/Resources");
+    EXPECT_FALSE(bundle->objectForInfoDictionaryKey("CFBundleVersion")) << "only string values are kept";
+    EXPECT_EQ(bundle->infoDictionary().size(), 3u);
+
+    built.writeResource("Panel.nib.json", "{}");
+    EXPECT_EQ(bundle->pathForResource("Panel", "nib.json"), built.path() + "/Contents/Resources/Panel.nib.json");
+    EXPECT_FALSE(bundle->pathForResource("Absent", "nib.json"));
+    EXPECT_FALSE(bundle->pathForResource("", "nib.json"));
+    EXPECT_FALSE(bundle->pathForResource("locale", "")) << "a folder is not a resource file";
+}
+
+TEST(BundleOpen, RefusesWithTheFileNamed) {
+    TempDir dir;
+    dir.write("NoInfo.plugin/Contents/Resources/x", "");
+    dir.write("NoId.plugin/Contents/Info.plist", plistDict("<key>CFBundleName</key><string>x</string>\n"));
+    dir.write("Broken.plugin/Contents/Info.plist", "<plist><dict><key>a</key></plist>");
+    dir.write("File.plugin", "not a folder");
+    struct Row {
+        const char* folder;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"NoInfo.plugin", dir.path("NoInfo.plugin/Contents/Info.plist") + ": " + std::strerror(ENOENT)},
+        {"NoId.plugin", dir.path("NoId.plugin/Contents/Info.plist") + ": no CFBundleIdentifier"},
+        {"Broken.plugin", dir.path("Broken.plugin/Contents/Info.plist") + ":1: not a valid XML property list"},
+        {"Absent.plugin", dir.path("Absent.plugin") + ": " + std::strerror(ENOENT)},
+        {"File.plugin", dir.path("File.plugin") + ": not a folder"},
+    };
+    for (const auto& row : rows) {
+        std::string error;
+        EXPECT_FALSE(NSBundle::bundleWithPath(dir.path(row.folder), &error)) << row.folder;
+        EXPECT_EQ(error.rfind(row.expected, 0), 0u) << row.folder << ": got \"" << error << "\", expected \""
+                                                    << row.expected << "\"";
+    }
+    EXPECT_FALSE(NSBundle::bundleWithPath(dir.path("NoInfo.plugin"))) << "no error out-parameter is fine";
+}
+
+/// Sets the language variables for one test and puts the process's back afterwards.
+class LocalizedStrings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        restore();
+        NSBundleSetUpLocale();
+        restore();
+    }
+    /// Sets the variables (nothing: unset) and sets the locale up as a host does at start.
+    void useLanguage(std::optional<std::string> language, std::optional<std::string> lang = "C.UTF-8",
+                     std::optional<std::string> all = std::nullopt) {
+        set("LANGUAGE", language);
+        set("LC_ALL", all);
+        set("LC_MESSAGES", std::nullopt);
+        set("LANG", lang);
+        NSBundleSetUpLocale();
+    }
+    std::string text(const std::string& key, const std::string& value = "", const std::string& table = "") {
+        return bundle_->localizedStringForKey(key, value, table);
+    }
+
+    TestBundle built_;
+    std::shared_ptr<NSBundle> bundle_ = built_.open();
+
+private:
+    static constexpr const char* kVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    static void set(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    void restore() {
+        for (const auto& [name, value] : saved_) set(name.c_str(), value);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(LocalizedStrings, LooksUpInTheUsersLanguage) {
+    ASSERT_TRUE(bundle_);
+    useLanguage("de");
+    struct Row {
+        std::string key, value, table, expected;
+    };
+    const Row rows[] = {
+        {"Hello", "Hello", "", "Hallo"},
+        {"Greeting", "Greeting", "", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {" Printer", " Printer", "", " Drucker"},
+        {"Done 100%", "Done 100%", "", "Fertig 100% %s %d"},
+        {"Missing %s", "Missing %s", "", "Missing %s"},
+        {"Missing", "", "", "Missing"},
+        {"Missing", "Fallback", "", "Fallback"},
+        {"", "", "", ""},
+        {"", "Fallback", "", "Fallback"},
+        {"Hello", "Hello", "Other", "Hello"},
+        {"Hello", "", "Other", "Hello"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(text(row.key, row.value, row.table), row.expected)
+            << "key \"" << row.key << "\", value \"" << row.value << "\", table \"" << row.table << "\"";
+    }
+}
+
+TEST_F(LocalizedStrings, UserLanguageComesFromTheEnvironment) {
+    ASSERT_TRUE(bundle_);
+    struct Row {
+        const char* name;
+        std::optional<std::string> language, lang, all;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"LANGUAGE", "de", "C.UTF-8", std::nullopt, "Hallo"},
+        {"LANGUAGE list", "fr:de", "C.UTF-8", std::nullopt, "Hallo"},
+        {"language the bundle lacks", "fr", "C.UTF-8", std::nullopt, "Hello (English)"},
+        {"no language at all", std::nullopt, "C.UTF-8", std::nullopt, "Hello (English)"},
+        {"empty LANGUAGE", "", std::nullopt, "C.UTF-8", "Hello (English)"},
+        {"LANG of a locale that is not installed", std::nullopt, "de_DE.UTF-8", std::nullopt, "Hallo"},
+        {"LC_ALL before LANG", std::nullopt, "fr_FR.UTF-8", "de_AT.UTF-8", "Hallo"},
+        {"plain C locale", "de", "C", std::nullopt, "Hallo"},
+        {"back to German after English", "de", "C.UTF-8", std::nullopt, "Hallo"},
+    };
+    for (const auto& row : rows) {
+        useLanguage(row.language, row.lang, row.all);
+        EXPECT_EQ(text("Hello", "Hello"), row.expected) << row.name;
+    }
+}
+
+TEST_F(LocalizedStrings, BundleWithoutCatalogsGivesTheFallback) {
+    TestBundle bare(false);
+    auto bundle = bare.open();
+    ASSERT_TRUE(bundle);
+    useLanguage("de");
+    EXPECT_EQ(bundle->localizedStringForKey("Hello", "Hello", ""), "Hello");
+    EXPECT_EQ(bundle->localizedStringForKey(" Printer", "", ""), " Printer");
+}
+
+// ---- interface resources ----
+
+/// An owner with four outlets and one action, counting every outlet connection it receives.
+class NibOwner : public NSObject {
+public:
+    NibOwner() {
+        registerOutlet("nameField", [this](const id& value) { nameField = as<NSTextField>(value); ++outletCalls; });
+        registerOutlet("okButton", [this](const id& value) { okButton = as<NSButton>(value); ++outletCalls; });
+        registerOutlet("window", [this](const id& value) { window = as<NSWindow>(value); ++outletCalls; });
+        registerOutlet("records", [this](const id& value) { records = as<NSArrayController>(value); ++outletCalls; });
+        registerAction("pushOK:", [this](const id& sender) {
+            ++pushes;
+            lastSender = sender;
+        });
+    }
+    std::string className() const override { return "TestNibOwner"; }
+
+    std::shared_ptr<NSTextField> nameField;
+    std::shared_ptr<NSButton> okButton;
+    std::shared_ptr<NSWindow> window;
+    std::shared_ptr<NSArrayController> records;
+    int outletCalls = 0;
+    int pushes = 0;
+    id lastSender;
+};
+
+const char* const kPanelNib = R"({
+  "format": "sendfax-nib-1",
+  "comment": "a window with a field, a check box, a popup and a table",
+  "objects": [
+    {"id": "window", "class": "NSWindow", "title": "Records", "frame": [10, 20, 300, 200],
+     "contentView": {"id": "content", "class": "NSView", "frame": [0, 0, 300, 200], "subviews": [
+       {"id": "nameField", "class": "NSTextField", "frame": [20, 150, 200, 22], "text": "Gr\u00fc\u00dfe", "editable": false},
+       {"id": "okButton", "class": "NSButton", "frame": [20, 100, 90, 28], "title": "OK", "buttonType": "switch", "state": 1},
+       {"id": "kind", "class": "NSPopUpButton", "items": ["one", "two"], "enabled": false, "hidden": true},
+       {"id": "table", "class": "NSTableView", "columns": [{"id": "n", "key": "name", "header": "Name"}, {"id": "f", "key": "fax"}]}
+     ]}},
+    {"id": "records", "class": "NSArrayController"}
+  ],
+  "outlets": {"nameField": "nameField", "okButton": "okButton", "window": "window", "records": "records"},
+  "connections": [
+    {"type": "action", "from": "okButton", "selector": "pushOK:", "to": "owner"},
+    {"type": "delegate", "from": "nameField", "to": "owner"},
+    {"type": "delegate", "from": "window", "to": "owner"},
+    {"type": "content", "from": "table", "to": "records"}
+  ]
+})";
+
+TEST(NibLoading, BuildsTheObjectsAndConnectsTheOwner) {
+    TestBundle built(false);
+    built.writeResource("Panel.nib.json", kPanelNib);
+    auto bundle = built.open();
+    ASSERT_TRUE(bundle);
+    auto owner = std::make_shared<NibOwner>();
+    std::vector<id> topLevel;
+    std::string error = "stale";
+    ASSERT_TRUE(bundle->loadNibNamed("Panel", owner, &topLevel, &error)) << error;
+    EXPECT_EQ(error, "");
+
+    ASSERT_EQ(topLevel.size(), 2u);
+    EXPECT_EQ(topLevel[0], owner->window);
+    EXPECT_EQ(topLevel[1], owner->records);
+    EXPECT_EQ(owner->outletCalls, 4);
+
+    ASSERT_TRUE(owner->window);
+    EXPECT_EQ(owner->window->title(), "Records");
+    EXPECT_EQ(owner->window->frame(), NSMakeRect(10, 20, 300, 200));
+    EXPECT_EQ(owner->window->delegate(), owner);
+    auto content = owner->window->contentView();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->identifier(), "content");
+    std::vector<std::string> ids;
+    for (const auto& view : content->subviews()) ids.push_back(view->identifier());
+    EXPECT_EQ(ids, (std::vector<std::string>{"nameField", "okButton", "kind", "table"}));
+
+    ASSERT_TRUE(owner->nameField);
+    EXPECT_EQ(owner->nameField->stringValue(), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_FALSE(owner->nameField->isEditable());
+    EXPECT_EQ(owner->nameField->frame(), NSMakeRect(20, 150, 200, 22));
+    EXPECT_EQ(owner->nameField->delegate(), owner);
+
+    ASSERT_TRUE(owner->okButton);
+    EXPECT_EQ(owner->okButton->title(), "OK");
+    EXPECT_EQ(owner->okButton->buttonType(), NSButtonTypeSwitch);
+    EXPECT_EQ(owner->okButton->state(), NSControlStateValueOn);
+    EXPECT_EQ(owner->okButton->target(), owner);
+    EXPECT_EQ(owner->okButton->action(), "pushOK:");
+    EXPECT_TRUE(owner->okButton->sendAction());
+    EXPECT_EQ(owner->pushes, 1);
+    EXPECT_EQ(owner->lastSender, owner->okButton);
+
+    auto popup = as<NSPopUpButton>(content->subviews()[2]);
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->numberOfItems(), 2);
+    EXPECT_EQ(popup->menu()->itemAtIndex(1)->title(), "two");
+    EXPECT_FALSE(popup->isEnabled());
+    EXPECT_TRUE(popup->isHidden());
+
+    auto table = as<NSTableView>(content->subviews()[3]);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->tableColumns().size(), 2u);
+    EXPECT_EQ(table->tableColumns()[0]->identifier(), "n");
+    EXPECT_EQ(table->tableColumns()[0]->valueKey(), "name");
+    EXPECT_EQ(table->tableColumns()[0]->headerCell()->stringValue(), "Name");
+    EXPECT_EQ(table->tableColumns()[1]->valueKey(), "fax");
+    EXPECT_EQ(table->contentController(), owner->records);
+}
+
+/// The panel resource with one text replaced; the replaced text must occur in it.
+std::string panelWith(const std::string& from, const std::string& to) {
+    std::string text = kPanelNib;
+    std::size_t at = text.find(from);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "the panel resource has no " << from;
+        return text;
+    }
+    return text.replace(at, from.size(), to);
+}
+
+TEST(NibLoading, AFaultyResourceConnectsNothing) {
+    std::string nested = R"({"format": "sendfax-nib-1", "objects": [)";
+    for (int level = 0; level < 100; ++level) nested += R"({"id": "v)" + std::to_string(level) + R"(", "class": "NSView", "subviews": [)";
+    for (int level = 0; level < 100; ++level) nested += "]}";
+    nested += "]}";
+
+    struct Row {
+        const char* name;
+        std::optional<std::string> resource;  ///< nothing: no file
+        std::string expected;                 ///< the message after "<path>"
+    };
+    const Row rows[] = {
+        {"missing file", std::nullopt, std::string(": ") + std::strerror(ENOENT)},
+        {"syntax error", "{\n  \"format\": \"sendfax-nib-1\",\n  \"objects\": [\n    {\"id\": \"a\", \"class\": \"NSView\"}\n"
+                         "    {\"id\": \"b\", \"class\": \"NSView\"}\n  ]\n}\n",
+         ":5: syntax error while parsing array"},
+        {"unterminated string", "{\n  \"format\": \"sendfax-nib-1\",\n  \"objects\": [\"a\n  ]\n}\n", ":3: syntax error"},
+        {"unknown class", panelWith("\"class\": \"NSPopUpButton\"", "\"class\": \"NSNoSuchView\""),
+         ": object \"kind\": unknown class \"NSNoSuchView\""},
+        {"unknown outlet", panelWith("\"records\": \"records\"}", "\"records\": \"records\", \"nosuchOutlet\": \"kind\"}"),
+         ": outlet \"nosuchOutlet\": the owner (TestNibOwner) has no such outlet"},
+        {"target without the action", panelWith("\"pushOK:\"", "\"noSuchAction:\""),
+         ": connection 1 (action from \"okButton\"): the target (TestNibOwner) does not answer noSuchAction:"},
+        {"outlet to an unknown id", panelWith("\"window\": \"window\"", "\"window\": \"nowhere\""),
+         ": outlet \"window\": unknown id \"nowhere\""},
+        {"duplicate id", panelWith("\"id\": \"kind\"", "\"id\": \"nameField\""), ": duplicate id \"nameField\""},
+        {"misspelt property", panelWith("\"hidden\": true", "\"hiden\": true"),
+         ": object \"kind\": unknown property \"hiden\""},
+        {"property of another class", panelWith("\"items\": [\"one\", \"two\"]", "\"title\": \"x\""),
+         ": object \"kind\" (NSPopUpButton) has no property \"title\""},
+        {"content to a view", panelWith("\"to\": \"records\"", "\"to\": \"content\""),
+         ": connection 4 (content from \"table\"): NSView is not an array controller"},
+        {"other format", panelWith("sendfax-nib-1", "sendfax-nib-2"), ": \"format\" is not \"sendfax-nib-1\""},
+        {"hostile nesting", nested, ": objects nested more than 64 deep"},
+    };
+    for (const auto& row : rows) {
+        TestBundle built(false);
+        if (row.resource) built.writeResource("Panel.nib.json", *row.resource);
+        auto bundle = built.open();
+        ASSERT_TRUE(bundle);
+        const std::string path = built.path() + "/Contents/Resources/Panel.nib.json";
+        auto owner = std::make_shared<NibOwner>();
+        std::vector<id> topLevel = {owner};
+        std::string error;
+        EXPECT_FALSE(bundle->loadNibNamed("Panel", owner, &topLevel, &error)) << row.name << " loaded";
+        EXPECT_EQ(error.rfind(path + row.expected, 0), 0u)
+            << row.name << ": got \"" << error << "\", expected \"" << path + row.expected << "...\"";
+        EXPECT_EQ(owner->outletCalls, 0) << row.name << ": outlets were connected";
+        EXPECT_TRUE(topLevel.empty()) << row.name << ": objects were handed out";
+    }
+}
+
+}  // namespace
