@@ -21,19 +21,23 @@ NumController::NumController() : _pstrName("TEST DESU"), _pstrFax("Unknown") {
 
 NumController::~NumController() = default;
 
+// Writes the name under "UCBKeyNAME", then the number under "UCBKeyFAX".
 void NumController::encodeWithCoder(NSCoder& coder) const {
     coder.encodeObject(_pstrName, kArchiveKeyName);
     coder.encodeObject(_pstrFax, kArchiveKeyFax);
 }
 
+// Always makes a record: a key the archive lacks leaves that field as it was.
 bool NumController::initWithCoder(const NSCoder& coder) {
     if (auto name = coder.decodeObjectForKey(kArchiveKeyName)) _pstrName = *name;
     if (auto fax = coder.decodeObjectForKey(kArchiveKeyFax)) _pstrFax = *fax;
     return true;
 }
 
+// Replaces the number; an empty text is kept as it is.
 void NumController::setFax(const std::string& fax) { _pstrFax = fax; }
 
+// Replaces the name; an empty text is kept as it is (typed destinations have no name).
 void NumController::setName(const std::string& name) { _pstrName = name; }
 
 void NumController::registerClass() {

@@ -177,5 +177,7 @@ void NSBundleSetUpLocale() {
     if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0) {
         std::setlocale(LC_MESSAGES, "C.UTF-8");
     }
+    // Numbers in PPDs, property lists and JSON lines are always written and read with a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     ++_nl_msg_cat_cntr;
 }

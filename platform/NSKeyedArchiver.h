@@ -21,6 +21,8 @@ public:
 /// One keyed archive level: string values by key, written by encodeObject and read by decodeObjectForKey.
 class NSCoder {
 public:
+    /// Stores `value` under `key`; an absent value stores nothing (and removes what the key held), an empty key
+    /// stores nothing.
     void encodeObject(const std::optional<std::string>& value, const std::string& key);
     /// The string stored under `key`, or nothing when the key is missing.
     std::optional<std::string> decodeObjectForKey(const std::string& key) const;

@@ -48,6 +48,13 @@ std::string reasonOf(const json::exception& error) {
     return bracket == std::string::npos ? what : what.substr(bracket + 2);
 }
 
+/// A value as messages show it: a string in quotes, anything else by its kind (never dumped whole, since a
+/// deeply nested value would exhaust the stack).
+std::string shown(const json& value) {
+    if (value.is_string()) return "\"" + value.get<std::string>() + "\"";
+    return std::string("a JSON ") + value.type_name();
+}
+
 /// Builds and checks one resource; connect() is only called after load() succeeded.
 class NibLoader {
 public:
@@ -140,7 +147,7 @@ bool NibLoader::load(const std::string& text) {
 
 bool NibLoader::build(const json& spec, int depth, id& made) {
     if (depth > kMaxDepth) return fail("objects nested more than " + std::to_string(kMaxDepth) + " deep");
-    if (!spec.is_object()) return fail("an object is not a JSON object: " + spec.dump());
+    if (!spec.is_object()) return fail("an object is " + shown(spec) + ", expected a JSON object");
     auto idField = spec.find("id");
     if (idField == spec.end() || !idField->is_string() || idField->get<std::string>().empty()) {
         return fail("an object has no \"id\"");
@@ -331,7 +338,7 @@ bool NibLoader::planConnection(const json& connection, std::size_t number) {
     if (!connection.contains("from") || !connection.contains("to")) {
         return fail(where + " (" + type + "): needs \"from\" and \"to\"");
     }
-    where += " (" + type + " from " + connection["from"].dump() + ")";
+    where += " (" + type + " from " + shown(connection["from"]) + ")";
     id from;
     id to;
     if (!resolve(connection["from"], where, from) || !resolve(connection["to"], where, to)) return false;

@@ -38,11 +38,13 @@ private:
 };
 using PMPageFormat = std::shared_ptr<PMPageFormatObject>;
 
-/// The page format's paper in `*paper`; absent format or null out-parameter give kPMInvalidParameter.
+/// The page format's paper in `*paper`; absent format or null out-parameter give kPMInvalidParameter (and an
+/// absent format leaves `*paper` empty).
 OSStatus PMGetPageFormatPaper(const PMPageFormat& format, PMPaper* paper);
-/// Width in points; absent paper gives kPMInvalidParameter.
+/// Width in points; absent paper or a null out-parameter gives kPMInvalidParameter.
 OSStatus PMPaperGetWidth(const PMPaper& paper, double* width);
-/// Height in points; absent paper gives kPMInvalidParameter.
+/// Height in points; absent paper or a null out-parameter gives kPMInvalidParameter.
 OSStatus PMPaperGetHeight(const PMPaper& paper, double* height);
-/// The paper's PPD name; absent paper gives kPMInvalidParameter, a paper without one kPMKeyNotFound.
+/// The paper's PPD name; absent paper or a null out-parameter gives kPMInvalidParameter, a paper without one
+/// kPMKeyNotFound.
 OSStatus PMPaperGetPPDPaperName(const PMPaper& paper, std::string* name);

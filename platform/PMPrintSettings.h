@@ -28,7 +28,8 @@ public:
 
     /// The value stored under `key`, or kPMKeyNotFound (and no value) when there is none.
     virtual OSStatus getValue(const std::string& key, PMValue& value) const;
-    /// Stores `value` under `key`, replacing any earlier value; kPMValueLocked when the key is locked.
+    /// Stores `value` under `key`, replacing any earlier value; kPMValueLocked when the key is locked and
+    /// kPMInvalidParameter for an empty key (both change nothing). The lock flag locks the key from then on.
     virtual OSStatus setValue(const std::string& key, const PMValue& value, bool locked);
 
     /// Every stored key with its value, in key order.
@@ -59,10 +60,13 @@ struct PMFileResult {
 
 /// Reads an XML property list whose root is a dictionary of strings and arrays of strings into new settings.
 /// A missing or unreadable file, a file that is not such a property list, or any value of another shape gives
-/// ok false with a clear message and leaves `*out` empty: a file is read whole or not at all.
+/// ok false with a clear message and leaves `*out` empty: a file is read whole or not at all. A null `out` reads
+/// nothing and gives ok false. The lock flags are not part of the file.
 PMFileResult PMPrintSettingsReadFile(const std::string& path, PMPrintSettings* out);
 
 /// Writes every key of `settings` as an XML property list to `path`; absent settings write an empty dictionary.
+/// The file is written under a temporary name next to `path` and renamed, so a failed write (message naming the
+/// file and the reason) leaves an earlier file unchanged.
 PMFileResult PMPrintSettingsWriteFile(const PMPrintSettings& settings, const std::string& path);
 
 /// Parses XML property-list text as above; `name` is used in messages in place of a file name.

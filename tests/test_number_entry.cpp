@@ -70,7 +70,7 @@ const std::vector<TypingCase> typingCases = {
     {"an Arabic-Indic digit", false, "12", {}, {}, Edit::Type, "\xD9\xA3", {}, "12", "12", {}},
     {"a tab", false, "12", {}, {}, Edit::Type, "\t", {}, "12", "12", {}},
     {"a line feed in a paste", false, "12", {}, {}, Edit::Paste, "3\n4", {}, "12", "12", {}},
-    {"a NUL-free control character", false, "12", {}, {}, Edit::Type, "\x01", {}, "12", "12", {}},
+    {"a control character U+0001", false, "12", {}, {}, Edit::Type, "\x01", {}, "12", "12", {}},
     {"a delete character", false, "12", {}, {}, Edit::Type, "\x7F", {}, "12", "12", {}},
     {"invalid UTF-8 in a paste", false, "12", {}, {}, Edit::Paste, "3\xFF\xFE", {}, "12", "12", {}},
     {"10,000 digits in one paste", false, "012", {}, {}, Edit::Paste, std::string(10000, '5'), {}, "012", "012",

@@ -407,6 +407,21 @@ TEST_F(Update, NoChoiceSelectsNoItemAndActsLikeFax) {
     expectFaxControls(s(), true, "outputBin -1");
 }
 
+TEST_F(Update, RefillsTheListOnlyWhenBothWorkingListsAreSet) {
+    p.addRecords(1);
+    s().anArrayFax = std::vector<std::string>{"0311", "0422"};
+    s().anArrayName.reset();
+    s().updateUI();
+    EXPECT_EQ(s()._numArrayCtrl->arrangedObjects().size(), 1u) << "names missing: the list is left alone";
+
+    s().anArrayName = std::vector<std::string>{"Ann", "Bob"};
+    s().outputBin = 1;
+    s().updateUI();
+    ASSERT_EQ(s()._numArrayCtrl->arrangedObjects().size(), 2u);
+    EXPECT_EQ(s().tabelView->cellText(1, 1), "0422");
+    EXPECT_TRUE(s().deleteButton->isEnabled()) << "the controls are set after the list was refilled";
+}
+
 TEST(UpdateFaxOnly, EveryUpdateEndsOnFaxWithThePrinterItemHidden) {
     ControlledPanel p(hostOn(ppdWith("Printer FAX", "FAX")));
     auto& s = *p.panel;

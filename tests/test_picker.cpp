@@ -322,7 +322,7 @@ protected:
             if (auto record = as<NumController>(object)) out.push_back({record->name(), record->fax()});
         return out;
     }
-    std::vector<std::string> alertTitles() const {
+    std::vector<std::string> alertTitles() {
         std::vector<std::string> titles;
         for (const auto& a : presenter->alerts) titles.push_back(a.title);
         return titles;

@@ -750,6 +750,7 @@ TEST(NibLoading, AFaultyResourceConnectsNothing) {
     for (int level = 0; level < 100; ++level) nested += R"({"id": "v)" + std::to_string(level) + R"(", "class": "NSView", "subviews": [)";
     for (int level = 0; level < 100; ++level) nested += "]}";
     nested += "]}";
+    const std::string deepValue = std::string(200000, '[') + std::string(200000, ']');
 
     struct Row {
         const char* name;
@@ -779,6 +780,10 @@ TEST(NibLoading, AFaultyResourceConnectsNothing) {
          ": connection 4 (content from \"table\"): NSView is not an array controller"},
         {"other format", panelWith("sendfax-nib-1", "sendfax-nib-2"), ": \"format\" is not \"sendfax-nib-1\""},
         {"hostile nesting", nested, ": objects nested more than 64 deep"},
+        {"hostile value", panelWith("\"from\": \"okButton\"", "\"from\": " + deepValue),
+         ": connection 1 (action from a JSON array): the object reference is not a string"},
+        {"object not an object", panelWith("{\"id\": \"records\", \"class\": \"NSArrayController\"}", deepValue),
+         ": an object is a JSON array, expected a JSON object"},
     };
     for (const auto& row : rows) {
         TestBundle built(false);

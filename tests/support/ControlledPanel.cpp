@@ -19,8 +19,11 @@ ControlledPanel::ControlledPanel(std::shared_ptr<FakeHost> h) : host(std::move(h
     panel->deleteButton = std::make_shared<NSButton>();
     panel->textBox = std::make_shared<NSTextField>();
     panel->tabelView = std::make_shared<NSTableView>();
-    panel->tabelView->addTableColumn(std::make_shared<NSTableColumn>("name"));
-    panel->tabelView->addTableColumn(std::make_shared<NSTableColumn>("fax"));
+    for (const char* key : {"name", "fax"}) {
+        auto column = std::make_shared<NSTableColumn>(key);
+        column->setValueKey(key);
+        panel->tabelView->addTableColumn(column);
+    }
     panel->_numArrayCtrl = std::make_shared<NSArrayController>();
     panel->tabelView->bindContent(panel->_numArrayCtrl);
     panel->outputTitle = std::make_shared<NSTextField>();
