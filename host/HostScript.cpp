@@ -14,6 +14,8 @@
 #include "host/HostBundleLoader.h"
 #include "host/HostPresenter.h"
 #include "host/HostState.h"
+#include "platform/ABPeoplePickerView.h"
+#include "platform/AddressBook.h"
 #include "platform/NSApplication.h"
 #include "platform/NSArrayController.h"
 #include "platform/NSBundle.h"
@@ -23,19 +25,6 @@
 #include "platform/NSView.h"
 #include "platform/NSWindow.h"
 #include "platform/PDEPlugIn.h"
-
-#if __has_include("platform/AddressBook.h")
-#include "platform/AddressBook.h"
-#define SF_HOST_HAS_ADDRESS_BOOK 1
-#else
-#define SF_HOST_HAS_ADDRESS_BOOK 0
-#endif
-#if __has_include("platform/ABPeoplePickerView.h")
-#include "platform/ABPeoplePickerView.h"
-#define SF_HOST_HAS_PEOPLE_PICKER 1
-#else
-#define SF_HOST_HAS_PEOPLE_PICKER 0
-#endif
 
 namespace {
 
@@ -165,6 +154,7 @@ public:
         host_->setDialogWindow(nullptr);
         window_.reset();
         viewLoaded_ = false;
+        state_ = HostStateReader{};
     }
 
 private:
@@ -350,8 +340,11 @@ private:
     }
     void cmdDestroy(const Command& c) {
         if (!noArguments(c) || !needPanel(c)) return;
+        std::weak_ptr<PDEPanel> watched = panel_;
         destroyPanel();
-        out_.line(answer("destroy"));
+        HostJSON j = answer("destroy");
+        j["released"] = watched.expired();
+        out_.line(j);
     }
     void cmdSave(const Command& c) {
         if (!noArguments(c) || !needPanel(c)) return;
@@ -489,7 +482,6 @@ private:
         std::optional<long> value = words.size() == 2 ? parseIndex(words[1]) : std::nullopt;
         bool ok = none || (person && (words.size() == 1 || (words.size() == 2 && value)));
         if (!usage(c, ok, "pick PERSON [VALUE] | pick none")) return;
-#if SF_HOST_HAS_PEOPLE_PICKER
         id controller = pickerController();
         KVValue v = controller ? controller->valueForKey("peoplePickerView") : KVValue{};
         auto object = std::get_if<id>(&v);
@@ -501,11 +493,6 @@ private:
         std::optional<std::size_t> valueIndex;
         if (value) valueIndex = static_cast<std::size_t>(*value);
         taken("pick", none ? picker->userSelectNone() : picker->userSelect(static_cast<std::size_t>(*person), valueIndex));
-#else
-        (void)person;
-        (void)value;
-        out_.notAvailable("pick");
-#endif
     }
 
     void cmdTo(const Command& c) {
@@ -723,9 +710,11 @@ int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostr
         in = &scriptFile;
     }
     if (options.contactsPath) {
-#if SF_HOST_HAS_ADDRESS_BOOK
+        if (!std::ifstream(*options.contactsPath)) {
+            err << "pdehost: cannot read the address book " << *options.contactsPath << "\n";
+            return 1;
+        }
         ABAddressBook::setDefaultFile(*options.contactsPath);
-#endif
     }
 
     HostOutput output(out);

@@ -29,6 +29,6 @@ HostRunOptions HostDefaultRunOptions();
 bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* options, std::string* error);
 
 /// Runs the scripted dialog: answers on `out`, messages on `err`. Returns 1 when the PPD, the bundle, the
-/// settings file, the script or the --out file cannot be read or written (message naming the file), 2 when a
-/// script line failed, 0 otherwise. The script is read from `script` unless options name a script file.
+/// settings file, the address book, the script or the --out file cannot be read or written (message naming the
+/// file), 2 when a script line failed, 0 otherwise. The script is read from `script` unless options name a script file.
 int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err);

@@ -180,9 +180,13 @@ TEST(FaxRecordSave, PanelNeverShownLeavesAnEarlierRecordUntouched) {
 
 TEST(FaxRecordSave, HostWithoutPrintSettingsSavesNothingAndAnswersTrue) {
     auto host = HostWithoutPrintSettings(makeTestPPD());
+    host->choiceMode = FakeHost::ChoiceMode::Accept;
+    host->willChangePPDOptionKeyValue(kQVOutputKeyword, "FAX");
     ControlledPanel p(host);
+    ScopedAlertKeys alerts;
     p.panel->textBox->setStringValue("--");  // would fail the number test if it ran
     EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
+    EXPECT_TRUE(alerts.alerts().empty());
 }
 
 TEST(FaxRecordSave, NeverWritesTheErrorOutParameter) {

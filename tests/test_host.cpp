@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/PMPrintSettings.h"
 #include "support/HostRunner.h"
+#include "support/TempBundle.h"
 
 namespace {
 
@@ -382,6 +384,7 @@ TEST(HostFiles, UnreadableInputsExitOneWithAMessageNamingTheFile) {
         {"settings of another shape", {"--settings", numberSettings}, numberSettings},
         {"missing settings", {"--settings", "/nonexistent/job.plist"}, "/nonexistent/job.plist"},
         {"missing script", {"/nonexistent/script.pdescript"}, "/nonexistent/script.pdescript"},
+        {"missing address book", {"--contacts", "/nonexistent/contacts.vcf"}, "/nonexistent/contacts.vcf"},
         {"page size the PPD lacks", {"--paper", "Postcard"}, "Postcard"},
         {"unknown option", {"--frobnicate"}, "--frobnicate"},
     };
@@ -391,6 +394,54 @@ TEST(HostFiles, UnreadableInputsExitOneWithAMessageNamingTheFile) {
         EXPECT_NE(run.err.find(row.mention), std::string::npos)
             << row.what << ": message " << run.err << " does not name " << row.mention;
         EXPECT_TRUE(run.lines.empty()) << row.what << ": the dialog ran anyway:\n" << run.out;
+    }
+}
+
+/// A copy of the built bundle with one text replaced in one of its files; removed when the object goes away.
+class EditedBundleCopy {
+public:
+    EditedBundleCopy(const std::string& file, const std::string& from, const std::string& to) {
+        char pattern[] = "/tmp/sf-host-bundle-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        root_ = pattern;
+        path_ = root_ + "/SendFax.plugin";
+        std::filesystem::copy(SF_TEST_BUNDLE_DIR, path_, std::filesystem::copy_options::recursive);
+        std::string text = readFile(path_ + "/" + file);
+        auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from << " not in " << file;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        std::ofstream(path_ + "/" + file, std::ios::binary | std::ios::trunc) << text;
+    }
+    ~EditedBundleCopy() {
+        std::error_code ec;
+        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string root_;
+    std::string path_;
+};
+
+TEST(HostFiles, BundlesThatMakeNoPlugInExitOneNamingTheFile) {
+    TempBundle withoutExecutable;  // its Info.plist names an executable that is not there
+    EditedBundleCopy foreignClass("Contents/Info.plist", "<string>SendFaxPDEPlugIn</string>",
+                                  "<string>NoSuchPlugInClass</string>");
+    struct Row {
+        const char* what;
+        std::string bundle;
+        std::vector<std::string> mentions;
+    };
+    const std::vector<Row> rows = {
+        {"executable missing", withoutExecutable.path(), {withoutExecutable.path() + "/Contents/Linux/none.so"}},
+        {"principal class not registered", foreignClass.path(), {foreignClass.path(), "NoSuchPlugInClass"}},
+    };
+    for (const auto& row : rows) {
+        HostRun run = runHost("open\n", {"--bundle", row.bundle});
+        EXPECT_EQ(run.exitCode, 1) << row.what << "\n" << run.out << run.err;
+        for (const auto& m : row.mentions)
+            EXPECT_NE(run.err.find(m), std::string::npos) << row.what << ": message " << run.err << " lacks " << m;
+        EXPECT_TRUE(run.lines.empty()) << row.what << "\n" << run.out;
     }
 }
 
@@ -452,6 +503,20 @@ TEST(HostFiles, SecurePrintSettingsLockTheOutputPopup) {
         HostRun run = runHost(kOpen + "state\n",
                               {"--ppd", samplePath(row.ppd), "--settings", samplePath("settings/SecurePrintOn.plist")});
         EXPECT_EQ(onlyAnswer(run, "state")["controls"]["outputPopup"]["enabled"], row.enabled) << row.ppd;
+    }
+}
+
+TEST(HostProtocol, DestructionReleasesThePanelWhateverWasDone) {
+    const std::vector<std::string> uses = {
+        "open\n",
+        kOpen,
+        kOpen + "output 1\ntype number 0355\nadd\ndialrestrict\nselect 0\nsave\nprint\nhide\n",
+        kOpen + "output 1\naddressbook\npick 0 0\nto\nclose\n",
+    };
+    for (const auto& use : uses) {
+        HostRun run = runHost(use + "destroy\n", {"--contacts", samplePath("contacts/sample.vcf")});
+        EXPECT_EQ(run.exitCode, 0) << use << run.out;
+        EXPECT_EQ(onlyAnswer(run, "destroy")["released"], true) << "something still holds the panel after:\n" << use;
     }
 }
 
