@@ -710,11 +710,11 @@ int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostr
         in = &scriptFile;
     }
     if (options.contactsPath) {
-        if (!std::ifstream(*options.contactsPath)) {
-            err << "pdehost: cannot read the address book " << *options.contactsPath << "\n";
-            return 1;
-        }
+        // A missing or partly unreadable address book is not fatal: the picker shows what could be read, and
+        // the person hears once what was lost.
         ABAddressBook::setDefaultFile(*options.contactsPath);
+        const ABLoadReport& report = ABAddressBook::sharedAddressBook()->loadReport();
+        if (!report.message.empty()) err << "pdehost: " << report.message << "\n";
     }
 
     HostOutput output(out);

@@ -2,6 +2,8 @@
 // the host's own answers (constraints, resize), script errors and exit codes, files in and out, and inspect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -356,6 +358,33 @@ TEST(HostScript, ScriptEndingInsideThePickerClosesIt) {
     EXPECT_EQ(run.lines.back()["cmd"], "addressbook") << "the picker's run ends with the script";
 }
 
+TEST(HostScript, UnreadableContactsAreAnEmptyOrPartialAddressBookWithOneMessage) {
+    std::string partly = writeTempFile(
+        "BEGIN:VCARD\nVERSION:3.0\nN:Sample;Ada;;;\nTEL;TYPE=FAX:0311112222\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Broken;Card;;;\nTEL;TYPE=FAX:0399998888\n",
+        ".vcf");
+    struct Row {
+        const char* what;
+        std::string path;
+        std::size_t people;
+        std::string mention;
+    };
+    const Row rows[] = {
+        {"missing file", "/nonexistent/contacts.vcf", 0, "/nonexistent/contacts.vcf"},
+        {"one card of two unreadable", partly, 1, "1"},
+    };
+    for (const auto& row : rows) {
+        HostRun run = runHost(kOpen + "output 1\naddressbook\nstate\nclose\n", {"--contacts", row.path});
+        EXPECT_EQ(run.exitCode, 0) << row.what << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find(row.mention), std::string::npos) << row.what << ": message \"" << run.err << "\"";
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << row.what << ": one message, got " << run.err;
+        auto states = run.answers("state");
+        ASSERT_EQ(states.size(), 1u) << row.what << run.out;
+        auto people = states[0]["picker"]["peoplePicker"]["people"];
+        EXPECT_EQ(people.size(), row.people) << row.what << ": " << people.dump();
+    }
+}
+
 // ---- Files in and out, exit codes ----
 
 TEST(HostFiles, UnreadableInputsExitOneWithAMessageNamingTheFile) {
@@ -384,7 +413,6 @@ TEST(HostFiles, UnreadableInputsExitOneWithAMessageNamingTheFile) {
         {"settings of another shape", {"--settings", numberSettings}, numberSettings},
         {"missing settings", {"--settings", "/nonexistent/job.plist"}, "/nonexistent/job.plist"},
         {"missing script", {"/nonexistent/script.pdescript"}, "/nonexistent/script.pdescript"},
-        {"missing address book", {"--contacts", "/nonexistent/contacts.vcf"}, "/nonexistent/contacts.vcf"},
         {"page size the PPD lacks", {"--paper", "Postcard"}, "Postcard"},
         {"unknown option", {"--frobnicate"}, "--frobnicate"},
     };
