@@ -87,6 +87,9 @@ void SendFaxPDE::checkFaxNumber(const std::shared_ptr<NSMutableArray>& list, con
     record->setFax(mstrAddressFaxNum.value_or(""));
     _numArrayCtrl->addObject(record);
     mstrAddressFaxNum.reset();
+    // The new destination can be deleted at once: the Delete button follows the list as it does when the fax
+    // output is chosen, not only at the next change of the output.
+    if (deleteButton && outputBin != 0) deleteButton->setEnabled(true);
 }
 
 // Ignored unless it comes from this panel's own picker while that picker's add flag is set; a pick without a

@@ -110,10 +110,10 @@ TEST(HostDestinations, FiftyIsTheLimit) {
 }
 
 TEST(HostDestinations, SelectedRowsAreDeleted) {
-    // The delete button is enabled when fax output is picked while the list holds destinations.
+    // Destinations just added can be deleted at once, without picking the output again.
     HostRun run = runHost(kOpenFax +
                           "type number 111\nadd\ntype number 222\nadd\ntype number 333\nadd\n"
-                          "output 0\noutput 1\nselect 0 2\ndelete\nstate\n");
+                          "select 0 2\ndelete\nstate\n");
     expectCleanRun(run);
     auto deletes = run.answers("delete");
     ASSERT_EQ(deletes.size(), 1u);
