@@ -28,14 +28,6 @@ bool overLimit(double points, double limit) {
     return std::trunc(points) > limit;
 }
 
-/// Shows the paper alert that `paperFlag` calls for, the size error first.
-void alertForPaperBits(SendFaxPDE& panel) {
-    if (panel.paperFlag & paperFlagSizeError)
-        panel.alertKind("PaperSizeMainAlert", "PaperSizeAlert");
-    else if (panel.paperFlag & paperFlagA3SizeError)
-        panel.alertKind("PaperSizeMainAlert", "PaperSizeA3Alert");
-}
-
 }  // namespace
 
 /// Sets paperFlagA3Model when the PPD has an icon path containing "QVInk", model number 11 and a page size
@@ -96,8 +88,20 @@ void SendFaxPDE::checkPageSizeChange(const std::shared_ptr<NSNotification>& noti
     (void)notification;
     try {
         readPageSetup();
-        if (outputPopup && outputPopup->indexOfSelectedItem() == 1) alertForPaperBits(*this);
+        if (outputPopup && outputPopup->indexOfSelectedItem() == 1) alertForPaperBits();
     } catch (const NSException&) {
         NSNotificationCenter::defaultCenter().removeObserver(this);
     }
+}
+
+bool SendFaxPDE::alertForPaperBits() {
+    if (paperFlag & paperFlagSizeError) {
+        alertKind("PaperSizeMainAlert", "PaperSizeAlert");
+        return true;
+    }
+    if (paperFlag & paperFlagA3SizeError) {
+        alertKind("PaperSizeMainAlert", "PaperSizeA3Alert");
+        return true;
+    }
+    return false;
 }

@@ -22,14 +22,7 @@ bool SendFaxPDE::shouldPrint() {
     readPageSetup();
 
     if (outputBin != 1) return true;
-    if (paperFlag & paperFlagSizeError) {
-        alertKind("PaperSizeMainAlert", "PaperSizeAlert");
-        return false;
-    }
-    if (paperFlag & paperFlagA3SizeError) {
-        alertKind("PaperSizeMainAlert", "PaperSizeA3Alert");
-        return false;
-    }
+    if (alertForPaperBits()) return false;
     if (n == 0) {
         alertKind("NoNumberMainAlert", "NoNumberAlert");
         return false;

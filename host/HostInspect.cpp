@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/HostBundleLoader.h"
+#include "host/HostInputs.h"
 #include "host/HostCallback.h"
 #include "host/HostPPD.h"
 #include "platform/NSString.h"
@@ -77,21 +78,11 @@ bool HostParseInspectOptions(const std::vector<std::string>& args, HostInspectOp
 }
 
 int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostream& err) {
+    std::optional<HostInputs> inputs = HostOpenInputs(options.ppdPath, options.settingsPath, err);
+    if (!inputs) return 1;
+    std::unique_ptr<HostPPD>& ppd = inputs->ppd;
+    PMPrintSettings& settings = inputs->settings;
     std::string error;
-    auto ppd = HostPPD::open(options.ppdPath, &error);
-    if (!ppd) {
-        err << "pdehost: cannot read the PPD: " << error << "\n";
-        return 1;
-    }
-    PMPrintSettings settings;
-    if (options.settingsPath) {
-        PMFileResult read = PMPrintSettingsReadFile(*options.settingsPath, &settings);
-        if (!read.ok || !settings) {
-            err << "pdehost: cannot read the print settings: "
-                << (read.message.empty() ? *options.settingsPath : read.message) << "\n";
-            return 1;
-        }
-    }
 
     out << "PPD: " << options.ppdPath << "\n";
     auto choices = ppd->choices("QVOutput");

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "host/HostBundleLoader.h"
+#include "host/HostInputs.h"
 #include "host/HostPresenter.h"
 #include "host/HostState.h"
 #include "platform/ABPeoplePickerView.h"
@@ -679,21 +680,11 @@ bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* o
 }
 
 int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err) {
+    std::optional<HostInputs> inputs = HostOpenInputs(options.ppdPath, options.settingsPath, err);
+    if (!inputs) return 1;
+    std::unique_ptr<HostPPD>& ppd = inputs->ppd;
+    PMPrintSettings& settings = inputs->settings;
     std::string error;
-    auto ppd = HostPPD::open(options.ppdPath, &error);
-    if (!ppd) {
-        err << "pdehost: cannot read the PPD: " << error << "\n";
-        return 1;
-    }
-    PMPrintSettings settings;
-    if (options.settingsPath) {
-        PMFileResult read = PMPrintSettingsReadFile(*options.settingsPath, &settings);
-        if (!read.ok || !settings) {
-            err << "pdehost: cannot read the print settings: "
-                << (read.message.empty() ? *options.settingsPath : read.message) << "\n";
-            return 1;
-        }
-    }
     HostLoadedPlugIn loaded = HostLoadPlugIn(options.bundlePath, &error);
     if (!loaded.plugIn) {
         err << "pdehost: cannot load the bundle: " << error << "\n";

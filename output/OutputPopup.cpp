@@ -12,19 +12,6 @@
 
 namespace {
 
-/// Shows the paper alert that `paperFlag` calls for, the size error first; true when one was shown.
-bool alertForPaperBits(SendFaxPDE& panel) {
-    if (panel.paperFlag & paperFlagSizeError) {
-        panel.alertKind("PaperSizeMainAlert", "PaperSizeAlert");
-        return true;
-    }
-    if (panel.paperFlag & paperFlagA3SizeError) {
-        panel.alertKind("PaperSizeMainAlert", "PaperSizeA3Alert");
-        return true;
-    }
-    return false;
-}
-
 /// Enables or disables a control; an absent control does nothing.
 void enable(const std::shared_ptr<NSControl>& control, bool flag) {
     if (control) control->setEnabled(flag);
@@ -154,7 +141,7 @@ void SendFaxPDE::requestNewOutput(const id& sender) {
     long picked = outputPopup->indexOfSelectedItem();
     eventfromPopup(static_cast<std::int32_t>(picked));
 
-    if (picked == 1 && alertForPaperBits(*this)) {
+    if (picked == 1 && alertForPaperBits()) {
         outputPopup->selectItemAtIndex(0);
         eventfromPopup(0);
     }
@@ -178,7 +165,7 @@ void SendFaxPDE::requestNewOutput(const id& sender) {
 /// fields; alerts on unfaxable paper only while shown with fax chosen. A fax-only PPD (default choice exactly
 /// "FAX") ends with the printer item hidden, the fax item selected and outputBin 1. Absent controls are skipped.
 void SendFaxPDE::updateUI() {
-    if (isOpenVal && outputBin == 1) alertForPaperBits(*this);
+    if (isOpenVal && outputBin == 1) alertForPaperBits();
 
     if (outputPopup) outputPopup->selectItemAtIndex(outputBin);
 

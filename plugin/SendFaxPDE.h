@@ -96,6 +96,9 @@ public:
     void checkPageSizeChange(const std::shared_ptr<NSNotification>& notification);
     bool shouldPrint() override;
     void SecureStatus();
+    /// Shows the one alert that paperFlag calls for (the size error before the A3 size error); true when the
+    /// paper cannot be faxed and an alert was shown, false (and nothing shown) when it can.
+    bool alertForPaperBits();
 
     // ---- Fields, in declaration order ----
     std::shared_ptr<PDEPluginCallback> pdePluginCallbackObject;
