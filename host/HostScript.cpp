@@ -133,8 +133,12 @@ private:
 class ScriptRunner {
 public:
     ScriptRunner(HostOutput& out, std::shared_ptr<PrintDialogHost> host, std::shared_ptr<PDEPlugIn> plugIn,
-                 HostPPD& ppd)
-        : out_(out), host_(std::move(host)), plugIn_(std::move(plugIn)), ppd_(ppd) {}
+                 HostPPD& ppd, std::shared_ptr<NSBundle> bundle, std::ostream& err)
+        : out_(out), host_(std::move(host)), plugIn_(std::move(plugIn)), ppd_(ppd), bundle_(std::move(bundle)),
+          err_(err) {}
+
+    /// Whether a resource of the bundle could not be read during the session.
+    bool resourceFailed() const { return resourceFailed_; }
 
     /// Runs one line; `modal` is the modal window when the line comes from inside a modal run.
     void runLine(const HostScriptLine& line, const std::shared_ptr<NSWindow>& modal) {
@@ -296,6 +300,10 @@ private:
             host_->setDialogWindow(window_);
         }
         viewLoaded_ = viewLoaded_ || view != nullptr;
+        if (!view && bundle_ && !bundle_->lastNibLoadError().empty()) {
+            err_ << "pdehost: cannot load the panel's interface resource: " << bundle_->lastNibLoadError() << "\n";
+            resourceFailed_ = true;
+        }
         HostJSON j = answer("view");
         j["view"] = view != nullptr;
         out_.line(j);
@@ -613,6 +621,9 @@ private:
     std::shared_ptr<PrintDialogHost> host_;
     std::shared_ptr<PDEPlugIn> plugIn_;
     HostPPD& ppd_;
+    std::shared_ptr<NSBundle> bundle_;
+    std::ostream& err_;
+    bool resourceFailed_ = false;
     PDEPanelList panels_;
     std::shared_ptr<PDEPanel> panel_;
     std::shared_ptr<NSWindow> window_;
@@ -716,7 +727,7 @@ int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostr
     }
 
     StreamLineSource lines(*in);
-    ScriptRunner runner(output, host, loaded.plugIn, *ppd);
+    ScriptRunner runner(output, host, loaded.plugIn, *ppd, loaded.bundle, err);
     auto presenter = std::make_shared<HostPresenter>(output);
     presenter->setLineSource(&lines);
     presenter->setModalHandler(
@@ -727,7 +738,7 @@ int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostr
 
     runner.destroyPanel();
     NSApplication::sharedApplication().setPresenter(nullptr);
-    int status = output.failed() ? 2 : 0;
+    int status = runner.resourceFailed() ? 1 : output.failed() ? 2 : 0;
     if (options.outPath) {
         PMFileResult written = PMPrintSettingsWriteFile(host->jobSettings(), *options.outPath);
         if (!written.ok) {

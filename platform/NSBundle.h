@@ -48,8 +48,12 @@ public:
     bool loadNibNamed(const std::string& name, const id& owner, std::vector<id>* topLevelObjects = nullptr,
                       std::string* error = nullptr) const;
 
+    /// The message of the last interface resource that failed to load (naming its file), "" after a success.
+    const std::string& lastNibLoadError() const { return lastNibError_; }
+
 private:
     std::string path_;
+    mutable std::string lastNibError_;
     std::map<std::string, std::string> info_;
 };
 

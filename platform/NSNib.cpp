@@ -390,8 +390,10 @@ bool NSBundle::loadNibNamed(const std::string& name, const id& owner, std::vecto
     if (topLevelObjects) topLevelObjects->clear();
     if (error) error->clear();
     const std::string path = resourcePath() + "/" + name + ".nib.json";
+    lastNibError_.clear();
     auto fail = [&](const std::string& message) {
         if (error) *error = message;
+        lastNibError_ = message;
         return false;
     };
     if (name.empty() || name.find('/') != std::string::npos) return fail(path + ": not a resource name");

@@ -473,6 +473,30 @@ TEST(HostFiles, BundlesThatMakeNoPlugInExitOneNamingTheFile) {
     }
 }
 
+TEST(HostFiles, BrokenInterfaceResourceIsReportedWithItsFileAndExitsOne) {
+    const std::string nib = "Contents/Resources/SendFaxPDE.nib.json";
+    EditedBundleCopy unknownClass(nib, "\"class\": \"NSTableView\"", "\"class\": \"NSNoSuchView\"");
+    EditedBundleCopy syntaxError(nib, "\"format\":", "\"format\" ");
+    struct Row {
+        const char* what;
+        std::string bundle;
+        std::string mention;
+    };
+    const Row rows[] = {
+        {"unknown class", unknownClass.path(), "NSNoSuchView"},
+        {"syntax error", syntaxError.path(), "SendFaxPDE.nib.json:2"},
+    };
+    for (const auto& row : rows) {
+        HostRun run = runHost("open\nview\nshow\nsave\n", {"--bundle", row.bundle});
+        EXPECT_EQ(run.exitCode, 1) << row.what << "\n" << run.out << run.err;
+        EXPECT_NE(run.err.find(row.mention), std::string::npos) << row.what << ": message " << run.err;
+        auto views = run.answers("view");
+        ASSERT_EQ(views.size(), 1u) << row.what;
+        EXPECT_EQ(views[0]["view"], false) << row.what;
+        EXPECT_EQ(run.answers("save").size(), 1u) << row.what << ": the session went on without a view";
+    }
+}
+
 TEST(HostFiles, OutWritesTheFinalSettingsAsAReadablePlist) {
     std::string out = writeTempFile("", ".plist");
     HostRun run = runHost(kOpen + "output 1\ntype number 0355550100\nadd\nsave\nset com.example.note \"kept\"\nsettings\n",
