@@ -87,24 +87,24 @@ std::vector<PhysicalLine> splitLines(const std::string& text) {
 std::vector<RawCard> splitCards(const std::vector<PhysicalLine>& lines, std::vector<std::size_t>& lostLines) {
     std::vector<RawCard> cards;
     std::optional<RawCard> open;
-    std::optional<std::size_t> strayStart;
+    std::size_t strayStart = 0;  // first line of text outside any card; 0 while there is none
     for (const auto& line : lines) {
         const std::string text = trimmed(line.text);
         if (equalsIgnoringCase(text, "BEGIN:VCARD")) {
             if (open) lostLines.push_back(open->firstLine);
             open = RawCard{line.number, {}};
-            strayStart.reset();
+            strayStart = 0;
         } else if (equalsIgnoringCase(text, "END:VCARD")) {
             if (open) {
                 cards.push_back(std::move(*open));
                 open.reset();
             } else {
-                lostLines.push_back(strayStart.value_or(line.number));
+                lostLines.push_back(strayStart != 0 ? strayStart : line.number);
             }
-            strayStart.reset();
+            strayStart = 0;
         } else if (open) {
             open->lines.push_back(line);
-        } else if (!text.empty() && !strayStart) {
+        } else if (!text.empty() && strayStart == 0) {
             strayStart = line.number;
         }
     }
