@@ -33,17 +33,22 @@ bool SendFaxPDE::shouldPrint() {
 
 // On a printer with secure printing, locks the output popup (and dims the fax controls) while the reprint key,
 // or when it holds no string the secure-print key, is exactly "ON"; otherwise unlocks it and sets the fax
-// controls for the current output. No attribute, no settings or neither key stored: nothing changes.
+// controls for the current output. No attribute, no settings or neither key stored: nothing changes. A stored
+// value that is not a string is never "ON".
 void SendFaxPDE::SecureStatus() {
     if (!ppd || !ppdFindAttr(ppd, kSecureCodeAttribute, nullptr)) return;
     PMPrintSettings settings = hostPrintSettings(pdePluginCallbackObject);
     if (!settings) return;
 
-    std::optional<std::string> deciding = readString(settings, kFaxKeyReprint);
-    if (!deciding) deciding = readString(settings, kFaxKeySecurePrint);
+    // Whatever the reprint key holds decides, a value of another shape too (it is then not "ON"); only when it
+    // holds nothing does the secure-print key decide.
+    std::optional<PMValue> deciding;
+    if (PMPrintSettingsGetValue(settings, kFaxKeyReprint, &deciding) != noErr) deciding.reset();
+    if (!deciding && PMPrintSettingsGetValue(settings, kFaxKeySecurePrint, &deciding) != noErr) deciding.reset();
     if (!deciding) return;
 
-    if (*deciding == kFaxOn) {
+    const std::string* text = std::get_if<std::string>(&*deciding);
+    if (text && *text == kFaxOn) {
         if (outputPopup) outputPopup->setEnabled(false);
         eventfromPopup(0);
     } else {

@@ -202,8 +202,8 @@ TEST(SecureStatus, LocksThePopupOverTheKeyCombinations) {
         {"reprint OFF decides over secure print ON", true, true, off, on, 1, false, true, true},
         {"reprint in small letters is not on", true, true, lower, std::nullopt, 1, false, true, true},
         {"unlock on printer output dims the fax controls", true, true, std::nullopt, off, 0, false, true, false},
-        {"a list under reprint counts as no value", true, true, listOn, on, 1, true, false, false},
-        {"a list under both keys: nothing changes", true, true, listOn, listOn, 1, false, false, true},
+        {"a list under reprint decides and is not on", true, true, listOn, on, 1, false, true, true},
+        {"a list under secure print alone is not on", true, true, std::nullopt, listOn, 1, false, true, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.situation);
