@@ -1,6 +1,7 @@
 // Opens the printer's PPD for the host and answers the host's questions about choices, sizes and conflicts.
 #include "host/HostPPD.h"
 
+#include <cups/array.h>
 #include <cups/ppd.h>
 
 #include <cerrno>
@@ -63,8 +64,18 @@ void HostPPD::restoreMarking(const std::string& option, const std::optional<std:
     if (option.empty()) return;
     ppd_option_t* o = ppdFindOption(ppd_, option.c_str());
     if (!o) return;
-    const char* choice = previous ? previous->c_str() : o->defchoice;
-    if (choice && *choice) ppdMarkOption(ppd_, option.c_str(), choice);
+    if (previous && !previous->empty()) {
+        ppdMarkOption(ppd_, option.c_str(), previous->c_str());
+        return;
+    }
+    // Nothing was marked before: take the new marking back, so that a refused choice leaves no trace.
+    for (int i = 0; i < o->num_choices; ++i) {
+        ppd_choice_t* c = &o->choices[i];
+        if (!c->marked) continue;
+        c->marked = 0;
+        if (ppd_->marked) cupsArrayRemove(ppd_->marked, c);
+    }
+    ppdConflicts(ppd_);  // recomputes the conflict marks of every option
 }
 
 std::optional<HostPageSize> HostPPD::pageSize(const std::string& name) const {

@@ -50,7 +50,7 @@ public:
     /// Marks `choice` of `option` (ppdMarkOption) and reports the conflicts; an unknown option or choice marks
     /// nothing and comes back with known false.
     HostMarkResult mark(const std::string& option, const std::string& choice);
-    /// Marks `previous` of `option` again, or, for no previous choice, the option's default.
+    /// Marks `previous` of `option` again; without a previous choice, unmarks the option, so nothing is changed.
     void restoreMarking(const std::string& option, const std::optional<std::string>& previous);
 
     /// The page size `name` (PaperDimension via ppdPageSize), or nothing when the PPD has no such size.

@@ -139,6 +139,8 @@ public:
 
     /// Whether a resource of the bundle could not be read during the session.
     bool resourceFailed() const { return resourceFailed_; }
+    /// Marks the address book's load message as already said.
+    void setContactsReported() { contactsReported_ = true; }
 
     /// Runs one line; `modal` is the modal window when the line comes from inside a modal run.
     void runLine(const HostScriptLine& line, const std::shared_ptr<NSWindow>& modal) {
@@ -479,6 +481,12 @@ private:
 
     void cmdAddressBook(const Command& c) {
         if (!noArguments(c) || !needView(c)) return;
+        // The picker shows the shared address book; what could not be read of it is said once, on stderr.
+        if (!contactsReported_) {
+            contactsReported_ = true;
+            const ABLoadReport& report = ABAddressBook::sharedAddressBook()->loadReport();
+            if (!report.message.empty()) err_ << "pdehost: " << report.message << "\n";
+        }
         if (auto button = control<NSButton>(c, "addressBookButton")) taken("addressbook", button->userClick());
     }
 
@@ -624,6 +632,7 @@ private:
     std::shared_ptr<NSBundle> bundle_;
     std::ostream& err_;
     bool resourceFailed_ = false;
+    bool contactsReported_ = false;
     PDEPanelList panels_;
     std::shared_ptr<PDEPanel> panel_;
     std::shared_ptr<NSWindow> window_;
@@ -728,6 +737,7 @@ int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostr
 
     StreamLineSource lines(*in);
     ScriptRunner runner(output, host, loaded.plugIn, *ppd, loaded.bundle, err);
+    if (options.contactsPath) runner.setContactsReported();
     auto presenter = std::make_shared<HostPresenter>(output);
     presenter->setLineSource(&lines);
     presenter->setModalHandler(

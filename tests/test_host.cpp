@@ -210,6 +210,24 @@ TEST(HostCallback, ConstraintConflictIsRefusedAndReported) {
     EXPECT_EQ(onlyAnswer(run, "state")["panel"]["outputBin"], 0) << "a refused choice left the panel on fax";
 }
 
+TEST(HostCallback, RefusalWithoutAnEarlierMarkingLeavesTheOptionUnmarked) {
+    std::ifstream sample(samplePath("SendFaxConstrained.ppd"));
+    std::stringstream text;
+    text << sample.rdbuf();
+    std::string ppd = text.str();
+    const std::string line = "*DefaultQVOutput: Printer\n";
+    auto at = ppd.find(line);
+    ASSERT_NE(at, std::string::npos);
+    ppd.erase(at, line.size());
+    std::string path = writeTempFile(ppd, ".ppd");
+    HostRun run = runHost(kOpen + "output 1\nsave\nsettings\n", {"--ppd", path});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_EQ(hostLines(run, "refused").size(), 1u) << run.out;
+    // Save reads the output back from the PPD's marking: still fax would mean the refused choice stayed marked.
+    EXPECT_EQ(onlyAnswer(run, "settings")["settings"]["com.quorvel.print.PrintSettings.outputmenu"], "Printer")
+        << run.out;
+}
+
 TEST(HostCallback, ModesDecideTheAnswer) {
     struct Row {
         const char* what;
@@ -383,6 +401,16 @@ TEST(HostScript, UnreadableContactsAreAnEmptyOrPartialAddressBookWithOneMessage)
         auto people = states[0]["picker"]["peoplePicker"]["people"];
         EXPECT_EQ(people.size(), row.people) << row.what << ": " << people.dump();
     }
+}
+
+TEST(HostScript, MissingDefaultContactsAreSaidOnceWhenThePickerOpens) {
+    ScopedEnv dataHome("XDG_DATA_HOME", "/nonexistent/data-home");
+    HostRun run = runHost(kOpen + "output 1\naddressbook\nclose\naddressbook\nclose\n");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find("/nonexistent/data-home/sendfax/contacts.vcf"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one message, got " << run.err;
+    HostRun quiet = runHost(kOpen + "output 1\n");
+    EXPECT_TRUE(quiet.err.empty()) << "no picker, no message: " << quiet.err;
 }
 
 // ---- Files in and out, exit codes ----
