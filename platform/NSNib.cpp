@@ -91,8 +91,8 @@ private:
         error_ = path_ + ": " + what;
         return false;
     }
-    bool build(const json& spec, int depth, id& made);
-    bool applyProperties(const json& spec, const std::string& name, const id& object, int depth);
+    bool build(const json& entry, int depth, id& made);
+    bool applyProperties(const json& entry, const std::string& name, const id& object, int depth);
     bool resolve(const json& reference, const std::string& where, id& object);
     bool planOutlets(const json& outlets);
     bool planConnection(const json& connection, std::size_t number);
@@ -130,9 +130,9 @@ bool NibLoader::load(const std::string& text) {
     }
     auto objects = document.find("objects");
     if (objects == document.end() || !objects->is_array()) return fail("\"objects\" is not a list of objects");
-    for (const json& spec : *objects) {
+    for (const json& entry : *objects) {
         id made;
-        if (!build(spec, 0, made)) return false;
+        if (!build(entry, 0, made)) return false;
         topLevel_.push_back(made);
     }
     if (auto outlets = document.find("outlets"); outlets != document.end() && !planOutlets(*outlets)) return false;
@@ -145,18 +145,18 @@ bool NibLoader::load(const std::string& text) {
     return true;
 }
 
-bool NibLoader::build(const json& spec, int depth, id& made) {
+bool NibLoader::build(const json& entry, int depth, id& made) {
     if (depth > kMaxDepth) return fail("objects nested more than " + std::to_string(kMaxDepth) + " deep");
-    if (!spec.is_object()) return fail("an object is " + shown(spec) + ", expected a JSON object");
-    auto idField = spec.find("id");
-    if (idField == spec.end() || !idField->is_string() || idField->get<std::string>().empty()) {
+    if (!entry.is_object()) return fail("an object is " + shown(entry) + ", expected a JSON object");
+    auto idField = entry.find("id");
+    if (idField == entry.end() || !idField->is_string() || idField->get<std::string>().empty()) {
         return fail("an object has no \"id\"");
     }
     const std::string name = idField->get<std::string>();
     if (name == kOwnerId) return fail("object \"owner\": the id is reserved for the owner");
     if (objects_.count(name) != 0) return fail("duplicate id \"" + name + "\"");
-    auto classField = spec.find("class");
-    if (classField == spec.end() || !classField->is_string()) return fail("object \"" + name + "\" has no \"class\"");
+    auto classField = entry.find("class");
+    if (classField == entry.end() || !classField->is_string()) return fail("object \"" + name + "\" has no \"class\"");
     const std::string className = classField->get<std::string>();
     NSClassFactory factory = NSClassFromString(className);
     if (!factory) return fail("object \"" + name + "\": unknown class \"" + className + "\"");
@@ -169,16 +169,16 @@ bool NibLoader::build(const json& spec, int depth, id& made) {
     if (!object) return fail("object \"" + name + "\": class \"" + className + "\" made no object");
     objects_[name] = object;
     if (auto view = as<NSView>(object)) view->setIdentifier(name);
-    if (!applyProperties(spec, name, object, depth)) return false;
+    if (!applyProperties(entry, name, object, depth)) return false;
     made = object;
     return true;
 }
 
-bool NibLoader::applyProperties(const json& spec, const std::string& name, const id& object, int depth) {
+bool NibLoader::applyProperties(const json& entry, const std::string& name, const id& object, int depth) {
     static const char* const known[] = {"id",    "class", "frame", "hidden", "enabled",  "editable",    "buttonType",
                                         "title", "text",  "state", "items",  "columns",  "subviews",    "contentView",
                                         kComment};
-    for (const auto& [key, value] : spec.items()) {
+    for (const auto& [key, value] : entry.items()) {
         bool isKnown = false;
         for (const char* property : known) isKnown = isKnown || key == property;
         if (!isKnown) return fail("object \"" + name + "\": unknown property \"" + key + "\"");
@@ -197,7 +197,7 @@ bool NibLoader::applyProperties(const json& spec, const std::string& name, const
     };
 
     // Applied in this order whatever the order in the resource: the frame first, contents last.
-    if (auto it = spec.find("frame"); it != spec.end()) {
+    if (auto it = entry.find("frame"); it != entry.end()) {
         if (!view && !window) return notFor("frame");
         if (!it->is_array() || it->size() != 4) return wrongType("frame", "[x, y, width, height]");
         for (const json& number : *it) {
@@ -209,22 +209,22 @@ bool NibLoader::applyProperties(const json& spec, const std::string& name, const
         if (view) view->setFrame(rect);
         if (window) window->setFrame(rect);
     }
-    if (auto it = spec.find("hidden"); it != spec.end()) {
+    if (auto it = entry.find("hidden"); it != entry.end()) {
         if (!view) return notFor("hidden");
         if (!it->is_boolean()) return wrongType("hidden", "true or false");
         view->setHidden(it->get<bool>());
     }
-    if (auto it = spec.find("enabled"); it != spec.end()) {
+    if (auto it = entry.find("enabled"); it != entry.end()) {
         if (!control) return notFor("enabled");
         if (!it->is_boolean()) return wrongType("enabled", "true or false");
         control->setEnabled(it->get<bool>());
     }
-    if (auto it = spec.find("editable"); it != spec.end()) {
+    if (auto it = entry.find("editable"); it != entry.end()) {
         if (!field) return notFor("editable");
         if (!it->is_boolean()) return wrongType("editable", "true or false");
         field->setEditable(it->get<bool>());
     }
-    if (auto it = spec.find("buttonType"); it != spec.end()) {
+    if (auto it = entry.find("buttonType"); it != entry.end()) {
         if (!button) return notFor("buttonType");
         if (*it == "push") {
             button->setButtonType(NSButtonTypeMomentaryPushIn);
@@ -234,23 +234,23 @@ bool NibLoader::applyProperties(const json& spec, const std::string& name, const
             return wrongType("buttonType", "\"push\" or \"switch\"");
         }
     }
-    if (auto it = spec.find("title"); it != spec.end()) {
+    if (auto it = entry.find("title"); it != entry.end()) {
         if (!button && !window) return notFor("title");
         if (!it->is_string()) return wrongType("title", "a string");
         if (button) button->setTitle(it->get<std::string>());
         if (window) window->setTitle(it->get<std::string>());
     }
-    if (auto it = spec.find("text"); it != spec.end()) {
+    if (auto it = entry.find("text"); it != entry.end()) {
         if (!control) return notFor("text");
         if (!it->is_string()) return wrongType("text", "a string");
         control->setStringValue(it->get<std::string>());
     }
-    if (auto it = spec.find("state"); it != spec.end()) {
+    if (auto it = entry.find("state"); it != entry.end()) {
         if (!button) return notFor("state");
         if (!it->is_number_integer() || (*it != 0 && *it != 1)) return wrongType("state", "0 or 1");
         button->setState(it->get<long>());
     }
-    if (auto it = spec.find("items"); it != spec.end()) {
+    if (auto it = entry.find("items"); it != entry.end()) {
         if (!popup) return notFor("items");
         if (!it->is_array()) return wrongType("items", "a list of strings");
         for (const json& item : *it) {
@@ -258,7 +258,7 @@ bool NibLoader::applyProperties(const json& spec, const std::string& name, const
         }
         for (const json& item : *it) popup->addItemWithTitle(item.get<std::string>());
     }
-    if (auto it = spec.find("columns"); it != spec.end()) {
+    if (auto it = entry.find("columns"); it != entry.end()) {
         if (!table) return notFor("columns");
         if (!it->is_array()) return wrongType("columns", "a list of {\"id\", \"key\", \"header\"}");
         for (const json& column : *it) {
@@ -275,7 +275,7 @@ bool NibLoader::applyProperties(const json& spec, const std::string& name, const
             table->addTableColumn(made);
         }
     }
-    if (auto it = spec.find("subviews"); it != spec.end()) {
+    if (auto it = entry.find("subviews"); it != entry.end()) {
         if (!view) return notFor("subviews");
         if (!it->is_array()) return wrongType("subviews", "a list of objects");
         for (const json& child : *it) {
@@ -286,7 +286,7 @@ bool NibLoader::applyProperties(const json& spec, const std::string& name, const
             view->addSubview(subview);
         }
     }
-    if (auto it = spec.find("contentView"); it != spec.end()) {
+    if (auto it = entry.find("contentView"); it != entry.end()) {
         if (!window) return notFor("contentView");
         id made;
         if (!build(*it, depth + 1, made)) return false;

@@ -23,7 +23,7 @@
 
 namespace {
 
-struct PersonSpec {
+struct PersonFields {
     std::optional<long long> flags;
     std::optional<std::string> first;
     std::optional<std::string> last;
@@ -31,19 +31,19 @@ struct PersonSpec {
     std::vector<ABLabelledValue> phones;
 };
 
-std::shared_ptr<ABPerson> makePerson(const PersonSpec& spec) {
+std::shared_ptr<ABPerson> makePerson(const PersonFields& fields) {
     auto person = std::make_shared<ABPerson>();
-    if (spec.flags) person->setValueForProperty(kABPersonFlags, *spec.flags);
-    if (spec.first) person->setValueForProperty(kABFirstNameProperty, *spec.first);
-    if (spec.last) person->setValueForProperty(kABLastNameProperty, *spec.last);
-    if (spec.organisation) person->setValueForProperty(kABOrganizationProperty, *spec.organisation);
-    if (!spec.phones.empty()) person->setValueForProperty(kABPhoneProperty, ABMultiValue(spec.phones));
+    if (fields.flags) person->setValueForProperty(kABPersonFlags, *fields.flags);
+    if (fields.first) person->setValueForProperty(kABFirstNameProperty, *fields.first);
+    if (fields.last) person->setValueForProperty(kABLastNameProperty, *fields.last);
+    if (fields.organisation) person->setValueForProperty(kABOrganizationProperty, *fields.organisation);
+    if (!fields.phones.empty()) person->setValueForProperty(kABPhoneProperty, ABMultiValue(fields.phones));
     return person;
 }
 
-std::shared_ptr<ABAddressBook> makeBook(const std::vector<PersonSpec>& specs) {
+std::shared_ptr<ABAddressBook> makeBook(const std::vector<PersonFields>& rows) {
     std::vector<std::shared_ptr<ABPerson>> people;
-    for (const auto& spec : specs) people.push_back(makePerson(spec));
+    for (const auto& fields : rows) people.push_back(makePerson(fields));
     return std::make_shared<ABAddressBook>(people);
 }
 
