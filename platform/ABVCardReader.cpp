@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/AddressBook.h"
+#include "platform/NSString.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ struct RawCard {
     std::vector<PhysicalLine> lines;
 };
 
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 bool equalsIgnoringCase(const std::string& a, const char* b) { return g_ascii_strcasecmp(a.c_str(), b) == 0; }
 
@@ -89,7 +83,7 @@ std::vector<RawCard> splitCards(const std::vector<PhysicalLine>& lines, std::vec
     std::optional<RawCard> open;
     std::size_t strayStart = 0;  // first line of text outside any card; 0 while there is none
     for (const auto& line : lines) {
-        const std::string text = trimmed(line.text);
+        const std::string text = NSStringByTrimmingWhitespace(line.text);
         if (equalsIgnoringCase(text, "BEGIN:VCARD")) {
             if (open) lostLines.push_back(open->firstLine);
             open = RawCard{line.number, {}};
@@ -152,11 +146,11 @@ std::optional<std::vector<std::string>> contentLines(const RawCard& card) {
             out.back() += text;
         } else if (!text.empty() && (text[0] == ' ' || text[0] == '\t')) {
             if (out.empty()) {
-                if (trimmed(text).empty()) continue;
+                if (NSStringByTrimmingWhitespace(text).empty()) continue;
                 return std::nullopt;
             }
             out.back() += text.substr(1);
-        } else if (trimmed(text).empty()) {
+        } else if (NSStringByTrimmingWhitespace(text).empty()) {
             continue;
         } else {
             out.push_back(text);
@@ -213,7 +207,7 @@ std::string phoneLabel(EVCardAttribute* attribute, GList* attributes) {
         while (start <= list.size()) {
             std::size_t comma = list.find(',', start);
             if (comma == std::string::npos) comma = list.size();
-            std::string kind = lowered(trimmed(list.substr(start, comma - start)));
+            std::string kind = lowered(NSStringByTrimmingWhitespace(list.substr(start, comma - start)));
             if (!kind.empty() && kind != "pref" && std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
                 kinds.push_back(kind);
             start = comma + 1;
@@ -232,7 +226,7 @@ std::string phoneLabel(EVCardAttribute* attribute, GList* attributes) {
         if (g_ascii_strcasecmp(attributeGroup(other).c_str(), group.c_str()) != 0) continue;
         std::vector<std::string> values = valuesOf(other);
         if (values.empty()) return "";
-        std::string custom = trimmed(values.front());
+        std::string custom = NSStringByTrimmingWhitespace(values.front());
         if (custom.size() > 8 && custom.compare(0, 4, "_$!<") == 0 && custom.compare(custom.size() - 4, 4, ">!$_") == 0)
             custom = lowered(custom.substr(4, custom.size() - 8));
         return custom;
@@ -245,14 +239,14 @@ std::string phoneNumber(EVCardAttribute* attribute) {
     std::vector<std::string> values = valuesOf(attribute);
     if (values.empty()) return "";
     if (values.front().size() >= 4 && g_ascii_strncasecmp(values.front().c_str(), "tel:", 4) == 0)
-        return trimmed(values.front().substr(4));
+        return NSStringByTrimmingWhitespace(values.front().substr(4));
     std::string number;
     for (std::size_t i = 0; i < values.size(); ++i) number += (i == 0 ? "" : ";") + values[i];
-    return trimmed(number);
+    return NSStringByTrimmingWhitespace(number);
 }
 
 void setString(ABPerson& person, const char* property, const char* value) {
-    std::string text = trimmed(validUtf8(value));
+    std::string text = NSStringByTrimmingWhitespace(validUtf8(value));
     if (!text.empty()) person.setValueForProperty(property, text);
 }
 
@@ -293,7 +287,7 @@ std::shared_ptr<ABPerson> readCard(const std::vector<std::string>& lines) {
             if (!number.empty()) phones.addValue(number, phoneLabel(attribute, attributes));
         } else if (g_ascii_strcasecmp(name, "X-ABShowAs") == 0) {
             std::vector<std::string> values = valuesOf(attribute);
-            if (!values.empty() && equalsIgnoringCase(trimmed(values.front()), "COMPANY")) flags = kABShowAsCompany;
+            if (!values.empty() && equalsIgnoringCase(NSStringByTrimmingWhitespace(values.front()), "COMPANY")) flags = kABShowAsCompany;
         }
     }
     g_object_unref(contact);

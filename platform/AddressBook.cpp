@@ -1,5 +1,6 @@
 // People and their properties, the address book loaded from a vCard file with its report, and the shared book.
 #include "platform/AddressBook.h"
+#include "platform/NSString.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -18,13 +19,6 @@ namespace {
 
 constexpr std::uintmax_t kMaxContactsFileSize = 32u * 1024u * 1024u;
 
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 // Fills the counts and the message of a report from a read result.
 void describe(ABLoadReport& report, const ABVCardReadResult& result, const std::string& source) {
@@ -108,7 +102,7 @@ ABMultiValue ABPerson::phones() const {
 
 std::string ABPerson::displayName() const {
     const long long bits = flags();
-    const std::string organisation = trimmed(stringForProperty(kABOrganizationProperty));
+    const std::string organisation = NSStringByTrimmingWhitespace(stringForProperty(kABOrganizationProperty));
     if ((bits & kABShowAsMask) != kABShowAsPerson) return organisation;
     const std::string first = stringForProperty(kABFirstNameProperty);
     const std::string last = stringForProperty(kABLastNameProperty);
@@ -119,7 +113,7 @@ std::string ABPerson::displayName() const {
         case kABLastNameFirst: name = last + " " + first; break;
         default: break;
     }
-    name = trimmed(name);
+    name = NSStringByTrimmingWhitespace(name);
     return name.empty() ? organisation : name;
 }
 
@@ -180,7 +174,7 @@ std::shared_ptr<ABAddressBook> ABAddressBook::addressBookWithContentsOfFile(cons
     ABVCardReadResult result = ABReadVCardText(text);
     describe(report, result, path);
     book->people_ = std::move(result.people);
-    if (report.cardsRead == 0 && report.cardsLost == 0 && !trimmed(text).empty())
+    if (report.cardsRead == 0 && report.cardsLost == 0 && !NSStringByTrimmingWhitespace(text).empty())
         report.message = path + " holds no vCard (no BEGIN:VCARD line); the address book is empty";
     return book;
 }

@@ -108,3 +108,11 @@ bool NSStringContainsCaseInsensitive(const std::string& haystack, const std::str
     std::transform(n.begin(), n.end(), n.begin(), foldASCII);
     return h.find(n) != std::u16string::npos;
 }
+
+std::string NSStringByTrimmingWhitespace(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return "";
+    auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}

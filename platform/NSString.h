@@ -27,3 +27,6 @@ CFComparisonResult CFStringCompare(const std::string& a, const std::string& b, u
 
 /// Whether `needle` occurs in `haystack` ignoring the case of ASCII letters; an empty needle occurs everywhere.
 bool NSStringContainsCaseInsensitive(const std::string& haystack, const std::string& needle);
+
+/// The text without leading and trailing blanks, tabs, carriage returns and line feeds; "" for a text of only those.
+std::string NSStringByTrimmingWhitespace(const std::string& text);
