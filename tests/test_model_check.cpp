@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kInkIcon = "/Library/Printers/SendFaxTest/QVInkTest.icns";
+const std::string kInkIcon = "/usr/share/sendfax/printers/SendFaxTest/QVInkTest.png";
 
 std::string standardPPD() { return makeTestPPD(); }
 
@@ -49,10 +49,10 @@ TEST(ModelClass, FromIconPathModelNumberAndPageSizes) {
     const ModelRow rows[] = {
         {"ink icon, 11, QvA3", kInkIcon, 11, "Letter QvA3", "", true},
         {"ink icon, 11, A3.ShortGrain", kInkIcon, 11, "Letter A3.ShortGrain", "", true},
-        {"ink icon inside a folder name", "/Library/Printers/QVInkJet/printer.icns", 11, "QvA3", "", true},
+        {"ink icon inside a folder name", "/usr/share/sendfax/printers/QVInkJet/printer.png", 11, "QvA3", "", true},
         {"ink icon, 11, neither A3 size", kInkIcon, 11, "Letter A4 Tabloid A3.Fullbleed", "", false},
-        {"plain icon, 11, both A3 sizes", "/Library/Printers/SendFaxTest/Laser.icns", 11, "QvA3 A3.ShortGrain", "", false},
-        {"icon spelled in small letters", "/Library/Printers/SendFaxTest/qvink.icns", 11, "QvA3", "", false},
+        {"plain icon, 11, both A3 sizes", "/usr/share/sendfax/printers/SendFaxTest/Laser.png", 11, "QvA3 A3.ShortGrain", "", false},
+        {"icon spelled in small letters", "/usr/share/sendfax/printers/SendFaxTest/qvink.png", 11, "QvA3", "", false},
         {"ink icon, model 10", kInkIcon, 10, "QvA3", "", false},
         {"ink icon, no model number", kInkIcon, 0, "QvA3 A3.ShortGrain", "", false},
         {"no icon, 11, QvA3", "", 11, "QvA3", "", false},

@@ -56,7 +56,7 @@ std::string makeTestPPD(const TestPPDOptions& o) {
 
 std::string makeA3InkPPD() {
     TestPPDOptions o;
-    o.iconPath = "/Library/Printers/SendFaxTest/QVInkTest.icns";
+    o.iconPath = "/usr/share/sendfax/printers/SendFaxTest/QVInkTest.png";
     o.modelNumber = 11;
     o.pageSizes = "Letter A4 Tabloid QvA3 A3.Fullbleed Tabloid.Fullbleed A2";
     return makeTestPPD(o);
