@@ -2,11 +2,10 @@
 // collapsed and expanded layouts, and the reading of the mode from the job's print settings.
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "platform/PDEPlugIn.h"
-#include "platform/PMPrintSettings.h"
 #include "plugin/SendFaxPDE.h"
+#include "settings/FaxRecordKeys.h"
 
 namespace {
 constexpr float kCollapsedHeight = 307.0f;  ///< panel view height with the verify field hidden
@@ -15,18 +14,7 @@ constexpr float kTitleShift = 55.0f;        ///< how far the verify field's titl
 constexpr float kFieldShift = 70.0f;        ///< how far the verify field moves
 constexpr float kButtonShift = 40.0f;       ///< how far the Add button moves
 
-constexpr const char* kDialStrictCheckBoxKey = "com.quorvel.print.PrintSettings.dialstrictCheckBox";
-constexpr const char* kDialStrictFaxNumKey = "com.quorvel.print.PrintSettings.dialstrictfaxnum";
-
 NSPoint originOf(const std::shared_ptr<NSView>& view) { return view ? view->frame().origin : NSPoint{}; }
-
-/// The string stored under `key`, or nothing when the key holds no value or a list.
-std::optional<std::string> stringSetting(const PMPrintSettings& settings, const std::string& key) {
-    std::optional<PMValue> value;
-    if (PMPrintSettingsGetValue(settings, key, &value) != noErr || !value) return std::nullopt;
-    if (const auto* text = std::get_if<std::string>(&*value)) return *text;
-    return std::nullopt;
-}
 }  // namespace
 
 // The sender's state decides (an absent sender counts as off); a panel view of any height other than the two
@@ -90,17 +78,15 @@ void SendFaxPDE::clickDialiSrictButton(const id& sender) {
 // follows the check box.
 void SendFaxPDE::setToDialStrictButton() {
     std::string verify;
-    PMPrintSettings settings;
-    if (pdePluginCallbackObject && pdePluginCallbackObject->respondsToSelector(kPDESelPrintSettings))
-        settings = pdePluginCallbackObject->printSettings();
+    PMPrintSettings settings = faxrecord::hostPrintSettings(pdePluginCallbackObject);
     if (!settings) {
         dialStrictfilterString = verify;
         return;
     }
-    const auto mode = stringSetting(settings, kDialStrictCheckBoxKey);
-    if (mode && *mode == "ON") {
+    const auto mode = faxrecord::readString(settings, kFaxKeyDialStrictCheckBox);
+    if (mode && *mode == kFaxOn) {
         if (dialstrictButton) dialstrictButton->setState(NSControlStateValueOn);
-        if (auto stored = stringSetting(settings, kDialStrictFaxNumKey)) {
+        if (auto stored = faxrecord::readString(settings, kFaxKeyDialStrictFaxNum)) {
             if (dialStrictEditCtrl) dialStrictEditCtrl->setStringValue(*stored);
             verify = *stored;
         }

@@ -8,6 +8,7 @@
 
 #include "host/HostBundleLoader.h"
 #include "host/HostInputs.h"
+#include "host/HostOptions.h"
 #include "host/HostCallback.h"
 #include "host/HostPPD.h"
 #include "platform/NSString.h"
@@ -52,18 +53,14 @@ bool HostParseInspectOptions(const std::vector<std::string>& args, HostInspectOp
         return false;
     };
     bool havePPD = false;
+    auto known = [](const std::string& name) { return name == "--ppd" || name == "--settings" || name == "--bundle"; };
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        std::optional<std::string> value;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            value = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-        }
-        if (arg != "--ppd" && arg != "--settings" && arg != "--bundle") return fail("unknown option " + arg);
-        if (!value) {
-            if (i + 1 >= args.size()) return fail("option " + arg + " needs a value");
-            value = args[++i];
-        }
+        std::string message;
+        std::optional<HostOption> option = HostReadOption(args, &i, known, &message);
+        if (!option) return fail(message);
+        const std::string& arg = option->name;
+        if (!known(arg)) return fail("unknown option " + arg);
+        const std::optional<std::string>& value = option->value;
         if (arg == "--ppd") {
             options->ppdPath = *value;
             havePPD = true;

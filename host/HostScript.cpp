@@ -13,6 +13,7 @@
 
 #include "host/HostBundleLoader.h"
 #include "host/HostInputs.h"
+#include "host/HostOptions.h"
 #include "host/HostPresenter.h"
 #include "host/HostState.h"
 #include "platform/ABPeoplePickerView.h"
@@ -316,38 +317,35 @@ private:
         panel_->willShow();
         out_.line(answer("show"));
     }
-    void cmdHide(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
-        bool result = panel_->shouldHide();
-        HostJSON j = answer("hide");
+    /// Writes the answer line of `verb` with its "result".
+    void answerResult(const std::string& verb, const HostJSON& result) {
+        HostJSON j = answer(verb);
         j["result"] = result;
         out_.line(j);
     }
+
+    void cmdHide(const Command& c) {
+        if (!noArguments(c) || !needPanel(c)) return;
+        bool result = panel_->shouldHide();
+        answerResult("hide", result);
+    }
     void cmdName(const Command& c) {
         if (!noArguments(c) || !needPanel(c)) return;
-        HostJSON j = answer("name");
-        j["result"] = panel_->panelName();
-        out_.line(j);
+        answerResult("name", panel_->panelName());
     }
     void cmdKind(const Command& c) {
         if (!noArguments(c) || !needPanel(c)) return;
-        HostJSON j = answer("kind");
-        j["result"] = panel_->panelKind();
-        out_.line(j);
+        answerResult("kind", panel_->panelKind());
     }
     void cmdOptions(const Command& c) {
         if (!noArguments(c) || !needPanel(c)) return;
-        HostJSON j = answer("options");
-        j["result"] = panel_->supportedPPDOptionKeys();
-        out_.line(j);
+        answerResult("options", panel_->supportedPPDOptionKeys());
     }
     void cmdSummary(const Command& c) {
         if (!noArguments(c) || !needPanel(c)) return;
         HostJSON result = HostJSON::object();
         for (const auto& [title, value] : panel_->summaryInfo()) result[title] = value;
-        HostJSON j = answer("summary");
-        j["result"] = result;
-        out_.line(j);
+        answerResult("summary", result);
     }
     void cmdDestroy(const Command& c) {
         if (!noArguments(c) || !needPanel(c)) return;
@@ -361,24 +359,18 @@ private:
         if (!noArguments(c) || !needPanel(c)) return;
         std::shared_ptr<NSError> error;
         bool result = panel_->saveValuesAndReturnError(&error);
-        HostJSON j = answer("save");
-        j["result"] = result;
-        out_.line(j);
+        answerResult("save", result);
     }
     void cmdRestore(const Command& c) {
         if (!noArguments(c) || !needPanel(c)) return;
         std::shared_ptr<NSError> error;
         bool result = panel_->restoreValuesAndReturnError(&error);
-        HostJSON j = answer("restore");
-        j["result"] = result;
-        out_.line(j);
+        answerResult("restore", result);
     }
     void cmdPrint(const Command& c) {
         if (!noArguments(c) || !needPanel(c)) return;
         bool result = panel_->shouldPrint();
-        HostJSON j = answer("print");
-        j["result"] = result;
-        out_.line(j);
+        answerResult("print", result);
     }
 
     // ---- what the person does ----
@@ -663,17 +655,12 @@ bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* o
         return false;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        std::optional<std::string> value;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            value = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-        }
+        std::string message;
+        std::optional<HostOption> option = HostReadOption(args, &i, takesValue, &message);
+        if (!option) return fail(message);
+        const std::string& arg = option->name;
+        const std::optional<std::string>& value = option->value;
         if (takesValue(arg)) {
-            if (!value) {
-                if (i + 1 >= args.size()) return fail("option " + arg + " needs a value");
-                value = args[++i];
-            }
             if (arg == "--ppd") options->ppdPath = *value;
             else if (arg == "--bundle") options->bundlePath = *value;
             else if (arg == "--settings") options->settingsPath = *value;

@@ -47,17 +47,11 @@ ScopedEnv::~ScopedEnv() {
 }
 
 ScopedLanguage::ScopedLanguage(const std::string& language) {
-    if (const char* old = std::getenv("LANGUAGE")) {
-        had_ = true;
-        old_ = old;
-    }
-    if (language.empty()) unsetenv("LANGUAGE");
-    else setenv("LANGUAGE", language.c_str(), 1);
+    language_.emplace("LANGUAGE", language);
     NSBundleSetUpLocale();
 }
 
 ScopedLanguage::~ScopedLanguage() {
-    if (had_) setenv("LANGUAGE", old_.c_str(), 1);
-    else unsetenv("LANGUAGE");
+    language_.reset();  // the earlier LANGUAGE first, then applied
     NSBundleSetUpLocale();
 }

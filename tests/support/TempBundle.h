@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class NSBundle;
@@ -49,6 +50,5 @@ public:
     ~ScopedLanguage();
 
 private:
-    bool had_ = false;
-    std::string old_;
+    std::optional<ScopedEnv> language_;
 };
