@@ -17,9 +17,8 @@ AddressPanelController::AddressPanelController() : NSWindowController("AddressPa
     registerOutlet("addButton", [this](const id& value) { addButton = as<NSButton>(value); });
     registerOutlet("peoplePickerView", [this](const id& value) { peoplePickerView = value; });
     registerAction("addFAXNumber:", [this](const id& sender) { addFAXNumber(sender); });
-    registerAction("windowWillClose:", [this](const id& notification) {
-        windowWillClose(as<NSNotification>(notification));
-    });
+    registerAction("windowWillClose:",
+                   [this](const id& notification) { windowWillClose(as<NSNotification>(notification)); });
     registerKey("addButton", [this]() -> KVValue { return id(addButton); });
     registerKey("peoplePickerView", [this]() -> KVValue { return peoplePickerView; });
     registerKey("openVal", [this]() -> KVValue { return static_cast<long long>(openVal); });
@@ -50,9 +49,12 @@ std::optional<std::string> AddressPanelController::fullNameOf(const ABPerson& pe
     const std::string last = person.stringForProperty(kABLastNameProperty);
     switch (flags & kABNameOrderingMask) {
         case kABFirstNameFirst:
-        case kABDefaultNameOrdering: return first + " " + last;
-        case kABLastNameFirst: return last + " " + first;
-        default: return std::nullopt;
+        case kABDefaultNameOrdering:
+            return first + " " + last;
+        case kABLastNameFirst:
+            return last + " " + first;
+        default:
+            return std::nullopt;
     }
 }
 

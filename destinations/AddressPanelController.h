@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/AddressBook.h"
-#include "platform/NSView.h"
 #include "platform/NSNotificationCenter.h"
+#include "platform/NSView.h"
 #include "platform/NSWindow.h"
 
 class AddressPanelController : public NSWindowController {

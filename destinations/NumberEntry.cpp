@@ -14,9 +14,7 @@ constexpr std::size_t kMaximumNumberLength = 20;
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 /// The six dial symbols; "+" and U+0024 to U+0027 are not among them.
-bool isDialSymbol(char16_t c) {
-    return c == u'#' || c == u'(' || c == u')' || c == u'*' || c == u',' || c == u'-';
-}
+bool isDialSymbol(char16_t c) { return c == u'#' || c == u'(' || c == u')' || c == u'*' || c == u',' || c == u'-'; }
 }  // namespace
 
 bool maximumLenCheck(const std::optional<std::string>& number) {

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "host/HostBundleLoader.h"
+#include "host/HostCallback.h"
 #include "host/HostInputs.h"
 #include "host/HostOptions.h"
-#include "host/HostCallback.h"
 #include "host/HostPPD.h"
 #include "platform/NSString.h"
 #include "platform/PDEPlugIn.h"
@@ -108,8 +108,8 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
         KVValue flag = made->valueForKey("paperFlag");
         if (auto b = std::get_if<long long>(&bin)) out << "  output index: " << *b << "\n";
         if (auto f = std::get_if<long long>(&flag))
-            out << "  paper bits: " << *f << " (A3 ink model " << yesNo(*f & 2) << ", size error "
-                << yesNo(*f & 1) << ", A3 size error " << yesNo(*f & 4) << ")\n";
+            out << "  paper bits: " << *f << " (A3 ink model " << yesNo(*f & 2) << ", size error " << yesNo(*f & 1)
+                << ", A3 size error " << yesNo(*f & 4) << ")\n";
     }
 
     // Output option.
@@ -151,7 +151,10 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
                           NSStringContainsCaseInsensitive(size->name, "Tabloid")) &&
                          NSStringContainsCaseInsensitive(size->name, "Fullbleed");
         out << "  marked page size: " << size->name << ", " << points(size->width) << " x " << points(size->length)
-            << " points: " << (tooLarge ? "too large to fax" : fullBleed ? "full bleed, cannot be faxed" : "can be faxed")
+            << " points: "
+            << (tooLarge    ? "too large to fax"
+                : fullBleed ? "full bleed, cannot be faxed"
+                            : "can be faxed")
             << "\n";
     } else {
         out << "  marked page size: none\n";

@@ -15,5 +15,4 @@ struct HostOption {
 /// leading "--" carries its value inline; otherwise, when `takesValue(name)` is true, the next word is the value.
 /// Returns nothing and sets `*error` when such an option is the last word; an index past the end gives nothing.
 std::optional<HostOption> HostReadOption(const std::vector<std::string>& args, std::size_t* i,
-                                         const std::function<bool(const std::string&)>& takesValue,
-                                         std::string* error);
+                                         const std::function<bool(const std::string&)>& takesValue, std::string* error);

@@ -25,9 +25,9 @@ struct HostConflict {
 
 /// The outcome of marking a choice: whether the PPD knows it, and the conflicts the marking leaves.
 struct HostMarkResult {
-    bool known = false;        ///< the option and the choice exist in the PPD
-    int conflicts = 0;         ///< ppdConflicts after the marking
-    bool optionConflicted = false;  ///< the marked option itself takes part in a conflict
+    bool known = false;                    ///< the option and the choice exist in the PPD
+    int conflicts = 0;                     ///< ppdConflicts after the marking
+    bool optionConflicted = false;         ///< the marked option itself takes part in a conflict
     std::optional<HostConflict> conflict;  ///< the first other option in conflict with it, if any
 };
 

@@ -3,8 +3,10 @@
 
 #include "platform/NSWindow.h"
 
-int HostPresenter::runCriticalAlert(const std::string& title, const std::string& message, const std::string& defaultButton) {
-    return runCriticalAlertWithKeys(NSApplication::sharedApplication().takeNextAlertKeys(), title, message, defaultButton);
+int HostPresenter::runCriticalAlert(const std::string& title, const std::string& message,
+                                    const std::string& defaultButton) {
+    return runCriticalAlertWithKeys(NSApplication::sharedApplication().takeNextAlertKeys(), title, message,
+                                    defaultButton);
 }
 
 int HostPresenter::runCriticalAlertWithKeys(const std::optional<NSAlertKeys>& keys, const std::string& title,

@@ -39,7 +39,8 @@ public:
     void setModalHandler(ModalHandler handler) { handler_ = std::move(handler); }
 
     /// Writes an alert line, with the keys the raiser named for it when there are any, and presses the button.
-    int runCriticalAlert(const std::string& title, const std::string& message, const std::string& defaultButton) override;
+    int runCriticalAlert(const std::string& title, const std::string& message,
+                         const std::string& defaultButton) override;
     /// Writes {"alert":{"main","sub","title","message","button"}} (keys null when absent); returns the default button.
     int runCriticalAlertWithKeys(const std::optional<NSAlertKeys>& keys, const std::string& title,
                                  const std::string& message, const std::string& defaultButton) override;

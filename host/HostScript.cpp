@@ -94,7 +94,11 @@ std::vector<std::string> splitCharacters(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size()) {
         auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
         bool valid = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; valid && k < length; ++k)
             valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -135,7 +139,11 @@ class ScriptRunner {
 public:
     ScriptRunner(HostOutput& out, std::shared_ptr<PrintDialogHost> host, std::shared_ptr<PDEPlugIn> plugIn,
                  HostPPD& ppd, std::shared_ptr<NSBundle> bundle, std::ostream& err)
-        : out_(out), host_(std::move(host)), plugIn_(std::move(plugIn)), ppd_(ppd), bundle_(std::move(bundle)),
+        : out_(out),
+          host_(std::move(host)),
+          plugIn_(std::move(plugIn)),
+          ppd_(ppd),
+          bundle_(std::move(bundle)),
           err_(err) {}
 
     /// Whether a resource of the bundle could not be read during the session.
@@ -444,8 +452,10 @@ private:
         bool ok = !words.empty();
         for (const auto& w : words) {
             auto row = parseIndex(w);
-            if (!row) ok = false;
-            else rows.push_back(static_cast<std::size_t>(*row));
+            if (!row)
+                ok = false;
+            else
+                rows.push_back(static_cast<std::size_t>(*row));
         }
         if (!usage(c, ok, "select ROW...") || !needView(c)) return;
         if (auto table = control<NSTableView>(c, "tabelView")) taken("select", table->userSelectRows(rows));
@@ -501,7 +511,8 @@ private:
         }
         std::optional<std::size_t> valueIndex;
         if (value) valueIndex = static_cast<std::size_t>(*value);
-        taken("pick", none ? picker->userSelectNone() : picker->userSelect(static_cast<std::size_t>(*person), valueIndex));
+        taken("pick",
+              none ? picker->userSelectNone() : picker->userSelect(static_cast<std::size_t>(*person), valueIndex));
     }
 
     void cmdTo(const Command& c) {
@@ -581,8 +592,10 @@ private:
             std::vector<std::string> list;
             bool strings = true;
             for (const auto& element : value) {
-                if (!element.is_string()) strings = false;
-                else list.push_back(element.get<std::string>());
+                if (!element.is_string())
+                    strings = false;
+                else
+                    list.push_back(element.get<std::string>());
             }
             if (strings) stored = list;
         }
@@ -609,8 +622,10 @@ private:
         if (!noArguments(c)) return;
         HostJSON values = HostJSON::object();
         for (const auto& [key, value] : host_->jobSettings()->values()) {
-            if (auto s = std::get_if<std::string>(&value)) values[key] = *s;
-            else values[key] = std::get<std::vector<std::string>>(value);
+            if (auto s = std::get_if<std::string>(&value))
+                values[key] = *s;
+            else
+                values[key] = std::get<std::vector<std::string>>(value);
         }
         HostJSON j = answer("settings");
         j["settings"] = values;
@@ -661,12 +676,18 @@ bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* o
         const std::string& arg = option->name;
         const std::optional<std::string>& value = option->value;
         if (takesValue(arg)) {
-            if (arg == "--ppd") options->ppdPath = *value;
-            else if (arg == "--bundle") options->bundlePath = *value;
-            else if (arg == "--settings") options->settingsPath = *value;
-            else if (arg == "--out") options->outPath = *value;
-            else if (arg == "--paper") options->paper = *value;
-            else options->contactsPath = *value;
+            if (arg == "--ppd")
+                options->ppdPath = *value;
+            else if (arg == "--bundle")
+                options->bundlePath = *value;
+            else if (arg == "--settings")
+                options->settingsPath = *value;
+            else if (arg == "--out")
+                options->outPath = *value;
+            else if (arg == "--paper")
+                options->paper = *value;
+            else
+                options->contactsPath = *value;
         } else if (value) {
             return fail("option " + arg + " takes no value");
         } else if (arg == "--no-print-settings") {
@@ -727,8 +748,9 @@ int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostr
     if (options.contactsPath) runner.setContactsReported();
     auto presenter = std::make_shared<HostPresenter>(output);
     presenter->setLineSource(&lines);
-    presenter->setModalHandler(
-        [&runner](const HostScriptLine& line, const std::shared_ptr<NSWindow>& window) { runner.runLine(line, window); });
+    presenter->setModalHandler([&runner](const HostScriptLine& line, const std::shared_ptr<NSWindow>& window) {
+        runner.runLine(line, window);
+    });
     NSApplication::sharedApplication().setPresenter(presenter);
 
     while (auto line = lines.next()) runner.runLine(*line, nullptr);

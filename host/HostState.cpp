@@ -120,7 +120,8 @@ void HostStateReader::describe(const id& panel, bool viewLoaded, HostJSON& answe
         for (const auto& key : panel->keyValueKeys()) {
             KVValue v = panel->valueForKey(key);
             auto obj = std::get_if<id>(&v);
-            if (obj && isControl(*obj) && std::find(controlKeys_.begin(), controlKeys_.end(), key) == controlKeys_.end())
+            if (obj && isControl(*obj) &&
+                std::find(controlKeys_.begin(), controlKeys_.end(), key) == controlKeys_.end())
                 controlKeys_.push_back(key);
         }
         HostJSON controls = HostJSON::object();

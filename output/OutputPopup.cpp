@@ -82,9 +82,7 @@ std::int32_t SendFaxPDE::indexOfMarkedOption(ppd_option_t* option, const char* f
 }
 
 /// Sets outputBin from the PPD's marked choice of QVOutput (-1 when none can be found).
-void SendFaxPDE::setPopupSetting() {
-    outputBin = indexOfMarkedOption(outputOptions, kQVOutputKeyword);
-}
+void SendFaxPDE::setPopupSetting() { outputBin = indexOfMarkedOption(outputOptions, kQVOutputKeyword); }
 
 /// Sets the fax controls for output `index`: 0 disables and dims them, any other index enables them (the Add
 /// button is then left to the number field, the Delete button enabled only for a non-empty list). Absent

@@ -23,7 +23,6 @@ struct RawCard {
     std::vector<PhysicalLine> lines;
 };
 
-
 bool equalsIgnoringCase(const std::string& a, const char* b) { return g_ascii_strcasecmp(a.c_str(), b) == 0; }
 
 std::string lowered(std::string text) {
@@ -49,8 +48,8 @@ std::string decodedText(const std::string& raw) {
     if (raw.size() >= 2 && raw.compare(0, 2, "\xFE\xFF") == 0) from = "UTF-16BE";
     if (!from) return raw;
     gsize written = 0;
-    gchar* converted = g_convert(raw.data() + 2, static_cast<gssize>(raw.size() - 2), "UTF-8", from, nullptr,
-                                 &written, nullptr);
+    gchar* converted =
+        g_convert(raw.data() + 2, static_cast<gssize>(raw.size() - 2), "UTF-8", from, nullptr, &written, nullptr);
     if (!converted) return "";
     std::string out(converted, written);
     g_free(converted);
@@ -167,9 +166,10 @@ std::optional<std::vector<std::string>> contentLines(const RawCard& card) {
 class ParserMessages {
 public:
     ParserMessages() {
-        handler_ = g_log_set_handler("libebook-contacts",
-                                     static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-                                     &ParserMessages::onMessage, this);
+        handler_ =
+            g_log_set_handler("libebook-contacts",
+                              static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                              &ParserMessages::onMessage, this);
     }
     ~ParserMessages() { g_log_remove_handler("libebook-contacts", handler_); }
     ParserMessages(const ParserMessages&) = delete;
@@ -287,7 +287,8 @@ std::shared_ptr<ABPerson> readCard(const std::vector<std::string>& lines) {
             if (!number.empty()) phones.addValue(number, phoneLabel(attribute, attributes));
         } else if (g_ascii_strcasecmp(name, "X-ABShowAs") == 0) {
             std::vector<std::string> values = valuesOf(attribute);
-            if (!values.empty() && equalsIgnoringCase(NSStringByTrimmingWhitespace(values.front()), "COMPANY")) flags = kABShowAsCompany;
+            if (!values.empty() && equalsIgnoringCase(NSStringByTrimmingWhitespace(values.front()), "COMPANY"))
+                flags = kABShowAsCompany;
         }
     }
     g_object_unref(contact);

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::uintmax_t kMaxContactsFileSize = 32u * 1024u * 1024u;
 
-
 // Fills the counts and the message of a report from a read result.
 void describe(ABLoadReport& report, const ABVCardReadResult& result, const std::string& source) {
     report.cardsRead = result.people.size();
@@ -109,9 +108,14 @@ std::string ABPerson::displayName() const {
     std::string name;
     switch (bits & kABNameOrderingMask) {
         case kABDefaultNameOrdering:
-        case kABFirstNameFirst: name = first + " " + last; break;
-        case kABLastNameFirst: name = last + " " + first; break;
-        default: break;
+        case kABFirstNameFirst:
+            name = first + " " + last;
+            break;
+        case kABLastNameFirst:
+            name = last + " " + first;
+            break;
+        default:
+            break;
     }
     name = NSStringByTrimmingWhitespace(name);
     return name.empty() ? organisation : name;
@@ -156,14 +160,15 @@ std::shared_ptr<ABAddressBook> ABAddressBook::addressBookWithContentsOfFile(cons
     }
     auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > kMaxContactsFileSize) {
-        report.message = "the contacts file " + path + " is larger than 32 MiB and was not read; the address book is empty";
+        report.message =
+            "the contacts file " + path + " is larger than 32 MiB and was not read; the address book is empty";
         return book;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int error = errno;
-        report.message = "cannot read the contacts file " + path + ": " + std::strerror(error) +
-                         "; the address book is empty";
+        report.message =
+            "cannot read the contacts file " + path + ": " + std::strerror(error) + "; the address book is empty";
         return book;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -12,11 +12,11 @@
 #include "platform/NSObject.h"
 
 /// Person properties read with ABPerson::valueForProperty.
-inline const char* const kABPersonFlags = "ABPersonFlags";            ///< integer: show-as and name-ordering bits
-inline const char* const kABFirstNameProperty = "First";              ///< string: given name
-inline const char* const kABLastNameProperty = "Last";                ///< string: family name
-inline const char* const kABOrganizationProperty = "Organization";    ///< string: organisation name
-inline const char* const kABPhoneProperty = "Phone";                  ///< multi-value of labelled numbers
+inline const char* const kABPersonFlags = "ABPersonFlags";          ///< integer: show-as and name-ordering bits
+inline const char* const kABFirstNameProperty = "First";            ///< string: given name
+inline const char* const kABLastNameProperty = "Last";              ///< string: family name
+inline const char* const kABOrganizationProperty = "Organization";  ///< string: organisation name
+inline const char* const kABPhoneProperty = "Phone";                ///< multi-value of labelled numbers
 
 /// Bits of kABPersonFlags.
 constexpr long long kABShowAsMask = 07;

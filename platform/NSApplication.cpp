@@ -8,7 +8,9 @@ NSApplication& NSApplication::sharedApplication() {
     return app;
 }
 
-void NSApplication::setPresenter(std::shared_ptr<NSApplicationPresenter> presenter) { presenter_ = std::move(presenter); }
+void NSApplication::setPresenter(std::shared_ptr<NSApplicationPresenter> presenter) {
+    presenter_ = std::move(presenter);
+}
 
 long NSApplication::runModalForWindow(const std::shared_ptr<NSWindow>& window) {
     if (!window) return NSModalResponseAbort;

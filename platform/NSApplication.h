@@ -22,7 +22,8 @@ class NSApplicationPresenter {
 public:
     virtual ~NSApplicationPresenter() = default;
     /// Shows one critical alert and returns the index of the pressed button (1 for the default button).
-    virtual int runCriticalAlert(const std::string& title, const std::string& message, const std::string& defaultButton) = 0;
+    virtual int runCriticalAlert(const std::string& title, const std::string& message,
+                                 const std::string& defaultButton) = 0;
     virtual void runModal(const std::shared_ptr<NSWindow>& window) = 0;
     /// Shows one critical alert whose texts were looked up from the localization keys `keys` (absent when the
     /// raiser named none); the default ignores the keys and calls runCriticalAlert.

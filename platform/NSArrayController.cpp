@@ -27,8 +27,10 @@ void NSArrayController::removeObjectAtArrangedObjectIndex(std::size_t index) {
     content_->erase(content_->begin() + static_cast<std::ptrdiff_t>(index));
     std::set<std::size_t> moved;
     for (std::size_t s : selection_) {
-        if (s < index) moved.insert(s);
-        else if (s > index) moved.insert(s - 1);
+        if (s < index)
+            moved.insert(s);
+        else if (s > index)
+            moved.insert(s - 1);
     }
     selection_ = std::move(moved);
     didChange();

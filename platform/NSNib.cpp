@@ -175,9 +175,9 @@ bool NibLoader::build(const json& entry, int depth, id& made) {
 }
 
 bool NibLoader::applyProperties(const json& entry, const std::string& name, const id& object, int depth) {
-    static const char* const known[] = {"id",    "class", "frame", "hidden", "enabled",  "editable",    "buttonType",
-                                        "title", "text",  "state", "items",  "columns",  "subviews",    "contentView",
-                                        kComment};
+    static const char* const known[] = {"id",       "class",      "frame",    "hidden",      "enabled",
+                                        "editable", "buttonType", "title",    "text",        "state",
+                                        "items",    "columns",    "subviews", "contentView", kComment};
     for (const auto& [key, value] : entry.items()) {
         bool isKnown = false;
         for (const char* property : known) isKnown = isKnown || key == property;
@@ -203,8 +203,8 @@ bool NibLoader::applyProperties(const json& entry, const std::string& name, cons
         for (const json& number : *it) {
             if (!number.is_number()) return wrongType("frame", "[x, y, width, height]");
         }
-        NSRect rect = NSMakeRect((*it)[0].get<double>(), (*it)[1].get<double>(), (*it)[2].get<double>(),
-                                 (*it)[3].get<double>());
+        NSRect rect =
+            NSMakeRect((*it)[0].get<double>(), (*it)[1].get<double>(), (*it)[2].get<double>(), (*it)[3].get<double>());
         if (rect.size.width < 0 || rect.size.height < 0) return wrongType("frame", "of non-negative size");
         if (view) view->setFrame(rect);
         if (window) window->setFrame(rect);
@@ -316,7 +316,8 @@ bool NibLoader::planOutlets(const json& outlets) {
     for (const auto& [key, reference] : outlets.items()) {
         const std::string where = "outlet \"" + key + "\"";
         if (!owner_) return fail(where + ": no owner was given");
-        if (!owner_->hasOutlet(key)) return fail(where + ": the owner (" + owner_->className() + ") has no such outlet");
+        if (!owner_->hasOutlet(key))
+            return fail(where + ": the owner (" + owner_->className() + ") has no such outlet");
         id object;
         if (!resolve(reference, where, object)) return false;
         outlets_.push_back({key, object});
@@ -331,8 +332,8 @@ bool NibLoader::planConnection(const json& connection, std::size_t number) {
     if (typeField == connection.end() || !typeField->is_string()) return fail(where + " has no \"type\"");
     const std::string type = typeField->get<std::string>();
     for (const auto& [key, value] : connection.items()) {
-        bool allowed = key == "type" || key == "from" || key == "to" || key == kComment ||
-                       (key == "selector" && type == "action");
+        bool allowed =
+            key == "type" || key == "from" || key == "to" || key == kComment || (key == "selector" && type == "action");
         if (!allowed) return fail(where + " (" + type + "): unknown key \"" + key + "\"");
     }
     if (!connection.contains("from") || !connection.contains("to")) {
@@ -356,7 +357,8 @@ bool NibLoader::planConnection(const json& connection, std::size_t number) {
         }
         actions_.push_back({control, action, to});
     } else if (type == "delegate") {
-        if (!as<NSControl>(from) && !as<NSWindow>(from)) return fail(where + ": " + from->className() + " has no delegate");
+        if (!as<NSControl>(from) && !as<NSWindow>(from))
+            return fail(where + ": " + from->className() + " has no delegate");
         delegates_.push_back({from, to});
     } else if (type == "content") {
         auto table = as<NSTableView>(from);

@@ -34,7 +34,8 @@ public:
     /// Adds an observation: `selector` is sent to `observer` for every notification named `name` whose object is
     /// `sender` (nullptr: any sender). An absent observer or an empty name adds nothing. The observer is held
     /// weakly; one that has gone away is skipped and dropped.
-    void addObserver(const id& observer, const SEL& selector, const std::string& name, const NSObject* sender = nullptr);
+    void addObserver(const id& observer, const SEL& selector, const std::string& name,
+                     const NSObject* sender = nullptr);
 
     /// Removes every observation of `observer`, whatever its name; an unknown observer does nothing.
     void removeObserver(const NSObject* observer);

@@ -148,7 +148,8 @@ void NSButton::setState(long state) {
 }
 bool NSButton::userClick() {
     if (!isEnabled() || isHidden()) return false;
-    if (type_ == NSButtonTypeSwitch) setState(state_ == NSControlStateValueOn ? NSControlStateValueOff : NSControlStateValueOn);
+    if (type_ == NSButtonTypeSwitch)
+        setState(state_ == NSControlStateValueOn ? NSControlStateValueOff : NSControlStateValueOn);
     sendAction();
     return true;
 }
@@ -216,7 +217,8 @@ std::string NSTableView::cellText(std::size_t row, std::size_t column) const {
 
 bool NSTableView::userSelectRows(const std::vector<std::size_t>& rows) {
     if (!isEnabled() || isHidden()) return false;
-    if (auto controller = contentController()) controller->setSelectionIndexes(std::set<std::size_t>(rows.begin(), rows.end()));
+    if (auto controller = contentController())
+        controller->setSelectionIndexes(std::set<std::size_t>(rows.begin(), rows.end()));
     didChange();
     sendAction();
     return true;

@@ -200,7 +200,9 @@ public:
     std::shared_ptr<NSMenuItem> itemAtIndex(long index) const;
     long numberOfItems() const { return static_cast<long>(items_.size()); }
     const std::vector<std::shared_ptr<NSMenuItem>>& itemArray() const { return items_; }
-    void addItem(std::shared_ptr<NSMenuItem> item) { if (item) items_.push_back(std::move(item)); }
+    void addItem(std::shared_ptr<NSMenuItem> item) {
+        if (item) items_.push_back(std::move(item));
+    }
     void removeAllItems() { items_.clear(); }
 
 private:

@@ -40,7 +40,9 @@ public:
     virtual PMPageFormat pageFormat() { return nullptr; }
     /// YES when the host accepted and marked `choice` of `option` in its PPD record; NO when nothing changed.
     virtual bool willChangePPDOptionKeyValue(const std::string& option, const std::string& choice) {
-        (void)option; (void)choice; return false;
+        (void)option;
+        (void)choice;
+        return false;
     }
     /// The dialog lays itself out again around the panel view's new size.
     virtual void panelViewDidResize() {}

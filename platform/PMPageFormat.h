@@ -13,8 +13,14 @@ public:
     PMPaperObject(double width, double height, std::optional<std::string> ppdName)
         : width_(width), height_(height), ppdName_(std::move(ppdName)) {}
     std::string className() const override { return "PMPaper"; }
-    virtual OSStatus width(double& out) const { out = width_; return noErr; }
-    virtual OSStatus height(double& out) const { out = height_; return noErr; }
+    virtual OSStatus width(double& out) const {
+        out = width_;
+        return noErr;
+    }
+    virtual OSStatus height(double& out) const {
+        out = height_;
+        return noErr;
+    }
     /// noErr with the name, or kPMKeyNotFound when the paper has no PPD name.
     virtual OSStatus ppdPaperName(std::string& out) const;
 
@@ -30,7 +36,10 @@ public:
     explicit PMPageFormatObject(PMPaper paper = nullptr) : paper_(std::move(paper)) {}
     std::string className() const override { return "PMPageFormat"; }
     /// noErr and the paper (which may be absent), or a failure status.
-    virtual OSStatus paper(PMPaper& out) const { out = paper_; return noErr; }
+    virtual OSStatus paper(PMPaper& out) const {
+        out = paper_;
+        return noErr;
+    }
     void setPaper(PMPaper paper) { paper_ = std::move(paper); }
 
 private:

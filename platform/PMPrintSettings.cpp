@@ -21,7 +21,8 @@ OSStatus PMPrintSettingsObject::setValue(const std::string& key, const PMValue& 
     return noErr;
 }
 
-OSStatus PMPrintSettingsGetValue(const PMPrintSettings& settings, const std::string& key, std::optional<PMValue>* value) {
+OSStatus PMPrintSettingsGetValue(const PMPrintSettings& settings, const std::string& key,
+                                 std::optional<PMValue>* value) {
     if (!value) return kPMInvalidParameter;
     value->reset();
     if (!settings || key.empty()) return kPMInvalidParameter;

@@ -14,10 +14,10 @@
 
 using OSStatus = int;
 constexpr OSStatus noErr = 0;
-constexpr OSStatus kPMInvalidParameter = -50;    ///< absent settings, empty key or absent value
-constexpr OSStatus kPMKeyNotFound = -9589;       ///< nothing stored under the key
-constexpr OSStatus kPMValueLocked = -9590;       ///< the key was stored with the lock flag and cannot change
-constexpr OSStatus kPMWriteFailed = -9591;       ///< a store that refuses the write (used by fakes)
+constexpr OSStatus kPMInvalidParameter = -50;  ///< absent settings, empty key or absent value
+constexpr OSStatus kPMKeyNotFound = -9589;     ///< nothing stored under the key
+constexpr OSStatus kPMValueLocked = -9590;     ///< the key was stored with the lock flag and cannot change
+constexpr OSStatus kPMWriteFailed = -9591;     ///< a store that refuses the write (used by fakes)
 
 /// A print-settings value: a string or a list of strings.
 using PMValue = std::variant<std::string, std::vector<std::string>>;
@@ -45,7 +45,8 @@ using PMPrintSettings = std::shared_ptr<PMPrintSettingsObject>;
 
 /// Reads `key`: noErr with the value in `*value`, else a failure status and `*value` reset. Absent settings,
 /// an empty key or a null `value` give kPMInvalidParameter.
-OSStatus PMPrintSettingsGetValue(const PMPrintSettings& settings, const std::string& key, std::optional<PMValue>* value);
+OSStatus PMPrintSettingsGetValue(const PMPrintSettings& settings, const std::string& key,
+                                 std::optional<PMValue>* value);
 
 /// Writes `key` = `value` with the lock flag; absent settings, an empty key or an absent value give
 /// kPMInvalidParameter and change nothing.

@@ -30,8 +30,8 @@ bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c =
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool isPlistElement(const std::string& name) {
-    static const char* const names[] = {"plist", "dict", "key",  "string", "array", "integer",
-                                        "real",  "true", "false", "date",  "data"};
+    static const char* const names[] = {"plist", "dict", "key",   "string", "array", "integer",
+                                        "real",  "true", "false", "date",   "data"};
     for (const char* known : names) {
         if (name == known) return true;
     }
@@ -344,8 +344,9 @@ std::size_t firstMarkupProblem(const std::string& x, std::string& problem) {
         if (c == '&') {
             if (open.empty()) return fail("text outside the root element");
             std::size_t semicolon = x.find(';', i + 1);
-            std::string entity =
-                semicolon == std::string::npos || semicolon - i > 12 ? std::string() : x.substr(i + 1, semicolon - i - 1);
+            std::string entity = semicolon == std::string::npos || semicolon - i > 12
+                                     ? std::string()
+                                     : x.substr(i + 1, semicolon - i - 1);
             if (!isKnownEntity(entity)) {
                 return fail("unknown or unterminated entity \"" + x.substr(i, std::min<std::size_t>(12, n - i)) + "\"");
             }
@@ -364,8 +365,8 @@ std::size_t firstMarkupProblem(const std::string& x, std::string& problem) {
 
 PlistPtr parseXML(const std::string& xml, const std::string& name, std::string& error) {
     if (nestsTooDeep(xml)) {
-        error = name + ": not a valid XML property list (nested more than " + std::to_string(kMaxNesting) +
-                " levels deep)";
+        error =
+            name + ": not a valid XML property list (nested more than " + std::to_string(kMaxNesting) + " levels deep)";
         return nullptr;
     }
     plist_t root = nullptr;
@@ -410,17 +411,27 @@ std::string toXML(const void* node) {
 std::string describe(const void* node) {
     if (!node) return "nothing";
     switch (plist_get_node_type(const_cast<void*>(node))) {
-        case PLIST_BOOLEAN: return "a boolean";
+        case PLIST_BOOLEAN:
+            return "a boolean";
         case PLIST_UINT:
-        case PLIST_REAL: return "a number";
-        case PLIST_STRING: return "a string";
-        case PLIST_ARRAY: return "a list";
-        case PLIST_DICT: return "a dictionary";
-        case PLIST_DATE: return "a date";
-        case PLIST_DATA: return "data";
-        case PLIST_KEY: return "a key";
-        case PLIST_UID: return "a UID";
-        default: return "an unknown value";
+        case PLIST_REAL:
+            return "a number";
+        case PLIST_STRING:
+            return "a string";
+        case PLIST_ARRAY:
+            return "a list";
+        case PLIST_DICT:
+            return "a dictionary";
+        case PLIST_DATE:
+            return "a date";
+        case PLIST_DATA:
+            return "data";
+        case PLIST_KEY:
+            return "a key";
+        case PLIST_UID:
+            return "a UID";
+        default:
+            return "an unknown value";
     }
 }
 

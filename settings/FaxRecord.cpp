@@ -78,9 +78,7 @@ using namespace faxrecord;
 namespace {
 
 bool isDialDigit(char c) { return c >= '0' && c <= '9'; }
-bool isDialSymbol(char c) {
-    return c == '#' || c == '(' || c == ')' || c == '*' || c == ',' || c == '-';
-}
+bool isDialSymbol(char c) { return c == '#' || c == '(' || c == ')' || c == '*' || c == ',' || c == '-'; }
 
 }  // namespace
 
@@ -196,8 +194,10 @@ std::string SendFaxPDE::removeParenthesis(const std::string& number) {
     std::string out;
     out.reserve(number.size());
     for (char c : number) {
-        if (c == ',') out += '-';
-        else if (c != '(' && c != ')') out += c;
+        if (c == ',')
+            out += '-';
+        else if (c != '(' && c != ')')
+            out += c;
     }
     return out;
 }

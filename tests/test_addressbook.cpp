@@ -79,7 +79,10 @@ std::vector<MappingRow> mappingRows() {
               "item1.TEL;type=pref:555 010 9087\nitem1.X-ABLabel:Studio fax\n"
               "item2.TEL:555 010 9088\nitem2.X-ABLabel:_$!<Other>!$_\n"
               "NOTE:a note folded by the exp\n orter\nEND:VCARD\n"),
-         {{"Rowan", "Hollis", "Fernbrook Analytics", 0,
+         {{"Rowan",
+           "Hollis",
+           "Fernbrook Analytics",
+           0,
            {{"work fax", "(555) 010-2233"}, {"Studio fax", "555 010 9087"}, {"other", "555 010 9088"}}}}},
         {"company card: show-as mark, escaped comma in the organisation, a folded number",
          crlf("BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:Larkspur Freight\\, Ltd.\nORG:Larkspur Freight\\, Ltd.;Dispatch\n"
@@ -100,10 +103,14 @@ std::vector<MappingRow> mappingRows() {
         {"web export: LF line ends, lower-case names, several TEL types and one without a type",
          "begin:vcard\nversion:3.0\nn:Okafor;Ngozi;;;\ntel;type=HOME:555 010 1111\ntel;type=WORK,VOICE:555 010 2222\n"
          "tel;type=FAX:555 010 3333\ntel:555 010 4444\nend:vcard\n",
-         {{"Ngozi", "Okafor", "", 0,
+         {{"Ngozi",
+           "Okafor",
+           "",
+           0,
            {{"home", "555 010 1111"}, {"work voice", "555 010 2222"}, {"fax", "555 010 3333"}, {"", "555 010 4444"}}}}},
         {"CR line ends and a UTF-8 byte-order mark",
-         "\xEF\xBB\xBF" "BEGIN:VCARD\rVERSION:3.0\rN:Vance;Idris;;;\rTEL;TYPE=FAX:555 010 5151\rEND:VCARD\r",
+         "\xEF\xBB\xBF"
+         "BEGIN:VCARD\rVERSION:3.0\rN:Vance;Idris;;;\rTEL;TYPE=FAX:555 010 5151\rEND:VCARD\r",
          {{"Idris", "Vance", "", 0, {{"fax", "555 010 5151"}}}}},
         {"UTF-16 with a byte-order mark",
          utf16le("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Marsh;Tilde;;;\r\nTEL;TYPE=FAX:555 010 6161\r\nEND:VCARD\r\n"),
@@ -113,8 +120,14 @@ std::vector<MappingRow> mappingRows() {
               "BEGIN:VCARD\nVERSION:3.0\nN:Zhou;Lan;;;\nTEL:555 010 7272\nEND:VCARD\n"),
          {{"Cole", "Abernathy", "", 0, {}}, {"Lan", "Zhou", "", 0, {{"", "555 010 7272"}}}}},
         {"invalid UTF-8 in a name is repaired, not passed on",
-         "BEGIN:VCARD\nVERSION:3.0\nN:Ko\xFF" "ch;Ana;;;\nEND:VCARD\n",
-         {{"Ana", "Ko\xEF\xBF\xBD" "ch", "", 0, {}}}},
+         "BEGIN:VCARD\nVERSION:3.0\nN:Ko\xFF"
+         "ch;Ana;;;\nEND:VCARD\n",
+         {{"Ana",
+           "Ko\xEF\xBF\xBD"
+           "ch",
+           "",
+           0,
+           {}}}},
     };
 }
 
@@ -147,29 +160,42 @@ const std::string kGoodCard = "BEGIN:VCARD\nVERSION:3.0\nN:Good;Gail;;;\nTEL:555
 struct DamageRow {
     const char* what;
     std::string text;
-    std::vector<std::string> names;          // display names of the people read
-    std::vector<std::size_t> lostLines;      // where each lost card starts
+    std::vector<std::string> names;      // display names of the people read
+    std::vector<std::size_t> lostLines;  // where each lost card starts
 };
 
 std::vector<DamageRow> damageRows() {
     return {
-        {"a card cut off at the end of the file", kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off", {"Gail Good"}, {6}},
-        {"a card cut off by the next card",
-         "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off\n" + kGoodCard, {"Gail Good"}, {1}},
-        {"an END:VCARD without its BEGIN:VCARD", kGoodCard + "VERSION:3.0\nN:No;Begin\nEND:VCARD\n" + kGoodCard,
-         {"Gail Good", "Gail Good"}, {6}},
+        {"a card cut off at the end of the file",
+         kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off",
+         {"Gail Good"},
+         {6}},
+        {"a card cut off by the next card", "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off\n" + kGoodCard, {"Gail Good"}, {1}},
+        {"an END:VCARD without its BEGIN:VCARD",
+         kGoodCard + "VERSION:3.0\nN:No;Begin\nEND:VCARD\n" + kGoodCard,
+         {"Gail Good", "Gail Good"},
+         {6}},
         {"a property line without a colon",
          "BEGIN:VCARD\nVERSION:3.0\nN:Bad;Line;;;\nTEL;TYPE=cell 555 010 0002\nEND:VCARD\n" + kGoodCard,
-         {"Gail Good"}, {1}},
+         {"Gail Good"},
+         {1}},
         {"a line of text inside a card",
-         kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nN:Stray;Text\nthis is not a property\nEND:VCARD\n", {"Gail Good"}, {6}},
-        {"a property name with a blank", kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nFULL NAME:X\nEND:VCARD\n",
-         {"Gail Good"}, {6}},
+         kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nN:Stray;Text\nthis is not a property\nEND:VCARD\n",
+         {"Gail Good"},
+         {6}},
+        {"a property name with a blank",
+         kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nFULL NAME:X\nEND:VCARD\n",
+         {"Gail Good"},
+         {6}},
         {"a card with nothing in it", "BEGIN:VCARD\nEND:VCARD\n" + kGoodCard, {"Gail Good"}, {1}},
-        {"a folded line before any property", kGoodCard + "BEGIN:VCARD\n continued\nN:Fold;First\nEND:VCARD\n",
-         {"Gail Good"}, {6}},
-        {"text outside the cards is not a card", "Exported contacts\n\n" + kGoodCard + "trailing words\n",
-         {"Gail Good"}, {}},
+        {"a folded line before any property",
+         kGoodCard + "BEGIN:VCARD\n continued\nN:Fold;First\nEND:VCARD\n",
+         {"Gail Good"},
+         {6}},
+        {"text outside the cards is not a card",
+         "Exported contacts\n\n" + kGoodCard + "trailing words\n",
+         {"Gail Good"},
+         {}},
     };
 }
 
@@ -201,7 +227,8 @@ TEST(VCardReader, NeverCrashesOnDamagedFiles) {
                 EXPECT_TRUE(isValidUtf8(phone.value) && isValidUtf8(phone.label)) << what;
         }
     };
-    for (std::size_t cut = 0; cut <= sample.size(); ++cut) check(sample.substr(0, cut), "cut at " + std::to_string(cut));
+    for (std::size_t cut = 0; cut <= sample.size(); ++cut)
+        check(sample.substr(0, cut), "cut at " + std::to_string(cut));
     std::mt19937 random(20240611);
     for (int round = 0; round < 300; ++round) {
         std::string damaged = sample;
@@ -217,8 +244,8 @@ TEST(AddressBookFile, TheSampleContactsAreReadWhole) {
     std::vector<std::string> names;
     for (const auto& person : book->people()) names.push_back(person->displayName());
     EXPECT_EQ(names, (std::vector<std::string>{"Rowan Hollis", "Larkspur Freight Ltd.",
-                                                "J\xC3\xBCrgen M\xC3\xBCller-Sch\xC3\xB6nfeld", "Priya Ramaswamy",
-                                                "Cole Abernathy"}));
+                                               "J\xC3\xBCrgen M\xC3\xBCller-Sch\xC3\xB6nfeld", "Priya Ramaswamy",
+                                               "Cole Abernathy"}));
     EXPECT_EQ(book->loadReport().cardsRead, 5u);
     EXPECT_EQ(book->loadReport().cardsLost, 0u);
     EXPECT_EQ(book->loadReport().message, "");
@@ -235,7 +262,8 @@ TEST(AddressBookFile, AFileThatCannotBeReadIsAnEmptyBookWithOneMessage) {
     std::filesystem::create_directories(folder);
     std::string notVCard = writeTempFile("name,phone\nGail Good,555 010 0001\n", ".csv");
     const std::vector<FileRow> rows = {
-        {"a missing file", "/nonexistent/sendfax/contacts.vcf", "no contacts file at /nonexistent/sendfax/contacts.vcf"},
+        {"a missing file", "/nonexistent/sendfax/contacts.vcf",
+         "no contacts file at /nonexistent/sendfax/contacts.vcf"},
         {"a folder", folder, "is a folder"},
         {"a file without cards", notVCard, "holds no vCard"},
     };
@@ -281,8 +309,10 @@ public:
     }
     ~EnvironmentGuard() {
         for (std::size_t i = 0; i < names_.size(); ++i) {
-            if (saved_[i]) setenv(names_[i].c_str(), saved_[i]->c_str(), 1);
-            else unsetenv(names_[i].c_str());
+            if (saved_[i])
+                setenv(names_[i].c_str(), saved_[i]->c_str(), 1);
+            else
+                unsetenv(names_[i].c_str());
         }
     }
 
@@ -305,10 +335,13 @@ TEST(SharedAddressBook, TheDefaultFileFollowsTheUsersDataFolder) {
         {"relative/data", "/home/gail", "/home/gail/.local/share/sendfax/contacts.vcf"},
     };
     for (const auto& row : rows) {
-        if (row.dataHome) setenv("XDG_DATA_HOME", row.dataHome->c_str(), 1);
-        else unsetenv("XDG_DATA_HOME");
+        if (row.dataHome)
+            setenv("XDG_DATA_HOME", row.dataHome->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
         setenv("HOME", row.home.c_str(), 1);
-        EXPECT_EQ(ABAddressBook::userDefaultFile(), row.expected) << "XDG_DATA_HOME=" << row.dataHome.value_or("(unset)");
+        EXPECT_EQ(ABAddressBook::userDefaultFile(), row.expected)
+            << "XDG_DATA_HOME=" << row.dataHome.value_or("(unset)");
         ABAddressBook::setDefaultFile("");
         EXPECT_EQ(ABAddressBook::defaultFile(), row.expected);
     }

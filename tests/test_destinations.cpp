@@ -2,15 +2,15 @@
 // picks arriving from the address book, emptying and refilling the list, the delete button and the archive.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
-#include "support/DestinationHelpers.h"
 #include "destinations/AddressPanelController.h"
 #include "platform/NSKeyedArchiver.h"
 #include "platform/NSNotificationCenter.h"
+#include "support/DestinationHelpers.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ const std::string kLongStored = "12345678901234567890a";  // 21 characters, with
 const std::string kLetterStored = "12a";
 
 void fillFifty(SendFaxPDE& p) {
-    for (int i = 0; i < 48; ++i) p._numArrayCtrl->addObject(makeRecord("n" + std::to_string(i), std::to_string(1000 + i)));
+    for (int i = 0; i < 48; ++i)
+        p._numArrayCtrl->addObject(makeRecord("n" + std::to_string(i), std::to_string(1000 + i)));
     p._numArrayCtrl->addObject(makeRecord("long", kLongStored));
     p._numArrayCtrl->addObject(makeRecord("letter", kLetterStored));
 }
@@ -49,15 +50,27 @@ TEST(AddChecks, RunInOrderAndStopAtTheFirstFailure) {
         std::size_t countAfter;
     };
     const std::vector<Step> steps = {
-        {"50 records: the limit comes before length, duplicate and characters", false, kLongStored,
-         {{"MaxMainAlert", "MaxAlert"}}, 50},
+        {"50 records: the limit comes before length, duplicate and characters",
+         false,
+         kLongStored,
+         {{"MaxMainAlert", "MaxAlert"}},
+         50},
         {"50 records: even a good new number is refused", false, "555", {{"MaxMainAlert", "MaxAlert"}}, 50},
-        {"49 records: length comes before duplicate and characters", true, kLongStored,
-         {{"MaximumLenMainAlert", "MaximumLenAlert"}}, 49},
-        {"49 records: 21 characters counting blanks", false, "1234567890 1234567890",
-         {{"MaximumLenMainAlert", "MaximumLenAlert"}}, 49},
-        {"49 records: duplicate comes before characters", false, kLetterStored,
-         {{"SameNumberMainAlert", "SameNumberAlert"}}, 49},
+        {"49 records: length comes before duplicate and characters",
+         true,
+         kLongStored,
+         {{"MaximumLenMainAlert", "MaximumLenAlert"}},
+         49},
+        {"49 records: 21 characters counting blanks",
+         false,
+         "1234567890 1234567890",
+         {{"MaximumLenMainAlert", "MaximumLenAlert"}},
+         49},
+        {"49 records: duplicate comes before characters",
+         false,
+         kLetterStored,
+         {{"SameNumberMainAlert", "SameNumberAlert"}},
+         49},
         {"49 records: a new number with a letter", false, "12b", {{"InvalidNumMainAlert", "InvalidNumAlert"}}, 49},
         {"49 records: an empty number is refused silently", false, "", {}, 49},
         {"49 records: a good number is the 50th", false, "(03) 55-66", {}, 50},
@@ -179,8 +192,7 @@ TEST_F(Picks, AddNamedDestinationsThroughTheChecks) {
     post({{"Fax Number", "1-23"}});
     post({{"FullName", "Zoë"}, {"Fax Number", "(03) 55,66"}});
     EXPECT_TRUE(presenter->alerts.empty());
-    EXPECT_EQ(describe(listOf(p())),
-              describe({{"", "123"}, {"Ada Ng", "123"}, {"", "1-23"}, {"Zoë", "(03)55,66"}}))
+    EXPECT_EQ(describe(listOf(p())), describe({{"", "123"}, {"Ada Ng", "123"}, {"", "1-23"}, {"Zoë", "(03)55,66"}}))
         << "1 23 is not a duplicate of 123 (texts differ) and is stored without its blank";
 }
 
@@ -194,12 +206,21 @@ TEST_F(Picks, RefusalsShowOneAlertEach) {
     };
     const std::vector<Case> cases = {
         {"no number", {{"FullName", "Ada"}}, "", {{"NoNumberMainAlert", "NoNumberAlert"}}, ""},
-        {"the number now in the number field, list empty", {{"Fax Number", "555"}}, "555",
-         {{"SameNumberMainAlert", "SameNumberAlert"}}, "555"},
-        {"21 characters counting blanks", {{"Fax Number", "0123 4567 8901 2345 6"}}, "9",
-         {{"MaximumLenMainAlert", "MaximumLenAlert"}}, "9"},
-        {"a plus sign resets the number field to its memory", {{"Fax Number", "+81 3 5566"}}, "9",
-         {{"InvalidNumMainAlert", "InvalidNumAlert"}}, "4"},
+        {"the number now in the number field, list empty",
+         {{"Fax Number", "555"}},
+         "555",
+         {{"SameNumberMainAlert", "SameNumberAlert"}},
+         "555"},
+        {"21 characters counting blanks",
+         {{"Fax Number", "0123 4567 8901 2345 6"}},
+         "9",
+         {{"MaximumLenMainAlert", "MaximumLenAlert"}},
+         "9"},
+        {"a plus sign resets the number field to its memory",
+         {{"Fax Number", "+81 3 5566"}},
+         "9",
+         {{"InvalidNumMainAlert", "InvalidNumAlert"}},
+         "4"},
         {"a dot", {{"Fax Number", "03.5566"}}, "9", {{"InvalidNumMainAlert", "InvalidNumAlert"}}, "4"},
         {"blanks only", {{"Fax Number", "   "}}, "9", {{"InvalidNumMainAlert", "InvalidNumAlert"}}, "9"},
     };
@@ -273,11 +294,17 @@ TEST(ListOperations, RefillingTakesTheWorkingListsAsStored) {
     List sixty;
     for (const auto& n : sixtyNumbers) sixty.emplace_back("", n);
     const std::vector<RefillCase> cases = {
-        {"pairs in order, stored forms kept", std::vector<std::string>{"Ada", "Bo"},
-         std::vector<std::string>{"(03)55,66", "12 3"}, {{"Ada", "(03)55,66"}, {"Bo", "12 3"}}},
-        {"names shorter than numbers", std::vector<std::string>{"Ada"}, std::vector<std::string>{"1", "2", "3"},
+        {"pairs in order, stored forms kept",
+         std::vector<std::string>{"Ada", "Bo"},
+         std::vector<std::string>{"(03)55,66", "12 3"},
+         {{"Ada", "(03)55,66"}, {"Bo", "12 3"}}},
+        {"names shorter than numbers",
+         std::vector<std::string>{"Ada"},
+         std::vector<std::string>{"1", "2", "3"},
          {{"Ada", "1"}, {"", "2"}, {"", "3"}}},
-        {"names longer than numbers", std::vector<std::string>{"Ada", "Bo", "Cy"}, std::vector<std::string>{"1"},
+        {"names longer than numbers",
+         std::vector<std::string>{"Ada", "Bo", "Cy"},
+         std::vector<std::string>{"1"},
          {{"Ada", "1"}}},
         {"no names", std::nullopt, std::vector<std::string>{"1", "2"}, {{"", "1"}, {"", "2"}}},
         {"the sentinel", std::vector<std::string>{"NULL"}, std::vector<std::string>{"NULL"}, {}},

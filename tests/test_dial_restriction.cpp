@@ -38,8 +38,7 @@ struct Frames {
 };
 
 Frames framesOf(const SendFaxPDE& p) {
-    return {p.custompdeView->frame(), p.dialStrictEditCtrl->frame(), p.dailaStrictTitle->frame(),
-            p.addButton->frame()};
+    return {p.custompdeView->frame(), p.dialStrictEditCtrl->frame(), p.dailaStrictTitle->frame(), p.addButton->frame()};
 }
 
 std::string describe(const NSRect& r) {
@@ -72,14 +71,14 @@ protected:
         watch(p().dialStrictEditCtrl, "field", [](const NSView& v) { return num(v.frame().origin.y); });
         watch(p().dailaStrictTitle, "title", [](const NSView& v) { return num(v.frame().origin.y); });
         watch(p().addButton, "button", [](const NSView& v) { return num(v.frame().origin.y); });
-        watch(p().custompdeView, "view", [](const NSView& v) {
-            return num(v.frame().size.height) + (v.needsDisplay() ? " display" : "");
-        });
+        watch(p().custompdeView, "view",
+              [](const NSView& v) { return num(v.frame().size.height) + (v.needsDisplay() ? " display" : ""); });
     }
     template <class F>
     void watch(const std::shared_ptr<NSView>& view, std::string name, F describeView) {
         NSView* raw = view.get();
-        view->addChangeObserver([this, raw, name, describeView] { host->log.push_back(name + " " + describeView(*raw)); });
+        view->addChangeObserver(
+            [this, raw, name, describeView] { host->log.push_back(name + " " + describeView(*raw)); });
     }
     /// The last six log entries: what the rearranging step does, in order.
     std::vector<std::string> lastSteps() const {
@@ -107,10 +106,9 @@ TEST_F(DialRestriction, OnExpandsAndOffReversesEveryMoveExactly) {
     EXPECT_TRUE(p().dialStrictEditCtrl->isEnabled());
     EXPECT_FALSE(p().dailaStrictTitle->isHidden());
     EXPECT_TRUE(p().dailaStrictTitle->isEnabled());
-    EXPECT_EQ(lastSteps(), (std::vector<std::string>{"field " + num(open.field.origin.y),
-                                                     "title " + num(open.title.origin.y),
-                                                     "button " + num(open.button.origin.y), "view 347",
-                                                     "view 347 display", "resize"}));
+    EXPECT_EQ(lastSteps(), (std::vector<std::string>{
+                               "field " + num(open.field.origin.y), "title " + num(open.title.origin.y),
+                               "button " + num(open.button.origin.y), "view 347", "view 347 display", "resize"}));
 
     typeInto(p().dialStrictEditCtrl, "55");
     click();
@@ -122,10 +120,9 @@ TEST_F(DialRestriction, OnExpandsAndOffReversesEveryMoveExactly) {
     EXPECT_FALSE(p().dailaStrictTitle->isEnabled());
     EXPECT_EQ(p().dialStrictEditCtrl->stringValue(), "") << "collapsing empties the verify field";
     EXPECT_EQ(p().dialStrictfilterString.value_or("(none)"), "") << "and its memory";
-    EXPECT_EQ(lastSteps(), (std::vector<std::string>{"field " + num(collapsed.field.origin.y),
-                                                     "title " + num(collapsed.title.origin.y),
-                                                     "button " + num(collapsed.button.origin.y), "view 307",
-                                                     "view 307 display", "resize"}));
+    EXPECT_EQ(lastSteps(), (std::vector<std::string>{
+                               "field " + num(collapsed.field.origin.y), "title " + num(collapsed.title.origin.y),
+                               "button " + num(collapsed.button.origin.y), "view 307", "view 307 display", "resize"}));
     EXPECT_EQ(host->resizeCount, 2);
 }
 
@@ -145,10 +142,9 @@ TEST_F(DialRestriction, AnyOtherHeightKeepsTheLayoutButTellsTheHost) {
     EXPECT_EQ(p().dialstrictButton->state(), NSControlStateValueOn);
     EXPECT_EQ(describe(framesOf(p())), describe(odd));
     EXPECT_TRUE(p().dialStrictEditCtrl->isHidden());
-    EXPECT_EQ(lastSteps(), (std::vector<std::string>{"field " + num(odd.field.origin.y),
-                                                     "title " + num(odd.title.origin.y),
-                                                     "button " + num(odd.button.origin.y), "view 320",
-                                                     "view 320 display", "resize"}));
+    EXPECT_EQ(lastSteps(), (std::vector<std::string>{
+                               "field " + num(odd.field.origin.y), "title " + num(odd.title.origin.y),
+                               "button " + num(odd.button.origin.y), "view 320", "view 320 display", "resize"}));
 }
 
 TEST_F(DialRestriction, WithoutPanelViewTheHostHearsNothing) {
@@ -265,10 +261,10 @@ TEST_F(DialRestriction, RestoreBringsTheLayoutInLineWithTheSettings) {
         EXPECT_EQ(p().dialStrictfilterString.value_or("(none)"), c.memory) << c.what;
         EXPECT_EQ(host->resizeCount, resizes + 1) << c.what << ": every restore tells the host";
         const std::string h = c.expandedAfter ? "347" : "307";
-        EXPECT_EQ(lastSteps(), (std::vector<std::string>{"field " + num(want.field.origin.y),
-                                                         "title " + num(want.title.origin.y),
-                                                         "button " + num(want.button.origin.y), "view " + h,
-                                                         "view " + h + " display", "resize"}))
+        EXPECT_EQ(lastSteps(),
+                  (std::vector<std::string>{"field " + num(want.field.origin.y), "title " + num(want.title.origin.y),
+                                            "button " + num(want.button.origin.y), "view " + h,
+                                            "view " + h + " display", "resize"}))
             << c.what;
     }
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "settings/FaxRecordKeys.h"
 #include "support/ControlledPanel.h"
 #include "support/SettingsFixture.h"
 #include "support/TestPPD.h"
-#include "settings/FaxRecordKeys.h"
 
 namespace {
 
@@ -56,11 +56,11 @@ struct Destination {
 struct SaveRow {
     const char* situation;
     int output;
-    std::string typed;       // the number field's text
+    std::string typed;  // the number field's text
     std::vector<Destination> list;
     bool dialRestriction;
     std::string verify;
-    Record expected;         // every key the settings hold afterwards
+    Record expected;  // every key the settings hold afterwards
 };
 
 std::vector<SaveRow> saveRows() {
@@ -135,10 +135,10 @@ std::vector<SaveRow> saveRows() {
         dialing.push_back(std::to_string(i) + "9-1");
         names.push_back("N" + std::to_string(i));
     }
-    fifty.expected = {{kFaxKeyOutputMenu, text("Facsimile")},     {kFaxKeyPresetFaxNum, text("NULL")},
-                      {kFaxKeyPresetFaxArray, listOf(numbers)},  {kFaxKeyPrintFaxArray, listOf(dialing)},
-                      {kFaxKeyNameArray, listOf(names)},         {kFaxKeyCount, text("50")},
-                      {kFaxKeyDialStrictCheckBox, text("OFF")},  {kFaxKeyDialStrictFaxNum, text("OFF")},
+    fifty.expected = {{kFaxKeyOutputMenu, text("Facsimile")},   {kFaxKeyPresetFaxNum, text("NULL")},
+                      {kFaxKeyPresetFaxArray, listOf(numbers)}, {kFaxKeyPrintFaxArray, listOf(dialing)},
+                      {kFaxKeyNameArray, listOf(names)},        {kFaxKeyCount, text("50")},
+                      {kFaxKeyDialStrictCheckBox, text("OFF")}, {kFaxKeyDialStrictFaxNum, text("OFF")},
                       {kFaxKeyPrintFaxNum, text("NULL")}};
     rows.push_back(fifty);
     return rows;
@@ -210,10 +210,14 @@ TEST(FaxRecordSave, FailedOutputModeWriteSkipsTheNumberTestAndWritesTheRest) {
 
     EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
     EXPECT_TRUE(alerts.alerts().empty());
-    Record expected{{kFaxKeyPresetFaxNum, text("NULL")},       {kFaxKeyPresetFaxArray, listOf({"(1)2"})},
-                    {kFaxKeyPrintFaxArray, listOf({"12"})},    {kFaxKeyNameArray, listOf({""})},
-                    {kFaxKeyCount, text("1")},                 {kFaxKeyDialStrictCheckBox, text("OFF")},
-                    {kFaxKeyDialStrictFaxNum, text("OFF")},    {kFaxKeyPrintFaxNum, text("NULL")}};
+    Record expected{{kFaxKeyPresetFaxNum, text("NULL")},
+                    {kFaxKeyPresetFaxArray, listOf({"(1)2"})},
+                    {kFaxKeyPrintFaxArray, listOf({"12"})},
+                    {kFaxKeyNameArray, listOf({""})},
+                    {kFaxKeyCount, text("1")},
+                    {kFaxKeyDialStrictCheckBox, text("OFF")},
+                    {kFaxKeyDialStrictFaxNum, text("OFF")},
+                    {kFaxKeyPrintFaxNum, text("NULL")}};
     Record got = describeAll(refusing);
     EXPECT_EQ(got, expected) << "got" << show(got);
 }
@@ -249,9 +253,9 @@ TEST(FaxRecordSave, NumberTestInBothOutputModes) {
         {kFax, "0312345678", "0312345678", true, "0312345678", text("0312345678")},
         {kFax, "(03),#*-5", "(03),#*-5", true, "(03),#*-5", text("(03),#*-5")},
         {kFax, "", "", true, "", text("NULL")},
-        {kFax, "--", "--", false, "--", "absent"},          // symbols only: the field keeps its text
+        {kFax, "--", "--", false, "--", "absent"},  // symbols only: the field keeps its text
         {kFax, "#()*,-", "#()*,-", false, "#()*,-", "absent"},
-        {kFax, "12a4", "12", false, "12", "absent"},        // a letter: the last accepted text comes back
+        {kFax, "12a4", "12", false, "12", "absent"},  // a letter: the last accepted text comes back
         {kFax, "1 2", "1", false, "1", "absent"},
         {kFax, "\xEF\xBC\x91\xEF\xBC\x92", "", false, "", "absent"},  // full-width digits are no digits
         {kFax, "a--", "", false, "", "absent"},
@@ -294,8 +298,10 @@ TEST(FaxRecordDialingForm, RemovesParenthesesAndTurnsCommasIntoHyphens) {
         {",,", "--"},
         {"#1*2-3", "#1*2-3"},
         {"((1)),(2)", "1-2"},
-        {"a(b)c,d", "abc-d"},                                   // other characters stay, in order
-        {"\xE2\x91\xA0(2)", "\xE2\x91\xA0" "2"},                  // a multi-byte character stays whole
+        {"a(b)c,d", "abc-d"},  // other characters stay, in order
+        {"\xE2\x91\xA0(2)",
+         "\xE2\x91\xA0"
+         "2"},  // a multi-byte character stays whole
     };
     for (const auto& [number, dialing] : rows) {
         EXPECT_EQ(SendFaxPDE::removeParenthesis(number), dialing) << "for \"" << number << "\"";
@@ -316,24 +322,21 @@ TEST(FaxRecordLists, WritingFromWorkingListsOfEveryShape) {
     const List first50(seventy.begin(), seventy.begin() + 50);
     const List fiftyEmpty(50, "");
     const std::vector<ListRow> rows = {
-        {"two numbers, two names", List{"(1)2", "3,4"}, List{"a", "b"}, listOf({"(1)2", "3,4"}),
-         listOf({"12", "3-4"}), listOf({"a", "b"}), text("2")},
-        {"sentinel in small letters", List{"null"}, List{"NULL"}, listOf({"null"}), listOf({"null"}),
-         listOf({"NULL"}), text("0")},
+        {"two numbers, two names", List{"(1)2", "3,4"}, List{"a", "b"}, listOf({"(1)2", "3,4"}), listOf({"12", "3-4"}),
+         listOf({"a", "b"}), text("2")},
+        {"sentinel in small letters", List{"null"}, List{"NULL"}, listOf({"null"}), listOf({"null"}), listOf({"NULL"}),
+         text("0")},
         {"sentinel first, more after it", List{"NULL", "123"}, List{"x", "y"}, listOf({"NULL", "123"}),
          listOf({"NULL", "123"}), listOf({"x", "y"}), text("0")},
-        {"no numbers list", std::nullopt, List{"a"}, listOf({"NULL"}), listOf({"NULL"}), listOf({"NULL"}),
-         text("0")},
-        {"an empty numbers list", List{}, List{}, listOf({"NULL"}), listOf({"NULL"}), listOf({"NULL"}),
-         text("0")},
+        {"no numbers list", std::nullopt, List{"a"}, listOf({"NULL"}), listOf({"NULL"}), listOf({"NULL"}), text("0")},
+        {"an empty numbers list", List{}, List{}, listOf({"NULL"}), listOf({"NULL"}), listOf({"NULL"}), text("0")},
         {"numbers without names", List{"1", "2"}, std::nullopt, listOf({"1", "2"}), listOf({"1", "2"}),
          listOf({"", ""}), text("2")},
-        {"fewer names than numbers", List{"1", "2", "3"}, List{"a"}, listOf({"1", "2", "3"}),
-         listOf({"1", "2", "3"}), listOf({"a", "", ""}), text("3")},
+        {"fewer names than numbers", List{"1", "2", "3"}, List{"a"}, listOf({"1", "2", "3"}), listOf({"1", "2", "3"}),
+         listOf({"a", "", ""}), text("3")},
         {"more names than numbers", List{"1"}, List{"a", "b", "c"}, listOf({"1"}), listOf({"1"}), listOf({"a"}),
          text("1")},
-        {"seventy numbers", seventy, std::nullopt, listOf(first50), listOf(first50), listOf(fiftyEmpty),
-         text("50")},
+        {"seventy numbers", seventy, std::nullopt, listOf(first50), listOf(first50), listOf(fiftyEmpty), text("50")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.situation);

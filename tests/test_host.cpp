@@ -193,7 +193,8 @@ TEST(HostState, PopupChoicesAfterShowComeFromThePPD) {
 TEST(HostState, DestinationListOfAStoredJobIsShown) {
     HostRun run = runHost(kOpen + "state\n", {"--settings", samplePath("settings/SavedFaxJob.plist")});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    json expected = json::array({{{"name", "Sample Office"}, {"fax", "(03)5555-0100"}}, {{"name", ""}, {"fax", "0120,555,0199"}}});
+    json expected =
+        json::array({{{"name", "Sample Office"}, {"fax", "(03)5555-0100"}}, {{"name", ""}, {"fax", "0120,555,0199"}}});
     EXPECT_EQ(onlyAnswer(run, "state")["list"], expected);
 }
 
@@ -342,10 +343,13 @@ TEST(HostScript, ErrorLinesNameTheLineAndTheRunGoesOn) {
 }
 
 TEST(HostScript, InvalidUTF8StaysValidJSON) {
-    HostRun run = runHost(kOpen + "output 1\ntype number 1\xff" "2\nstate\nbad\xfe\n");
+    HostRun run = runHost(kOpen +
+                          "output 1\ntype number 1\xff"
+                          "2\nstate\nbad\xfe\n");
     EXPECT_EQ(run.exitCode, 2) << run.out;
     expectOnlyJSONLines(run);
-    EXPECT_EQ(onlyAnswer(run, "state")["controls"]["textBox"]["text"], "12") << "each invalid byte is one refused character";
+    EXPECT_EQ(onlyAnswer(run, "state")["controls"]["textBox"]["text"], "12")
+        << "each invalid byte is one refused character";
     ASSERT_EQ(errorLines(run).size(), 1u) << run.out;
 }
 
@@ -367,7 +371,8 @@ TEST(HostScript, TheDemoRunsCleanly) {
 }
 
 TEST(HostScript, ScriptEndingInsideThePickerClosesIt) {
-    HostRun run = runHost(kOpen + "output 1\naddressbook\noutput 0\n", {"--contacts", samplePath("contacts/sample.vcf")});
+    HostRun run =
+        runHost(kOpen + "output 1\naddressbook\noutput 0\n", {"--contacts", samplePath("contacts/sample.vcf")});
     EXPECT_EQ(run.exitCode, 2) << run.out;
     auto errors = errorLines(run);
     ASSERT_EQ(errors.size(), 1u) << "a panel command while the picker runs: " << run.out;
@@ -527,8 +532,9 @@ TEST(HostFiles, BrokenInterfaceResourceIsReportedWithItsFileAndExitsOne) {
 
 TEST(HostFiles, OutWritesTheFinalSettingsAsAReadablePlist) {
     std::string out = writeTempFile("", ".plist");
-    HostRun run = runHost(kOpen + "output 1\ntype number 0355550100\nadd\nsave\nset com.example.note \"kept\"\nsettings\n",
-                          {"--out", out});
+    HostRun run =
+        runHost(kOpen + "output 1\ntype number 0355550100\nadd\nsave\nset com.example.note \"kept\"\nsettings\n",
+                {"--out", out});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     PMPrintSettings written;
     PMFileResult read = PMPrintSettingsReadFile(out, &written);
@@ -625,7 +631,8 @@ TEST(HostInspect, TellsWhatThePanelWouldDoWithoutChangingTheSettings) {
     std::string settings = samplePath("settings/SecurePrintOn.plist");
     std::string before = readFile(settings);
     for (const auto& row : rows) {
-        HostRun run = runRaw({"inspect", "--ppd", samplePath(row.ppd), "--settings", settings, "--bundle", SF_TEST_BUNDLE_DIR});
+        HostRun run =
+            runRaw({"inspect", "--ppd", samplePath(row.ppd), "--settings", settings, "--bundle", SF_TEST_BUNDLE_DIR});
         EXPECT_EQ(run.exitCode, 0) << row.ppd << "\n" << run.err;
         for (const auto& m : row.mentions)
             EXPECT_NE(run.out.find(m), std::string::npos) << row.ppd << ": no \"" << m << "\" in\n" << run.out;
@@ -640,12 +647,9 @@ TEST(HostInspect, ArgumentsAndHelp) {
         bool usageOnStdout;
     };
     const std::vector<Row> rows = {
-        {{"--help"}, 0, true},
-        {{"run", "--help"}, 0, true},
-        {{}, 1, false},
-        {{"frobnicate"}, 1, false},
-        {{"inspect"}, 1, false},
-        {{"inspect", "--ppd", "/nonexistent/printer.ppd"}, 1, false},
+        {{"--help"}, 0, true},   {{"run", "--help"}, 0, true},
+        {{}, 1, false},          {{"frobnicate"}, 1, false},
+        {{"inspect"}, 1, false}, {{"inspect", "--ppd", "/nonexistent/printer.ppd"}, 1, false},
     };
     for (const auto& row : rows) {
         HostRun run = runRaw(row.args);

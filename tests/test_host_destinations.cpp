@@ -35,7 +35,8 @@ json list(std::initializer_list<std::pair<const char*, const char*>> records) {
 
 std::vector<std::string> alertKeys(const HostRun& run) {
     std::vector<std::string> out;
-    for (const auto& a : run.alerts()) out.push_back(a.at("main").get<std::string>() + "/" + a.at("sub").get<std::string>());
+    for (const auto& a : run.alerts())
+        out.push_back(a.at("main").get<std::string>() + "/" + a.at("sub").get<std::string>());
     return out;
 }
 
@@ -60,8 +61,8 @@ TEST(HostNumberEntry, TypingFiltersEachCharacterAndCapsAtTwenty) {
 
 TEST(HostNumberEntry, BadInputLeavesTheLastAcceptedText) {
     HostRun run = runHost(kOpenFax + "type number 0355\n" + "paste number " + std::string(10000, '7') + "\n" +
-                          "type number \x01\t\x7f\n" + "paste number 5\xff\xfe\n" + "type number \xc3\xa9\xef\xbc\x91\n" +
-                          "type number \xf0\x9f\x98\x80\n" + "state\n");
+                          "type number \x01\t\x7f\n" + "paste number 5\xff\xfe\n" +
+                          "type number \xc3\xa9\xef\xbc\x91\n" + "type number \xf0\x9f\x98\x80\n" + "state\n");
     expectCleanRun(run);
     auto states = run.answers("state");
     ASSERT_EQ(states.size(), 1u) << run.out;

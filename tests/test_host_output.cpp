@@ -145,8 +145,8 @@ TEST(HostOutput, PaperChangeOnPrinterIsSilentButRefusesTheNextSwitch) {
 }
 
 TEST(HostOutput, A3InkModelRefusesFullBleedAndOversizePaper) {
-    auto s = run(kOpen + "output 1\npaper QvA3\npaper A3.Fullbleed\npaper Tabloid\npaper 843 1191\n",
-                 "SendFaxA3Ink.ppd");
+    auto s =
+        run(kOpen + "output 1\npaper QvA3\npaper A3.Fullbleed\npaper Tabloid\npaper 843 1191\n", "SendFaxA3Ink.ppd");
     ASSERT_EQ(s.size(), kOpened + 5);
     EXPECT_TRUE(s[kOpened + 1].alerts.empty()) << "A3 fits an A3 ink model";
     ASSERT_EQ(s[kOpened + 2].alerts.size(), 1u);

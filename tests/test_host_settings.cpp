@@ -31,7 +31,8 @@ json resultOf(const HostRun& run, const std::string& verb) {
 
 std::vector<std::string> alertKeys(const HostRun& run) {
     std::vector<std::string> out;
-    for (const auto& a : run.alerts()) out.push_back(a.at("main").get<std::string>() + "/" + a.at("sub").get<std::string>());
+    for (const auto& a : run.alerts())
+        out.push_back(a.at("main").get<std::string>() + "/" + a.at("sub").get<std::string>());
     return out;
 }
 
@@ -67,8 +68,8 @@ TEST(HostSettings, RecordOfOneSessionRestoresTheNextOne) {
     EXPECT_EQ(lastSettings(one), kSavedRecord) << lastSettings(one).dump(1);
 
     const std::string second = writeTempFile("", ".plist");
-    HostRun two = runHost("open\nview\nshow\nstate\noutput 1\nsave\nprint\nsettings\n",
-                          {"--settings", first, "--out", second});
+    HostRun two =
+        runHost("open\nview\nshow\nstate\noutput 1\nsave\nprint\nsettings\n", {"--settings", first, "--out", second});
     expectCleanRun(two);
     auto states = two.answers("state");
     ASSERT_EQ(states.size(), 1u);
@@ -126,8 +127,8 @@ TEST(HostSettings, SentinelRecordOpensEmptyAndAFaxIsRefused) {
 
 TEST(HostSettings, PanelNeverShownSendsTheRestoredDestinations) {
     // A fax-only printer: the output is fax from the start, and the gate counts the restored numbers.
-    HostRun run = runHost("open\nsave\nprint\nsettings\n",
-                          {"--ppd", samplePath("SendFaxOnly.ppd"), "--settings", samplePath("settings/SavedFaxJob.plist")});
+    HostRun run = runHost("open\nsave\nprint\nsettings\n", {"--ppd", samplePath("SendFaxOnly.ppd"), "--settings",
+                                                            samplePath("settings/SavedFaxJob.plist")});
     expectCleanRun(run);
     EXPECT_EQ(resultOf(run, "save"), true);
     EXPECT_EQ(resultOf(run, "print"), true);

@@ -51,7 +51,8 @@ TEST(ModelClass, FromIconPathModelNumberAndPageSizes) {
         {"ink icon, 11, A3.ShortGrain", kInkIcon, 11, "Letter A3.ShortGrain", "", true},
         {"ink icon inside a folder name", "/usr/share/sendfax/printers/QVInkJet/printer.png", 11, "QvA3", "", true},
         {"ink icon, 11, neither A3 size", kInkIcon, 11, "Letter A4 Tabloid A3.Fullbleed", "", false},
-        {"plain icon, 11, both A3 sizes", "/usr/share/sendfax/printers/SendFaxTest/Laser.png", 11, "QvA3 A3.ShortGrain", "", false},
+        {"plain icon, 11, both A3 sizes", "/usr/share/sendfax/printers/SendFaxTest/Laser.png", 11, "QvA3 A3.ShortGrain",
+         "", false},
         {"icon spelled in small letters", "/usr/share/sendfax/printers/SendFaxTest/qvink.png", 11, "QvA3", "", false},
         {"ink icon, model 10", kInkIcon, 10, "QvA3", "", false},
         {"ink icon, no model number", kInkIcon, 0, "QvA3 A3.ShortGrain", "", false},
@@ -67,7 +68,8 @@ TEST(ModelClass, FromIconPathModelNumberAndPageSizes) {
         o.extra = row.extra;
         auto p = classified(makeTestPPD(o));
         EXPECT_EQ((p.panel->paperFlag & paperFlagA3Model) != 0, row.a3Model)
-            << row.what << ": got " << bits(p.panel->paperFlag) << ", expected " << (row.a3Model ? "A3 model" : "standard");
+            << row.what << ": got " << bits(p.panel->paperFlag) << ", expected "
+            << (row.a3Model ? "A3 model" : "standard");
         EXPECT_EQ(p.panel->paperFlag & ~paperFlagA3Model, 0) << row.what << ": only the model bit may be set";
     }
 }
@@ -154,17 +156,26 @@ TEST(PaperLimits, A3InkModel) {
 
 class FailingPaperFormat : public PMPageFormatObject {
 public:
-    OSStatus paper(PMPaper& out) const override { out = nullptr; return kPMInvalidParameter; }
+    OSStatus paper(PMPaper& out) const override {
+        out = nullptr;
+        return kPMInvalidParameter;
+    }
 };
 class PaperWithoutWidth : public PMPaperObject {
 public:
     PaperWithoutWidth() : PMPaperObject(2000, 2000, "Huge") {}
-    OSStatus width(double& out) const override { out = 2000; return kPMInvalidParameter; }
+    OSStatus width(double& out) const override {
+        out = 2000;
+        return kPMInvalidParameter;
+    }
 };
 class PaperWithoutHeight : public PMPaperObject {
 public:
     PaperWithoutHeight() : PMPaperObject(2000, 2000, "Huge") {}
-    OSStatus height(double& out) const override { out = 2000; return kPMInvalidParameter; }
+    OSStatus height(double& out) const override {
+        out = 2000;
+        return kPMInvalidParameter;
+    }
 };
 
 struct StopRow {
@@ -175,24 +186,55 @@ struct StopRow {
 
 TEST(ReadPageSetup, EveryStopLeavesBothSizeBitsClear) {
     const std::string ppdText = standardPPD();
-    auto onHugePaper = [](std::shared_ptr<FakeHost> h) { h->setPaper(2000, 2000, "Huge"); return h; };
+    auto onHugePaper = [](std::shared_ptr<FakeHost> h) {
+        h->setPaper(2000, 2000, "Huge");
+        return h;
+    };
     const StopRow rows[] = {
         {"host without print settings", [&] { return onHugePaper(HostWithoutPrintSettings(ppdText)); }, false},
         {"host giving no print settings",
-         [&] { auto h = onHugePaper(std::make_shared<FakeHost>(ppdText)); h->settings = nullptr; return h; }, true},
+         [&] {
+             auto h = onHugePaper(std::make_shared<FakeHost>(ppdText));
+             h->settings = nullptr;
+             return h;
+         },
+         true},
         {"host without page format", [&] { return HostWithoutPageFormat(ppdText); }, false},
         {"host giving no page format",
-         [&] { auto h = std::make_shared<FakeHost>(ppdText); h->pageFormatValue = nullptr; return h; }, false},
+         [&] {
+             auto h = std::make_shared<FakeHost>(ppdText);
+             h->pageFormatValue = nullptr;
+             return h;
+         },
+         false},
         {"page format without paper",
-         [&] { auto h = std::make_shared<FakeHost>(ppdText); h->pageFormatValue = std::make_shared<PMPageFormatObject>(); return h; }, false},
+         [&] {
+             auto h = std::make_shared<FakeHost>(ppdText);
+             h->pageFormatValue = std::make_shared<PMPageFormatObject>();
+             return h;
+         },
+         false},
         {"page format whose paper fails",
-         [&] { auto h = std::make_shared<FakeHost>(ppdText); h->pageFormatValue = std::make_shared<FailingPaperFormat>(); return h; }, false},
+         [&] {
+             auto h = std::make_shared<FakeHost>(ppdText);
+             h->pageFormatValue = std::make_shared<FailingPaperFormat>();
+             return h;
+         },
+         false},
         {"paper whose width fails",
-         [&] { auto h = std::make_shared<FakeHost>(ppdText);
-               h->pageFormatValue = std::make_shared<PMPageFormatObject>(std::make_shared<PaperWithoutWidth>()); return h; }, false},
+         [&] {
+             auto h = std::make_shared<FakeHost>(ppdText);
+             h->pageFormatValue = std::make_shared<PMPageFormatObject>(std::make_shared<PaperWithoutWidth>());
+             return h;
+         },
+         false},
         {"paper whose height fails",
-         [&] { auto h = std::make_shared<FakeHost>(ppdText);
-               h->pageFormatValue = std::make_shared<PMPageFormatObject>(std::make_shared<PaperWithoutHeight>()); return h; }, false},
+         [&] {
+             auto h = std::make_shared<FakeHost>(ppdText);
+             h->pageFormatValue = std::make_shared<PMPageFormatObject>(std::make_shared<PaperWithoutHeight>());
+             return h;
+         },
+         false},
     };
     auto& centre = NSNotificationCenter::defaultCenter();
     for (const auto& row : rows) {
@@ -283,7 +325,11 @@ TEST_F(PaperChange, FaxablePaperGivesNoAlert) {
 class PaperRaising : public PMPaperObject {
 public:
     explicit PaperRaising(std::function<void()> raise) : PMPaperObject(612, 792, "Letter"), raise_(std::move(raise)) {}
-    OSStatus width(double& out) const override { raise_(); out = 612; return noErr; }
+    OSStatus width(double& out) const override {
+        raise_();
+        out = 612;
+        return noErr;
+    }
 
 private:
     std::function<void()> raise_;

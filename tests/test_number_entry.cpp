@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/DestinationHelpers.h"
 #include "platform/NSWindow.h"
+#include "support/DestinationHelpers.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ struct TypingCase {
     std::optional<std::string> memoryBefore;  // the field's memory, when it differs from `before`
     std::optional<NSRange> caret;             // where the person puts the insertion point first (default: end)
     Edit edit;
-    std::string text;                         // typed or pasted text
-    NSRange replaced;                         // for Edit::Replace: the range the edit replaces
+    std::string text;  // typed or pasted text
+    NSRange replaced;  // for Edit::Replace: the range the edit replaces
     std::string after;
     std::string memoryAfter;
-    std::optional<NSRange> selection;         // checked where the filter itself places the insertion point
+    std::optional<NSRange> selection;  // checked where the filter itself places the insertion point
 };
 
 const std::string d20 = digits(20);
@@ -43,8 +43,17 @@ const std::string d19 = digits(19);
 const std::vector<TypingCase> typingCases = {
     {"a letter after 012", false, "012", {}, {}, Edit::Type, "a", {}, "012", "012", {}},
     {"a digit after 012", false, "012", {}, {}, Edit::Type, "3", {}, "0123", "0123", NSRange{4, 0}},
-    {"every digit and the six dial symbols", false, "", {}, {}, Edit::Type, "0123456789#()*,-", {},
-     "0123456789#()*,-", "0123456789#()*,-", NSRange{16, 0}},
+    {"every digit and the six dial symbols",
+     false,
+     "",
+     {},
+     {},
+     Edit::Type,
+     "0123456789#()*,-",
+     {},
+     "0123456789#()*,-",
+     "0123456789#()*,-",
+     NSRange{16, 0}},
     {"a plus sign", false, "012", {}, {}, Edit::Type, "+", {}, "012", "012", {}},
     {"a dot", false, "012", {}, {}, Edit::Type, ".", {}, "012", "012", {}},
     {"a slash", false, "012", {}, {}, Edit::Type, "/", {}, "012", "012", {}},
@@ -52,19 +61,64 @@ const std::vector<TypingCase> typingCases = {
     {"an apostrophe", false, "012", {}, {}, Edit::Type, "'", {}, "012", "012", {}},
     {"a blank typed", false, "012", {}, {}, Edit::Type, " ", {}, "012", "012", {}},
     {"a paste holding a blank", false, "012", {}, {}, Edit::Paste, "34 5", {}, "012", "012", {}},
-    {"a paste with one bad character in the middle", false, "0123", {}, NSRange{2, 0}, Edit::Paste, "9x9", {},
-     "0123", "0123", {}},
+    {"a paste with one bad character in the middle",
+     false,
+     "0123",
+     {},
+     NSRange{2, 0},
+     Edit::Paste,
+     "9x9",
+     {},
+     "0123",
+     "0123",
+     {}},
     {"a valid paste in the middle", false, "0123", {}, NSRange{2, 0}, Edit::Paste, "-", {}, "01-23", "01-23", {}},
     {"a 21st character at the end", false, d20, {}, {}, Edit::Type, "1", {}, d20, d20, NSRange{20, 0}},
-    {"a 21st character at the start moves the insertion point to the end", false, d20, {}, NSRange{0, 0},
-     Edit::Type, "1", {}, d20, d20, NSRange{20, 0}},
-    {"a 21-character paste into an empty field", false, "", {}, {}, Edit::Paste, "123456789012345678901", {}, "", "",
+    {"a 21st character at the start moves the insertion point to the end",
+     false,
+     d20,
+     {},
+     NSRange{0, 0},
+     Edit::Type,
+     "1",
+     {},
+     d20,
+     d20,
+     NSRange{20, 0}},
+    {"a 21-character paste into an empty field",
+     false,
+     "",
+     {},
+     {},
+     Edit::Paste,
+     "123456789012345678901",
+     {},
+     "",
+     "",
      NSRange{0, 0}},
-    {"too long and a bad character: the length rule decides", false, d20, {}, NSRange{0, 0}, Edit::Type, "a", {}, d20,
-     d20, NSRange{20, 0}},
+    {"too long and a bad character: the length rule decides",
+     false,
+     d20,
+     {},
+     NSRange{0, 0},
+     Edit::Type,
+     "a",
+     {},
+     d20,
+     d20,
+     NSRange{20, 0}},
     {"an emoji", false, "12", {}, {}, Edit::Type, "\xF0\x9F\x98\x80", {}, "12", "12", {}},
-    {"an emoji after 19 digits is two characters too many", false, d19, {}, NSRange{0, 0}, Edit::Type,
-     "\xF0\x9F\x98\x80", {}, d19, d19, NSRange{19, 0}},
+    {"an emoji after 19 digits is two characters too many",
+     false,
+     d19,
+     {},
+     NSRange{0, 0},
+     Edit::Type,
+     "\xF0\x9F\x98\x80",
+     {},
+     d19,
+     d19,
+     NSRange{19, 0}},
     {"a non-ASCII letter", false, "12", {}, {}, Edit::Type, "\xC3\xA9", {}, "12", "12", {}},
     {"a full-width digit", false, "12", {}, {}, Edit::Type, "\xEF\xBC\x91", {}, "12", "12", {}},
     {"an Arabic-Indic digit", false, "12", {}, {}, Edit::Type, "\xD9\xA3", {}, "12", "12", {}},
@@ -73,14 +127,41 @@ const std::vector<TypingCase> typingCases = {
     {"a control character U+0001", false, "12", {}, {}, Edit::Type, "\x01", {}, "12", "12", {}},
     {"a delete character", false, "12", {}, {}, Edit::Type, "\x7F", {}, "12", "12", {}},
     {"invalid UTF-8 in a paste", false, "12", {}, {}, Edit::Paste, "3\xFF\xFE", {}, "12", "12", {}},
-    {"10,000 digits in one paste", false, "012", {}, {}, Edit::Paste, std::string(10000, '5'), {}, "012", "012",
+    {"10,000 digits in one paste",
+     false,
+     "012",
+     {},
+     {},
+     Edit::Paste,
+     std::string(10000, '5'),
+     {},
+     "012",
+     "012",
      NSRange{3, 0}},
-    {"10,000 letters in one paste", false, "012", {}, {}, Edit::Paste, std::string(10000, 'x'), {}, "012", "012",
+    {"10,000 letters in one paste",
+     false,
+     "012",
+     {},
+     {},
+     Edit::Paste,
+     std::string(10000, 'x'),
+     {},
+     "012",
+     "012",
      NSRange{3, 0}},
     {"erasing all of the text", false, "012", {}, {}, Edit::Replace, "", NSRange{0, 3}, "", "", {}},
     {"erasing the last character", false, "012", {}, {}, Edit::Replace, "", NSRange{2, 1}, "01", "01", {}},
-    {"a refused edit brings back the memory, not the text shown", false, "123", std::string(""), {}, Edit::Type, "a",
-     {}, "", "", {}},
+    {"a refused edit brings back the memory, not the text shown",
+     false,
+     "123",
+     std::string(""),
+     {},
+     Edit::Type,
+     "a",
+     {},
+     "",
+     "",
+     {}},
     {"verify field: a letter", true, "55", {}, {}, Edit::Type, "a", {}, "55", "55", {}},
     {"verify field: a digit", true, "55", {}, {}, Edit::Type, "6", {}, "556", "556", NSRange{3, 0}},
     {"verify field: a 21st character", true, d20, {}, NSRange{0, 0}, Edit::Type, "9", {}, d20, d20, NSRange{20, 0}},
@@ -108,9 +189,15 @@ TEST_P(TypingFilter, LeavesFieldMemoryAndSelection) {
     if (c.caret) shown.window->fieldEditor(true, field.get())->beginEditing(field, *c.caret);
 
     switch (c.edit) {
-        case Edit::Type: typeInto(field, c.text); break;
-        case Edit::Paste: pasteInto(field, c.text); break;
-        case Edit::Replace: field->userReplaceCharacters(c.replaced, c.text); break;
+        case Edit::Type:
+            typeInto(field, c.text);
+            break;
+        case Edit::Paste:
+            pasteInto(field, c.text);
+            break;
+        case Edit::Replace:
+            field->userReplaceCharacters(c.replaced, c.text);
+            break;
     }
 
     EXPECT_EQ(field->stringValue(), c.after) << c.what;
@@ -172,9 +259,8 @@ struct AddButtonCase {
 
 TEST(AddButton, FollowsTheFieldsAndTheMode) {
     const std::vector<AddButtonCase> cases = {
-        {false, "", "", false},    {false, "1", "", true},   {false, "", "1", false},
-        {true, "", "", false},     {true, "1", "", false},   {true, "", "1", false},
-        {true, "1", "2", true},    {true, "12", "12", true},
+        {false, "", "", false}, {false, "1", "", true}, {false, "", "1", false}, {true, "", "", false},
+        {true, "1", "", false}, {true, "", "1", false}, {true, "1", "2", true},  {true, "12", "12", true},
     };
     ShownPanel shown = makeFaxPanel();
     ASSERT_TRUE(shown.panel);
@@ -195,7 +281,7 @@ struct NumberCase {
     bool valid;
     std::string stored;  // the blank-free form, when valid
     bool alert;
-    bool fieldReset;     // the number field falls back to its memory
+    bool fieldReset;  // the number field falls back to its memory
 };
 
 TEST(EffectiveNumber, JudgesAndStoresNumbers) {
@@ -244,8 +330,13 @@ TEST(MaximumLenCheck, CountsUtf16Units) {
     for (int i = 0; i < 10; ++i) tenEmoji += emoji;
     elevenEmoji = tenEmoji + emoji;
     const std::vector<std::pair<std::optional<std::string>, bool>> cases = {
-        {std::nullopt, true}, {std::string(""), true}, {d20, true}, {d20 + "1", false},
-        {std::string("1 2 3 4 5 6 7 8 9 0 1"), false}, {tenEmoji, true}, {elevenEmoji, false},
+        {std::nullopt, true},
+        {std::string(""), true},
+        {d20, true},
+        {d20 + "1", false},
+        {std::string("1 2 3 4 5 6 7 8 9 0 1"), false},
+        {tenEmoji, true},
+        {elevenEmoji, false},
     };
     for (const auto& [number, expected] : cases)
         EXPECT_EQ(maximumLenCheck(number), expected) << "number " << show(number);

@@ -17,7 +17,8 @@ std::string ppdWith(const std::string& choices, const std::string& defaultChoice
     return makeTestPPD(o);
 }
 
-std::shared_ptr<FakeHost> hostOn(const std::string& ppdText, FakeHost::ChoiceMode mode = FakeHost::ChoiceMode::ByConstraints) {
+std::shared_ptr<FakeHost> hostOn(const std::string& ppdText,
+                                 FakeHost::ChoiceMode mode = FakeHost::ChoiceMode::ByConstraints) {
     auto host = std::make_shared<FakeHost>(ppdText);
     host->choiceMode = mode;
     return host;
@@ -26,8 +27,8 @@ std::shared_ptr<FakeHost> hostOn(const std::string& ppdText, FakeHost::ChoiceMod
 /// The enabled state of every fax control (labels included), by name, for readable failures.
 std::string faxControls(const SendFaxPDE& p) {
     auto state = [](const std::shared_ptr<NSControl>& c) { return c->isEnabled() ? "on" : "off"; };
-    return std::string("add=") + state(p.addButton) + " number=" + state(p.textBox) + " book=" +
-           state(p.addressBookButton) + " table=" + state(p.tabelView) + " delete=" + state(p.deleteButton) +
+    return std::string("add=") + state(p.addButton) + " number=" + state(p.textBox) +
+           " book=" + state(p.addressBookButton) + " table=" + state(p.tabelView) + " delete=" + state(p.deleteButton) +
            " destLabel=" + state(p.destinationTitle) + " verifyLabel=" + state(p.dailaStrictTitle) +
            " numberLabel=" + state(p.inputNumberTitle) + " restrict=" + state(p.dialstrictButton) +
            " verify=" + state(p.dialStrictEditCtrl);
@@ -35,14 +36,16 @@ std::string faxControls(const SendFaxPDE& p) {
 
 /// Checks that the fax controls other than Add and Delete are all in state `on`, labels coloured to match.
 void expectFaxControls(const SendFaxPDE& p, bool on, const std::string& context) {
-    const std::shared_ptr<NSControl> controls[] = {p.textBox, p.addressBookButton, p.tabelView, p.destinationTitle,
-                                                   p.dailaStrictTitle, p.inputNumberTitle, p.dialstrictButton,
-                                                   p.dialStrictEditCtrl};
+    const std::shared_ptr<NSControl> controls[] = {p.textBox,          p.addressBookButton, p.tabelView,
+                                                   p.destinationTitle, p.dailaStrictTitle,  p.inputNumberTitle,
+                                                   p.dialstrictButton, p.dialStrictEditCtrl};
     for (const auto& c : controls)
-        EXPECT_EQ(c->isEnabled(), on) << context << ": got " << faxControls(p) << ", expected all " << (on ? "on" : "off");
+        EXPECT_EQ(c->isEnabled(), on) << context << ": got " << faxControls(p) << ", expected all "
+                                      << (on ? "on" : "off");
     const NSColor colour = on ? NSColor::selectedControlTextColor() : NSColor::disabledControlTextColor();
     for (const auto& label : {p.destinationTitle, p.dailaStrictTitle, p.inputNumberTitle}) {
-        EXPECT_EQ(label->textColor(), colour) << context << ": got " << label->textColor().name << ", expected " << colour.name;
+        EXPECT_EQ(label->textColor(), colour)
+            << context << ": got " << label->textColor().name << ", expected " << colour.name;
         EXPECT_TRUE(label->needsDisplay()) << context;
     }
 }
@@ -164,8 +167,8 @@ TEST(EventFromPopup, OtherIndexesEnableAndLeaveAddAlone) {
         bool deleteAfter;
     };
     const Row rows[] = {
-        {1, 0, false, false, false}, {1, 0, true, true, true},    // empty list: Delete not touched
-        {1, 3, false, false, true},  {-1, 1, true, false, true},  // -1 acts like fax
+        {1, 0, false, false, false},  {1, 0, true, true, true},    // empty list: Delete not touched
+        {1, 3, false, false, true},   {-1, 1, true, false, true},  // -1 acts like fax
         {-1, 0, false, false, false},
     };
     for (const auto& row : rows) {
@@ -477,11 +480,8 @@ TEST(PPDOptionChange, OnlyExactlyQVOutputUpdatesOutputBin) {
         std::int32_t expected;
     };
     const Row rows[] = {
-        {"QVOutput", "FAX", 1},
-        {"QVOutput", "Printer", 1},  // the marking counts, not the argument
-        {"qvoutput", "FAX", 0},
-        {"PageSize", "FAX", 0},
-        {std::nullopt, "FAX", 0},
+        {"QVOutput", "FAX", 1}, {"QVOutput", "Printer", 1},  // the marking counts, not the argument
+        {"qvoutput", "FAX", 0}, {"PageSize", "FAX", 0},     {std::nullopt, "FAX", 0},
     };
     for (const auto& row : rows) {
         ControlledPanel p(hostOn(makeTestPPD()));

@@ -73,7 +73,8 @@ protected:
         picker->setValueSelectionBehavior(ABSingleValueSelection);
         controller->peoplePickerView = picker;
         recorder = std::make_shared<NotificationRecorder>();
-        NSNotificationCenter::defaultCenter().addObserver(recorder, "heard:", kQVNGetValueNotification, controller.get());
+        NSNotificationCenter::defaultCenter().addObserver(recorder, "heard:", kQVNGetValueNotification,
+                                                          controller.get());
     }
     void TearDown() override {
         NSNotificationCenter::defaultCenter().removeObserver(recorder.get());
@@ -118,7 +119,8 @@ TEST_F(ControllerFixture, ComposesTheNameFromTheFlags) {
         {0100, F, L, O, "Fenna Lukas"},  // a bit outside both groups changes nothing
     };
     for (const auto& row : rows) {
-        picker->setAddressBook(makeBook({{row.flags, row.first, row.last, row.organisation, {{"fax", "555 010 0100"}}}}));
+        picker->setAddressBook(
+            makeBook({{row.flags, row.first, row.last, row.organisation, {{"fax", "555 010 0100"}}}}));
         ASSERT_TRUE(picker->userSelect(0, 0));
         std::optional<NSUserInfo> info = pressAdd();
         ASSERT_TRUE(info) << "no single notification";
@@ -132,8 +134,9 @@ TEST_F(ControllerFixture, ComposesTheNameFromTheFlags) {
 }
 
 TEST_F(ControllerFixture, TheUserInfoCarriesWhatWasPicked) {
-    picker->setAddressBook(makeBook({{0, "Ines", "Varga", std::nullopt, {{"work fax", "555 010 0200"}, {"cell", "555 010 0201"}}},
-                                     {070, "Nameless", "Order", std::nullopt, {{"fax", "555 010 0300"}}}}));
+    picker->setAddressBook(
+        makeBook({{0, "Ines", "Varga", std::nullopt, {{"work fax", "555 010 0200"}, {"cell", "555 010 0201"}}},
+                  {070, "Nameless", "Order", std::nullopt, {{"fax", "555 010 0300"}}}}));
     struct Row {
         const char* what;
         std::optional<std::size_t> person, value;
@@ -146,11 +149,14 @@ TEST_F(ControllerFixture, TheUserInfoCarriesWhatWasPicked) {
         {"a number of a person whose name cannot be composed", 1, 0, {{"Fax Number", "555 010 0300"}}},
     };
     for (const auto& row : rows) {
-        if (row.person) ASSERT_TRUE(picker->userSelect(*row.person, row.value)) << row.what;
-        else ASSERT_TRUE(picker->userSelectNone());
+        if (row.person)
+            ASSERT_TRUE(picker->userSelect(*row.person, row.value)) << row.what;
+        else
+            ASSERT_TRUE(picker->userSelectNone());
         std::optional<NSUserInfo> info = pressAdd();
         ASSERT_TRUE(info) << row.what << ": no single notification";
-        EXPECT_EQ(*info, row.expected) << row.what << ": got " << describe(*info) << ", expected " << describe(row.expected);
+        EXPECT_EQ(*info, row.expected) << row.what << ": got " << describe(*info) << ", expected "
+                                       << describe(row.expected);
         EXPECT_EQ(controller->getdata(), 1) << row.what;
     }
 }
@@ -161,7 +167,8 @@ TEST_F(ControllerFixture, TheFlagRisesWithTheFirstAddAndFallsWhenTheWindowCloses
     EXPECT_EQ(controller->getdata(), 1);
     pressAdd();
     EXPECT_EQ(controller->getdata(), 1);
-    controller->performSelector("windowWillClose:", std::make_shared<NSNotification>("NSWindowWillCloseNotification", nullptr));
+    controller->performSelector("windowWillClose:",
+                                std::make_shared<NSNotification>("NSWindowWillCloseNotification", nullptr));
     EXPECT_EQ(controller->getdata(), 0);
 }
 
@@ -295,14 +302,20 @@ struct ListEntry {
     bool operator==(const ListEntry&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const ListEntry& e) { return out << "{'" << e.name << "', '" << e.fax << "'}"; }
+std::ostream& operator<<(std::ostream& out, const ListEntry& e) {
+    return out << "{'" << e.name << "', '" << e.fax << "'}";
+}
 
 class PanelPicker : public ::testing::Test {
 protected:
     void SetUp() override {
         useBuiltBundle();
         ABAddressBook::setSharedAddressBook(makeBook({
-            {0, "Rowan", "Hollis", std::nullopt, {{"work fax", "(555) 010-2233"}, {"cell", "555-010-4411"}, {"other", "+1 555 010 9999"}}},
+            {0,
+             "Rowan",
+             "Hollis",
+             std::nullopt,
+             {{"work fax", "(555) 010-2233"}, {"cell", "555-010-4411"}, {"other", "+1 555 010 9999"}}},
             {kABShowAsCompany, std::nullopt, std::nullopt, "Larkspur Freight", {{"fax", "555-010-7700"}}},
             {kABShowAsCompany | 070, std::nullopt, std::nullopt, "Quill & Co", {}},
             {070, "No", "Name", std::nullopt, {{"fax", "555-010-8800"}}},
@@ -386,8 +399,10 @@ TEST_F(PanelPicker, EachPickEndsInOneDestinationOrOneAlert) {
         shown.panel->textBox->setStringValue(row.numberField);
         presenter->alerts.clear();
         pressAddressBook([&](const PickerWindow& w, const std::shared_ptr<NSWindow>&) {
-            if (row.person) ASSERT_TRUE(w.picker->userSelect(*row.person, row.value)) << row.what;
-            else ASSERT_TRUE(w.picker->userSelectNone());
+            if (row.person)
+                ASSERT_TRUE(w.picker->userSelect(*row.person, row.value)) << row.what;
+            else
+                ASSERT_TRUE(w.picker->userSelectNone());
             w.add->userClick();
         });
         EXPECT_EQ(list(), row.list) << row.what;
@@ -478,7 +493,9 @@ TEST_F(PanelPicker, PicksFromAContactsFile) {
         ASSERT_TRUE(w.picker->userSelect(0, 0));
         w.add->userClick();
     });
-    EXPECT_EQ(list(), (std::vector<ListEntry>{{"J\xC3\xBCrgen M\xC3\xBC" "ller-Sch\xC3\xB6nfeld", "03055501234"},
+    EXPECT_EQ(list(), (std::vector<ListEntry>{{"J\xC3\xBCrgen M\xC3\xBC"
+                                               "ller-Sch\xC3\xB6nfeld",
+                                               "03055501234"},
                                               {"Larkspur Freight Ltd.", "555-010-7700"}}));
     EXPECT_TRUE(presenter->alerts.empty());
 }

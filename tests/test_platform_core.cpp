@@ -19,15 +19,17 @@ struct LengthRow {
 
 TEST(NSStringTest, LengthCountsUTF16CodeUnits) {
     const LengthRow rows[] = {
-        {"", 0}, {"0123", 4}, {"\xC3\xA9", 1}, {"\xE2\x82\xAC", 1}, {"\xF0\x9F\x98\x80", 2},
-        {"\xFF", 1}, {"\xC3", 1}, {"\xE2\x82", 2}, {"\xC0\xAF", 2}, {"\xED\xA0\x80", 3},
+        {"", 0},     {"0123", 4}, {"\xC3\xA9", 1}, {"\xE2\x82\xAC", 1}, {"\xF0\x9F\x98\x80", 2},
+        {"\xFF", 1}, {"\xC3", 1}, {"\xE2\x82", 2}, {"\xC0\xAF", 2},     {"\xED\xA0\x80", 3},
     };
     for (const auto& row : rows)
         EXPECT_EQ(NSStringLength(row.text), row.units) << "for bytes of \"" << row.text << "\"";
 }
 
 TEST(NSStringTest, InvalidBytesBecomeReplacementCharacters) {
-    std::u16string units = NSStringToUTF16("1\xFF" "2");
+    std::u16string units = NSStringToUTF16(
+        "1\xFF"
+        "2");
     ASSERT_EQ(units.size(), 3u);
     EXPECT_EQ(units[1], 0xFFFD);
     EXPECT_EQ(NSStringFromUTF16(u"\xD800"), "\xEF\xBF\xBD") << "an unpaired surrogate";

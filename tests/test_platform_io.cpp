@@ -65,7 +65,8 @@ std::string readText(const std::string& path) {
 
 /// A property list whose root dictionary holds `body`.
 std::string plistDict(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body + "</dict>\n</plist>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body +
+           "</dict>\n</plist>\n";
 }
 
 std::string describe(const PMValue& value) {
@@ -85,7 +86,8 @@ TEST(PrintSettingsFile, RoundTripKeepsEveryKeyAndValue) {
         {"com.quorvel.print.PrintSettings.count", std::string("2")},
         {"com.quorvel.print.PresetSettings.faxnum", std::vector<std::string>{}},
         {"empty.string", std::string("")},
-        {"utf8.\xE5\x90\x8D\xE5\x89\x8D", std::string("Gr\xC3\xBC\xC3\x9F" "e \xE2\x98\x8E \xF0\x9F\x98\x80")},
+        {"utf8.\xE5\x90\x8D\xE5\x89\x8D", std::string("Gr\xC3\xBC\xC3\x9F"
+                                                      "e \xE2\x98\x8E \xF0\x9F\x98\x80")},
         {"markup<&>\"'", std::string("<string>&amp;</string> ]]> \"quoted\"")},
         {"spaces", std::string("  leading and trailing  ")},
     };
@@ -176,11 +178,13 @@ TEST(PrintSettingsFile, RejectsWholeFileWithANamedReason) {
          "key \"l\": item 2 of the list is a number, expected a string"},
         {"data", plistDict(good + "<key>z</key><data>AAEC</data>\n"), "key \"z\": value is data"},
         {"empty key", plistDict(good + "<key></key><string>x</string>\n"), "settings.plist: a key is empty"},
-        {"root is a list", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<array><string>a</string></array>\n</plist>\n",
+        {"root is a list",
+         "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<array><string>a</string></array>\n</plist>\n",
          "settings.plist: the root is a list, expected a dictionary"},
         {"root is a string", "<plist version=\"1.0\"><string>a</string></plist>", "the root is a string"},
-        {"mismatched tag", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<string>x</strin>\n"
-                           "</dict>\n</plist>\n",
+        {"mismatched tag",
+         "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<string>x</strin>\n"
+         "</dict>\n</plist>\n",
          "settings.plist:5: not a valid XML property list (end tag </strin> does not match <string> of line 5)"},
         {"truncated", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n",
          "settings.plist:5: not a valid XML property list (the text ends inside <dict> of line 3)"},
@@ -201,8 +205,8 @@ TEST(PrintSettingsFile, RejectsWholeFileWithANamedReason) {
         EXPECT_FALSE(out) << row.name << ": *out was not left empty";
         EXPECT_NE(result.message.find(row.expected), std::string::npos)
             << row.name << ": got \"" << result.message << "\", expected it to contain \"" << row.expected << "\"";
-        EXPECT_EQ(result.message.rfind(path, 0), 0u) << row.name << ": the message does not begin with the path: "
-                                                     << result.message;
+        EXPECT_EQ(result.message.rfind(path, 0), 0u)
+            << row.name << ": the message does not begin with the path: " << result.message;
     }
 }
 
@@ -353,8 +357,7 @@ TEST_F(KeyedArchive, RoundTripThroughFile) {
         auto back = as<ArchivedPair>(NSKeyedUnarchiver::unarchiveObjectWithFile(path));
         ASSERT_TRUE(back) << "row " << row.first << " did not come back";
         EXPECT_EQ(back->first, row.first);
-        EXPECT_EQ(back->second, row.second) << "row " << row.first << ": got "
-                                            << back->second.value_or("(nothing)");
+        EXPECT_EQ(back->second, row.second) << "row " << row.first << ": got " << back->second.value_or("(nothing)");
     }
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"record.archive"});
 }
@@ -432,7 +435,8 @@ const char* const kBundleId = "com.example.sendfax.iotest";
 const char* const kGermanPo =
     "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
     "msgid \"Hello\"\nmsgstr \"Hallo\"\n\n"
-    "msgid \"Greeting\"\nmsgstr \"Gr\xC3\xBC\xC3\x9F" "e\"\n\n"
+    "msgid \"Greeting\"\nmsgstr \"Gr\xC3\xBC\xC3\x9F"
+    "e\"\n\n"
     "msgid \" Printer\"\nmsgstr \" Drucker\"\n\n"
     "#, no-c-format\nmsgid \"Done 100%\"\nmsgstr \"Fertig 100% %s %d\"\n";
 const char* const kEnglishPo =
@@ -444,7 +448,8 @@ class TestBundle {
 public:
     explicit TestBundle(bool withCatalogs = true) {
         dir_.write("Test.plugin/Contents/Info.plist",
-                   plistDict(std::string("<key>CFBundleIdentifier</key><string>") + kBundleId + "</string>\n"
+                   plistDict(std::string("<key>CFBundleIdentifier</key><string>") + kBundleId +
+                             "</string>\n"
                              "<key>CFBundleExecutable</key><string>Test.so</string>\n"
                              "<key>NSPrincipalClass</key><string>TestPrincipal</string>\n"
                              "<key>CFBundleVersion</key><integer>3</integer>\n"
@@ -471,8 +476,7 @@ private:
         dir_.write(language + ".po", po);
         const std::string folder = "Test.plugin/Contents/Resources/locale/" + language + "/LC_MESSAGES";
         fs::create_directories(dir_.path(folder));
-        const std::string command = "msgfmt -o '" + dir_.path(folder + "/" + kBundleId + ".mo") + "' '" +
-                                    source + "'";
+        const std::string command = "msgfmt -o '" + dir_.path(folder + "/" + kBundleId + ".mo") + "' '" + source + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << "msgfmt failed: " << command;
     }
 
@@ -517,8 +521,8 @@ TEST(BundleOpen, RefusesWithTheFileNamed) {
     for (const auto& row : rows) {
         std::string error;
         EXPECT_FALSE(NSBundle::bundleWithPath(dir.path(row.folder), &error)) << row.folder;
-        EXPECT_EQ(error.rfind(row.expected, 0), 0u) << row.folder << ": got \"" << error << "\", expected \""
-                                                    << row.expected << "\"";
+        EXPECT_EQ(error.rfind(row.expected, 0), 0u)
+            << row.folder << ": got \"" << error << "\", expected \"" << row.expected << "\"";
     }
     EXPECT_FALSE(NSBundle::bundleWithPath(dir.path("NoInfo.plugin"))) << "no error out-parameter is fine";
 }
@@ -576,7 +580,9 @@ TEST_F(LocalizedStrings, LooksUpInTheUsersLanguage) {
     };
     const Row rows[] = {
         {"Hello", "Hello", "", "Hallo"},
-        {"Greeting", "Greeting", "", "Gr\xC3\xBC\xC3\x9F" "e"},
+        {"Greeting", "Greeting", "",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},
         {" Printer", " Printer", "", " Drucker"},
         {"Done 100%", "Done 100%", "", "Fertig 100% %s %d"},
         {"Missing %s", "Missing %s", "", "Missing %s"},
@@ -632,10 +638,22 @@ TEST_F(LocalizedStrings, BundleWithoutCatalogsGivesTheFallback) {
 class NibOwner : public NSObject {
 public:
     NibOwner() {
-        registerOutlet("nameField", [this](const id& value) { nameField = as<NSTextField>(value); ++outletCalls; });
-        registerOutlet("okButton", [this](const id& value) { okButton = as<NSButton>(value); ++outletCalls; });
-        registerOutlet("window", [this](const id& value) { window = as<NSWindow>(value); ++outletCalls; });
-        registerOutlet("records", [this](const id& value) { records = as<NSArrayController>(value); ++outletCalls; });
+        registerOutlet("nameField", [this](const id& value) {
+            nameField = as<NSTextField>(value);
+            ++outletCalls;
+        });
+        registerOutlet("okButton", [this](const id& value) {
+            okButton = as<NSButton>(value);
+            ++outletCalls;
+        });
+        registerOutlet("window", [this](const id& value) {
+            window = as<NSWindow>(value);
+            ++outletCalls;
+        });
+        registerOutlet("records", [this](const id& value) {
+            records = as<NSArrayController>(value);
+            ++outletCalls;
+        });
         registerAction("pushOK:", [this](const id& sender) {
             ++pushes;
             lastSender = sender;
@@ -702,7 +720,9 @@ TEST(NibLoading, BuildsTheObjectsAndConnectsTheOwner) {
     EXPECT_EQ(ids, (std::vector<std::string>{"nameField", "okButton", "kind", "table"}));
 
     ASSERT_TRUE(owner->nameField);
-    EXPECT_EQ(owner->nameField->stringValue(), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(owner->nameField->stringValue(),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
     EXPECT_FALSE(owner->nameField->isEditable());
     EXPECT_EQ(owner->nameField->frame(), NSMakeRect(20, 150, 200, 22));
     EXPECT_EQ(owner->nameField->delegate(), owner);
@@ -747,7 +767,8 @@ std::string panelWith(const std::string& from, const std::string& to) {
 
 TEST(NibLoading, AFaultyResourceConnectsNothing) {
     std::string nested = R"({"format": "sendfax-nib-1", "objects": [)";
-    for (int level = 0; level < 100; ++level) nested += R"({"id": "v)" + std::to_string(level) + R"(", "class": "NSView", "subviews": [)";
+    for (int level = 0; level < 100; ++level)
+        nested += R"({"id": "v)" + std::to_string(level) + R"(", "class": "NSView", "subviews": [)";
     for (int level = 0; level < 100; ++level) nested += "]}";
     nested += "]}";
     const std::string deepValue = std::string(200000, '[') + std::string(200000, ']');
@@ -759,13 +780,16 @@ TEST(NibLoading, AFaultyResourceConnectsNothing) {
     };
     const Row rows[] = {
         {"missing file", std::nullopt, std::string(": ") + std::strerror(ENOENT)},
-        {"syntax error", "{\n  \"format\": \"sendfax-nib-1\",\n  \"objects\": [\n    {\"id\": \"a\", \"class\": \"NSView\"}\n"
-                         "    {\"id\": \"b\", \"class\": \"NSView\"}\n  ]\n}\n",
+        {"syntax error",
+         "{\n  \"format\": \"sendfax-nib-1\",\n  \"objects\": [\n    {\"id\": \"a\", \"class\": \"NSView\"}\n"
+         "    {\"id\": \"b\", \"class\": \"NSView\"}\n  ]\n}\n",
          ":5: syntax error while parsing array"},
-        {"unterminated string", "{\n  \"format\": \"sendfax-nib-1\",\n  \"objects\": [\"a\n  ]\n}\n", ":3: syntax error"},
+        {"unterminated string", "{\n  \"format\": \"sendfax-nib-1\",\n  \"objects\": [\"a\n  ]\n}\n",
+         ":3: syntax error"},
         {"unknown class", panelWith("\"class\": \"NSPopUpButton\"", "\"class\": \"NSNoSuchView\""),
          ": object \"kind\": unknown class \"NSNoSuchView\""},
-        {"unknown outlet", panelWith("\"records\": \"records\"}", "\"records\": \"records\", \"nosuchOutlet\": \"kind\"}"),
+        {"unknown outlet",
+         panelWith("\"records\": \"records\"}", "\"records\": \"records\", \"nosuchOutlet\": \"kind\"}"),
          ": outlet \"nosuchOutlet\": the owner (TestNibOwner) has no such outlet"},
         {"target without the action", panelWith("\"pushOK:\"", "\"noSuchAction:\""),
          ": connection 1 (action from \"okButton\"): the target (TestNibOwner) does not answer noSuchAction:"},

@@ -163,12 +163,18 @@ TEST(PanelViewTest, ViewLoadsOnceAndConnectsEveryOutlet) {
     EXPECT_EQ(view, p.custompdeView);
     EXPECT_EQ(p.panelView(), view) << "a second request returns the same view";
     const std::pair<const char*, bool> outlets[] = {
-        {"outputPopup", bool(p.outputPopup)},           {"addButton", bool(p.addButton)},
-        {"addressBookButton", bool(p.addressBookButton)}, {"deleteButton", bool(p.deleteButton)},
-        {"textBox", bool(p.textBox)},                   {"tabelView", bool(p.tabelView)},
-        {"_numArrayCtrl", bool(p._numArrayCtrl)},       {"outputTitle", bool(p.outputTitle)},
-        {"inputNumberTitle", bool(p.inputNumberTitle)}, {"destinationTitle", bool(p.destinationTitle)},
-        {"dialstrictButton", bool(p.dialstrictButton)}, {"dialStrictEditCtrl", bool(p.dialStrictEditCtrl)},
+        {"outputPopup", bool(p.outputPopup)},
+        {"addButton", bool(p.addButton)},
+        {"addressBookButton", bool(p.addressBookButton)},
+        {"deleteButton", bool(p.deleteButton)},
+        {"textBox", bool(p.textBox)},
+        {"tabelView", bool(p.tabelView)},
+        {"_numArrayCtrl", bool(p._numArrayCtrl)},
+        {"outputTitle", bool(p.outputTitle)},
+        {"inputNumberTitle", bool(p.inputNumberTitle)},
+        {"destinationTitle", bool(p.destinationTitle)},
+        {"dialstrictButton", bool(p.dialstrictButton)},
+        {"dialStrictEditCtrl", bool(p.dialStrictEditCtrl)},
         {"dailaStrictTitle", bool(p.dailaStrictTitle)},
     };
     for (const auto& [name, connected] : outlets) EXPECT_TRUE(connected) << name << " is not connected";
@@ -184,8 +190,10 @@ TEST(PanelViewTest, ViewLoadsOnceAndConnectsEveryOutlet) {
     EXPECT_EQ(p.textBox->delegate(), shown.panel);
     EXPECT_EQ(p.dialStrictEditCtrl->delegate(), shown.panel);
     const std::pair<std::shared_ptr<NSControl>, const char*> actions[] = {
-        {p.outputPopup, "requestNewOutput:"},      {p.tabelView, "clickDestnation:"},
-        {p.addButton, "pushAddButton:"},           {p.addressBookButton, "pushAddressBoookButton:"},
+        {p.outputPopup, "requestNewOutput:"},
+        {p.tabelView, "clickDestnation:"},
+        {p.addButton, "pushAddButton:"},
+        {p.addressBookButton, "pushAddressBoookButton:"},
         {p.dialstrictButton, "clickDialiSrictButton:"},
     };
     for (const auto& [control, selector] : actions) {
@@ -219,7 +227,8 @@ TEST(PanelProtocolTest, NameKindOptionsAndSummary) {
         std::int32_t outputBin;
         std::string value;
     };
-    const Row rows[] = {{0, SFLocalizedString(" Printer")}, {1, SFLocalizedString(" FAX")}, {-1, SFLocalizedString(" FAX")}};
+    const Row rows[] = {
+        {0, SFLocalizedString(" Printer")}, {1, SFLocalizedString(" FAX")}, {-1, SFLocalizedString(" FAX")}};
     for (const auto& row : rows) {
         p.outputBin = row.outputBin;
         auto summary = p.summaryInfo();
@@ -242,13 +251,36 @@ TEST(PanelProtocolTest, TitleIsLookedUpOnce) {
 TEST(PanelProtocolTest, FieldsReadByNameInDeclarationOrder) {
     auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), false);
     ASSERT_TRUE(shown.panel);
-    const std::vector<std::string> expected = {
-        "pdePluginCallbackObject", "thePDEName", "outputPopup", "addButton", "addressBookButton", "deleteButton",
-        "textBox", "tabelView", "custompdeView", "_numArrayCtrl", "outputTitle", "inputNumberTitle",
-        "destinationTitle", "dialstrictButton", "dialStrictEditCtrl", "dailaStrictTitle", "dialStrictfilterString",
-        "outputBin", "inputString", "popupInited", "filterString", "anArrayName", "anArrayFax",
-        "useConstraintHandling", "ppd", "outputOptions", "paperFlag", "isOpenVal", "addressPanelController",
-        "mstrAddressFaxNum"};
+    const std::vector<std::string> expected = {"pdePluginCallbackObject",
+                                               "thePDEName",
+                                               "outputPopup",
+                                               "addButton",
+                                               "addressBookButton",
+                                               "deleteButton",
+                                               "textBox",
+                                               "tabelView",
+                                               "custompdeView",
+                                               "_numArrayCtrl",
+                                               "outputTitle",
+                                               "inputNumberTitle",
+                                               "destinationTitle",
+                                               "dialstrictButton",
+                                               "dialStrictEditCtrl",
+                                               "dailaStrictTitle",
+                                               "dialStrictfilterString",
+                                               "outputBin",
+                                               "inputString",
+                                               "popupInited",
+                                               "filterString",
+                                               "anArrayName",
+                                               "anArrayFax",
+                                               "useConstraintHandling",
+                                               "ppd",
+                                               "outputOptions",
+                                               "paperFlag",
+                                               "isOpenVal",
+                                               "addressPanelController",
+                                               "mstrAddressFaxNum"};
     EXPECT_EQ(shown.panel->keyValueKeys(), expected);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(shown.panel->valueForKey("addressPanelController")));
     EXPECT_EQ(std::get<std::string>(shown.panel->valueForKey("outputOptions")), "QVOutput");
@@ -263,16 +295,13 @@ struct LookupRow {
 TEST(TextLookupTest, TranslationOrKeyItself) {
     useBuiltBundle();
     const LookupRow rows[] = {
-        {"", " Printer", "Printer"},
-        {"de", " Printer", "Drucker"},
-        {"fr", " FAX", "Télécopie"},
-        {"ja", "OK", "OK"},
-        {"de", "NoSuchKey", "NoSuchKey"},
-        {"", " No such caption", " No such caption"},
+        {"", " Printer", "Printer"}, {"de", " Printer", "Drucker"},    {"fr", " FAX", "Télécopie"},
+        {"ja", "OK", "OK"},          {"de", "NoSuchKey", "NoSuchKey"}, {"", " No such caption", " No such caption"},
     };
     for (const auto& row : rows) {
         ScopedLanguage language(row.language);
-        EXPECT_EQ(SFLocalizedString(row.key), row.expected) << "key \"" << row.key << "\" in \"" << row.language << "\"";
+        EXPECT_EQ(SFLocalizedString(row.key), row.expected)
+            << "key \"" << row.key << "\" in \"" << row.language << "\"";
     }
 }
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "settings/FaxRecordKeys.h"
 #include "support/ControlledPanel.h"
 #include "support/SettingsFixture.h"
 #include "support/TestPPD.h"
-#include "settings/FaxRecordKeys.h"
 
 namespace {
 
@@ -27,20 +27,20 @@ struct Paper {
 };
 const Paper kLetter{612, 792, "Letter"};
 const Paper kTabloid{792, 1224, "Tabloid"};           // too large for a standard model
-const Paper kA2{1191, 1684, "A2"};                     // too large for an A3 ink model
-const Paper kA3Fullbleed{842, 1191, "A3.Fullbleed"};   // fits by size, refused by name on an A3 ink model
+const Paper kA2{1191, 1684, "A2"};                    // too large for an A3 ink model
+const Paper kA3Fullbleed{842, 1191, "A3.Fullbleed"};  // fits by size, refused by name on an A3 ink model
 
 struct GateRow {
     const char* situation;
     bool a3Model;
-    std::int32_t output;                 // outputBin as the gate finds it
+    std::int32_t output;  // outputBin as the gate finds it
     Paper paper;
-    std::optional<List> listed;          // numbers in the destination list; nullopt: no list at all
-    std::optional<List> restored;        // anArrayFax (names: one "" per number) before the gate
+    std::optional<List> listed;    // numbers in the destination list; nullopt: no list at all
+    std::optional<List> restored;  // anArrayFax (names: one "" per number) before the gate
     bool answer;
     std::vector<std::string> alerts;
-    std::string writtenFaxArray;         // PrintSettings.faxarray afterwards ("absent": untouched)
-    std::string writtenCount;            // PrintSettings.count afterwards
+    std::string writtenFaxArray;  // PrintSettings.faxarray afterwards ("absent": untouched)
+    std::string writtenCount;     // PrintSettings.count afterwards
 };
 
 std::string listOf(const List& l) { return describe(PMValue(l)); }
@@ -48,40 +48,158 @@ std::string text(const std::string& s) { return describe(PMValue(s)); }
 
 std::vector<GateRow> gateRows() {
     return {
-        {"printer, oversized paper, no destinations", false, 0, kTabloid, List{}, std::nullopt, true, {},
-         "absent", "absent"},
-        {"printer with destinations writes nothing", false, 0, kLetter, List{"1"}, std::nullopt, true, {},
-         "absent", "absent"},
-        {"no output choice counts as printer", false, -1, kTabloid, List{}, std::nullopt, true, {}, "absent",
+        {"printer, oversized paper, no destinations",
+         false,
+         0,
+         kTabloid,
+         List{},
+         std::nullopt,
+         true,
+         {},
+         "absent",
          "absent"},
-        {"fax, oversized paper, no destinations: the paper alert only", false, 1, kTabloid, List{}, std::nullopt,
-         false, {kPaperAlert}, "absent", "absent"},
-        {"fax, oversized paper, with destinations", false, 1, kTabloid, List{"1"}, std::nullopt, false,
-         {kPaperAlert}, "absent", "absent"},
-        {"fax on an A3 ink model, paper too large", true, 1, kA2, List{"1"}, std::nullopt, false, {kA3Alert},
-         "absent", "absent"},
-        {"fax on an A3 ink model, full-bleed A3", true, 1, kA3Fullbleed, List{}, std::nullopt, false, {kA3Alert},
-         "absent", "absent"},
-        {"fax on an A3 ink model, tabloid fits", true, 1, kTabloid, List{"(1)2"}, std::nullopt, true, {},
-         listOf({"12"}), text("1")},
-        {"fax, empty list", false, 1, kLetter, List{}, std::nullopt, false, {kNoNumberAlert}, "absent",
+        {"printer with destinations writes nothing",
+         false,
+         0,
+         kLetter,
+         List{"1"},
+         std::nullopt,
+         true,
+         {},
+         "absent",
          "absent"},
-        {"fax, two listed destinations", false, 1, kLetter, List{"(03)1,2", "44"}, std::nullopt, true, {},
-         listOf({"031-2", "44"}), text("2")},
-        {"fax, empty list beats restored numbers", false, 1, kLetter, List{}, List{"1", "2"}, false,
-         {kNoNumberAlert}, "absent", "absent"},
-        {"fax, listed sentinel first", false, 1, kLetter, List{"NULL", "12"}, std::nullopt, false,
-         {kNoNumberAlert}, "absent", "absent"},
-        {"fax, no list, nothing restored", false, 1, kLetter, std::nullopt, std::nullopt, false,
-         {kNoNumberAlert}, "absent", "absent"},
-        {"fax, no list, restored sentinel in small letters", false, 1, kLetter, std::nullopt, List{"null"},
-         false, {kNoNumberAlert}, "absent", "absent"},
-        {"fax, no list, restored sentinel followed by a number", false, 1, kLetter, std::nullopt,
-         List{"NULL", "123"}, false, {kNoNumberAlert}, "absent", "absent"},
-        {"fax, no list, restored empty list", false, 1, kLetter, std::nullopt, List{}, false, {kNoNumberAlert},
-         "absent", "absent"},
-        {"fax, no list, two restored numbers", false, 1, kLetter, std::nullopt, List{"x1", "(2)"}, true, {},
-         listOf({"x1", "2"}), text("2")},
+        {"no output choice counts as printer", false, -1, kTabloid, List{}, std::nullopt, true, {}, "absent", "absent"},
+        {"fax, oversized paper, no destinations: the paper alert only",
+         false,
+         1,
+         kTabloid,
+         List{},
+         std::nullopt,
+         false,
+         {kPaperAlert},
+         "absent",
+         "absent"},
+        {"fax, oversized paper, with destinations",
+         false,
+         1,
+         kTabloid,
+         List{"1"},
+         std::nullopt,
+         false,
+         {kPaperAlert},
+         "absent",
+         "absent"},
+        {"fax on an A3 ink model, paper too large",
+         true,
+         1,
+         kA2,
+         List{"1"},
+         std::nullopt,
+         false,
+         {kA3Alert},
+         "absent",
+         "absent"},
+        {"fax on an A3 ink model, full-bleed A3",
+         true,
+         1,
+         kA3Fullbleed,
+         List{},
+         std::nullopt,
+         false,
+         {kA3Alert},
+         "absent",
+         "absent"},
+        {"fax on an A3 ink model, tabloid fits",
+         true,
+         1,
+         kTabloid,
+         List{"(1)2"},
+         std::nullopt,
+         true,
+         {},
+         listOf({"12"}),
+         text("1")},
+        {"fax, empty list", false, 1, kLetter, List{}, std::nullopt, false, {kNoNumberAlert}, "absent", "absent"},
+        {"fax, two listed destinations",
+         false,
+         1,
+         kLetter,
+         List{"(03)1,2", "44"},
+         std::nullopt,
+         true,
+         {},
+         listOf({"031-2", "44"}),
+         text("2")},
+        {"fax, empty list beats restored numbers",
+         false,
+         1,
+         kLetter,
+         List{},
+         List{"1", "2"},
+         false,
+         {kNoNumberAlert},
+         "absent",
+         "absent"},
+        {"fax, listed sentinel first",
+         false,
+         1,
+         kLetter,
+         List{"NULL", "12"},
+         std::nullopt,
+         false,
+         {kNoNumberAlert},
+         "absent",
+         "absent"},
+        {"fax, no list, nothing restored",
+         false,
+         1,
+         kLetter,
+         std::nullopt,
+         std::nullopt,
+         false,
+         {kNoNumberAlert},
+         "absent",
+         "absent"},
+        {"fax, no list, restored sentinel in small letters",
+         false,
+         1,
+         kLetter,
+         std::nullopt,
+         List{"null"},
+         false,
+         {kNoNumberAlert},
+         "absent",
+         "absent"},
+        {"fax, no list, restored sentinel followed by a number",
+         false,
+         1,
+         kLetter,
+         std::nullopt,
+         List{"NULL", "123"},
+         false,
+         {kNoNumberAlert},
+         "absent",
+         "absent"},
+        {"fax, no list, restored empty list",
+         false,
+         1,
+         kLetter,
+         std::nullopt,
+         List{},
+         false,
+         {kNoNumberAlert},
+         "absent",
+         "absent"},
+        {"fax, no list, two restored numbers",
+         false,
+         1,
+         kLetter,
+         std::nullopt,
+         List{"x1", "(2)"},
+         true,
+         {},
+         listOf({"x1", "2"}),
+         text("2")},
     };
 }
 
@@ -140,8 +258,8 @@ TEST(PrintGate, TakesTheNumberFieldAndAFreshPaperCheck) {
 TEST(PrintGate, GateCountAndWrittenCountAgree) {
     // Whatever the working lists hold when no destination list exists, a fax that passes leaves a count of
     // at least 1 that matches the lists written, and one that is refused wrote nothing.
-    const std::vector<std::optional<List>> numbers = {
-        std::nullopt, List{}, List{"NULL"}, List{"nULl", "1"}, List{"1"}, List(64, "5"), List(80, "6")};
+    const std::vector<std::optional<List>> numbers = {std::nullopt, List{},        List{"NULL"}, List{"nULl", "1"},
+                                                      List{"1"},    List(64, "5"), List(80, "6")};
     const std::vector<std::optional<List>> names = {std::nullopt, List{}, List{"a"}, List(90, "n")};
     for (const auto& fax : numbers) {
         for (const auto& name : names) {
@@ -178,27 +296,25 @@ TEST(PrintGate, GateCountAndWrittenCountAgree) {
 
 struct SecureRow {
     const char* situation;
-    bool secureCode;                     // the PPD carries QVSecureCode
-    bool printSettings;                  // the host gives print settings
+    bool secureCode;     // the PPD carries QVSecureCode
+    bool printSettings;  // the host gives print settings
     std::optional<PMValue> reprint;
     std::optional<PMValue> secureprint;
     std::int32_t output;
     bool popupBefore;
     bool popupAfter;
-    bool numberFieldAfter;               // the number field starts enabled
+    bool numberFieldAfter;  // the number field starts enabled
 };
 
 TEST(SecureStatus, LocksThePopupOverTheKeyCombinations) {
-    const PMValue on(std::string("ON")), off(std::string("OFF")), lower(std::string("on")),
-        listOn(List{"ON"});
+    const PMValue on(std::string("ON")), off(std::string("OFF")), lower(std::string("on")), listOn(List{"ON"});
     const std::vector<SecureRow> rows = {
         {"no attribute, reprint ON: nothing changes", false, true, on, on, 1, true, true, true},
         {"no attribute, popup left disabled", false, true, off, off, 1, false, false, true},
         {"no print settings: nothing changes", true, false, std::nullopt, std::nullopt, 1, false, false, true},
         {"neither key stored: nothing changes", true, true, std::nullopt, std::nullopt, 1, false, false, true},
         {"reprint ON locks", true, true, on, std::nullopt, 1, true, false, false},
-        {"reprint absent, secure print ON locks; output kept", true, true, std::nullopt, on, 1, true, false,
-         false},
+        {"reprint absent, secure print ON locks; output kept", true, true, std::nullopt, on, 1, true, false, false},
         {"reprint OFF decides over secure print ON", true, true, off, on, 1, false, true, true},
         {"reprint in small letters is not on", true, true, lower, std::nullopt, 1, false, true, true},
         {"unlock on printer output dims the fax controls", true, true, std::nullopt, off, 0, false, true, false},

@@ -7,19 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "settings/FaxRecordKeys.h"
 #include "support/ControlledPanel.h"
 #include "support/PanelFixture.h"
 #include "support/SettingsFixture.h"
 #include "support/TestPPD.h"
-#include "settings/FaxRecordKeys.h"
 
 namespace {
 
 using List = std::vector<std::string>;
 
-std::string shown(const std::optional<List>& list) {
-    return list ? describe(PMValue(*list)) : std::string("absent");
-}
+std::string shown(const std::optional<List>& list) { return list ? describe(PMValue(*list)) : std::string("absent"); }
 
 List numbered(const std::string& prefix, int count) {
     List out;
@@ -79,8 +77,8 @@ TEST(RestoreWorkingLists, FromEveryStoredShape) {
     const List seventy = numbered("5", 70);
     const List first50(seventy.begin(), seventy.begin() + 50);
     const std::vector<ListRow> rows = {
-        {"as this panel writes them", PMValue(List{"(03)1,2", "44"}), PMValue(List{"", "Aya"}),
-         List{"(03)1,2", "44"}, List{"", "Aya"}, false},
+        {"as this panel writes them", PMValue(List{"(03)1,2", "44"}), PMValue(List{"", "Aya"}), List{"(03)1,2", "44"},
+         List{"", "Aya"}, false},
         {"the sentinel lists", PMValue(List{"NULL"}), PMValue(List{"NULL"}), List{"NULL"}, List{"NULL"}, false},
         {"the sentinel lists in small letters", PMValue(List{"null"}), PMValue(List{"null"}), List{"null"},
          List{"null"}, false},
@@ -94,10 +92,10 @@ TEST(RestoreWorkingLists, FromEveryStoredShape) {
         {"more names than numbers", PMValue(List{"1"}), PMValue(List{"a", "b"}), List{"1"}, List{"a"}, false},
         {"seventy numbers", PMValue(seventy), PMValue(numbered("n", 70)), first50, numbered("n", 50), false},
         {"an empty numbers list", PMValue(List{}), PMValue(List{}), List{}, List{}, false},
-        {"a string where the numbers list belongs", PMValue(std::string("123")), PMValue(List{"a"}),
-         std::nullopt, List{"a"}, true},
-        {"a string where the names list belongs", PMValue(List{"1"}), PMValue(std::string("a")), List{"1"},
-         List{""}, false},
+        {"a string where the numbers list belongs", PMValue(std::string("123")), PMValue(List{"a"}), std::nullopt,
+         List{"a"}, true},
+        {"a string where the names list belongs", PMValue(List{"1"}), PMValue(std::string("a")), List{"1"}, List{""},
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.situation);

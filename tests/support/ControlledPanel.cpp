@@ -6,7 +6,8 @@
 
 #include "destinations/NumController.h"
 
-ControlledPanel::ControlledPanel(std::shared_ptr<FakeHost> h) : host(std::move(h)), panel(std::make_shared<SendFaxPDE>()) {
+ControlledPanel::ControlledPanel(std::shared_ptr<FakeHost> h)
+    : host(std::move(h)), panel(std::make_shared<SendFaxPDE>()) {
     panel->pdePluginCallbackObject = host;
     panel->useConstraintHandling = host && host->respondsToSelector(kPDESelWillChangePPDOption);
     panel->ppd = host ? host->ppdFile() : nullptr;

@@ -10,10 +10,9 @@ ShownPanel makeFaxPanel(std::shared_ptr<FakeHost> host) {
     if (!shown.panel || !shown.panel->custompdeView) return shown;
     auto& p = *shown.panel;
     p.outputBin = 1;
-    for (const auto& control : {std::static_pointer_cast<NSControl>(p.textBox),
-                                std::static_pointer_cast<NSControl>(p.deleteButton),
-                                std::static_pointer_cast<NSControl>(p.tabelView),
-                                std::static_pointer_cast<NSControl>(p.dialstrictButton)})
+    for (const auto& control :
+         {std::static_pointer_cast<NSControl>(p.textBox), std::static_pointer_cast<NSControl>(p.deleteButton),
+          std::static_pointer_cast<NSControl>(p.tabelView), std::static_pointer_cast<NSControl>(p.dialstrictButton)})
         if (control) control->setEnabled(true);
     p.controlAddButton();
     return shown;
@@ -31,8 +30,10 @@ std::vector<std::pair<std::string, std::string>> listOf(const SendFaxPDE& panel)
     if (!panel._numArrayCtrl) return out;
     for (const auto& object : panel._numArrayCtrl->arrangedObjects()) {
         auto record = as<NumController>(object);
-        if (record) out.emplace_back(record->name(), record->fax());
-        else out.emplace_back("<not a record>", "");
+        if (record)
+            out.emplace_back(record->name(), record->fax());
+        else
+            out.emplace_back("<not a record>", "");
     }
     return out;
 }

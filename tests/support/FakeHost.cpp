@@ -50,7 +50,8 @@ bool FakeHost::willChangePPDOptionKeyValue(const std::string& option, const std:
 }
 
 void FakeHost::setPaper(double width, double height, std::optional<std::string> name) {
-    pageFormatValue = std::make_shared<PMPageFormatObject>(std::make_shared<PMPaperObject>(width, height, std::move(name)));
+    pageFormatValue =
+        std::make_shared<PMPageFormatObject>(std::make_shared<PMPaperObject>(width, height, std::move(name)));
 }
 
 std::string FakeHost::markedChoice(const std::string& option) const {
@@ -80,7 +81,8 @@ std::shared_ptr<FakeHost> HostWithoutPageFormat(const std::string& ppdText) {
     return host;
 }
 
-int RecordingPresenter::runCriticalAlert(const std::string& title, const std::string& message, const std::string& button) {
+int RecordingPresenter::runCriticalAlert(const std::string& title, const std::string& message,
+                                         const std::string& button) {
     alerts.push_back({title, message, button});
     return NSAlertDefaultReturn;
 }

@@ -28,8 +28,14 @@ public:
     std::string className() const override { return "FakeHost"; }
 
     ppd_file_t* ppdFile() override { return ppd_; }
-    PMPrintSettings printSettings() override { ++printSettingsCalls; return settings; }
-    PMPageFormat pageFormat() override { ++pageFormatCalls; return pageFormatValue; }
+    PMPrintSettings printSettings() override {
+        ++printSettingsCalls;
+        return settings;
+    }
+    PMPageFormat pageFormat() override {
+        ++pageFormatCalls;
+        return pageFormatValue;
+    }
     bool willChangePPDOptionKeyValue(const std::string& option, const std::string& choice) override;
     void panelViewDidResize() override { ++resizeCount; }
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "FakeHost.h"
-#include "plugin/SendFaxPDE.h"
 #include "platform/NSWindow.h"
+#include "plugin/SendFaxPDE.h"
 
 /// Sets pluginBundle to the built bundle once per process (English texts unless LANGUAGE says otherwise).
 void useBuiltBundle();

@@ -38,12 +38,16 @@ ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::mo
         had_ = true;
         old_ = old;
     }
-    if (value.empty()) unsetenv(name_.c_str());
-    else setenv(name_.c_str(), value.c_str(), 1);
+    if (value.empty())
+        unsetenv(name_.c_str());
+    else
+        setenv(name_.c_str(), value.c_str(), 1);
 }
 ScopedEnv::~ScopedEnv() {
-    if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-    else unsetenv(name_.c_str());
+    if (had_)
+        setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
 }
 
 ScopedLanguage::ScopedLanguage(const std::string& language) {

@@ -8,10 +8,12 @@
 namespace {
 const std::map<std::string, std::string>& knownSizes() {
     static const std::map<std::string, std::string> sizes = {
-        {"Letter", "612 792"},          {"Legal", "612 1008"},         {"A4", "595.28 841.89"},
-        {"Tabloid", "792 1224"},        {"QvA3", "842 1191"},          {"A3.ShortGrain", "842 1191"},
-        {"A3.Fullbleed", "842 1191"},   {"Tabloid.Fullbleed", "792 1224"}, {"A2", "1191 1684"},
-        {"Wide613", "613 792"},         {"Tall1009", "612 1009"},
+        {"Letter", "612 792"},        {"Legal", "612 1008"},
+        {"A4", "595.28 841.89"},      {"Tabloid", "792 1224"},
+        {"QvA3", "842 1191"},         {"A3.ShortGrain", "842 1191"},
+        {"A3.Fullbleed", "842 1191"}, {"Tabloid.Fullbleed", "792 1224"},
+        {"A2", "1191 1684"},          {"Wide613", "613 792"},
+        {"Tall1009", "612 1009"},
     };
     return sizes;
 }

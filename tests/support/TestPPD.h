@@ -10,8 +10,8 @@ struct TestPPDOptions {
     int modelNumber = 0;                        ///< *cupsModelNumber, 0 for none
     std::string pageSizes = "Letter Legal";     ///< PageSize keywords (known ones get sizes, others 612x792)
     std::string defaultPageSize = "Letter";
-    bool secureCode = false;                    ///< adds *QVSecureCode
-    std::string extra;                          ///< further lines, e.g. *UIConstraints
+    bool secureCode = false;  ///< adds *QVSecureCode
+    std::string extra;        ///< further lines, e.g. *UIConstraints
 };
 
 /// The text of a PPD with these options.
