@@ -1,4 +1,4 @@
-// UTF-8 and UTF-16 conversion, lengths in code units, comparison and case-insensitive search.
+// UTF-8 and UTF-16 conversion, lengths in code units, comparison, case-insensitive search and the control-character rule.
 #include "platform/NSString.h"
 
 #include <algorithm>
@@ -34,34 +34,34 @@ void appendUTF8(std::string& out, char32_t cp) {
     }
 }
 
+// The length of the valid UTF-8 sequence at `i` and its code point in `cp`; 0 when the byte there starts none
+// (a stray continuation byte, a cut sequence, an overlong form, a surrogate or a value past U+10FFFF).
+std::size_t decodeUTF8(const std::string& text, std::size_t i, char32_t& cp) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const unsigned char c = s[i];
+    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > n) return 0;
+    cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((s[i + k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
 char16_t foldASCII(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 }  // namespace
 
 std::u16string NSStringToUTF16(const std::string& utf8) {
     std::u16string out;
     out.reserve(utf8.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    std::size_t n = utf8.size();
-    for (std::size_t i = 0; i < n;) {
-        unsigned char c = s[i];
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > n) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        bool ok = true;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are invalid.
-        static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        std::size_t len = decodeUTF8(utf8, i, cp);
+        if (len == 0) {
             out.push_back(kReplacement);
             ++i;
             continue;
@@ -115,4 +115,70 @@ std::string NSStringByTrimmingWhitespace(const std::string& text) {
     if (first == std::string::npos) return "";
     auto last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
+}
+
+bool NSStringIsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool NSStringHasControlCharacter(const std::string& utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        std::size_t len = decodeUTF8(utf8, i, cp);
+        if (len != 0 && NSStringIsControlCharacter(cp)) return true;
+        i += len == 0 ? 1 : len;
+    }
+    return false;
+}
+
+std::string NSStringByReplacingControlsWithBlank(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const std::size_t len = decodeUTF8(utf8, i, cp);
+        if (len != 0 && NSStringIsControlCharacter(cp))
+            out.push_back(' ');
+        else
+            out.append(utf8, i, len == 0 ? 1 : len);
+        i += len == 0 ? 1 : len;
+    }
+    return out;
+}
+
+std::string NSStringByEscapingControls(const std::string& utf8) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const std::size_t len = decodeUTF8(utf8, i, cp);
+        if (len == 0) {
+            const auto byte = static_cast<unsigned char>(utf8[i]);
+            out += "\\x";
+            out.push_back(hex[byte >> 4]);
+            out.push_back(hex[byte & 0xF]);
+            ++i;
+            continue;
+        }
+        if (NSStringIsControlCharacter(cp)) {
+            out += cp < 0x80 ? "\\x" : "\\u00";
+            out.push_back(hex[cp >> 4]);
+            out.push_back(hex[cp & 0xF]);
+        } else {
+            out.append(utf8, i, len);
+        }
+        i += len;
+    }
+    return out;
+}
+
+bool NSStringIsXMLCharacterData(const std::string& utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const std::size_t len = decodeUTF8(utf8, i, cp);
+        if (len == 0) return false;
+        if (cp < 0x20 && cp != U'\t' && cp != U'\n' && cp != U'\r') return false;
+        if (cp == 0xFFFE || cp == 0xFFFF) return false;
+        i += len;
+    }
+    return true;
 }

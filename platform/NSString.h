@@ -1,5 +1,5 @@
 // Strings as the platform counts them: UTF-8 storage, lengths and character classes in UTF-16 code units,
-// comparison with a case-insensitive option and case-insensitive substring search.
+// comparison with a case-insensitive option, case-insensitive substring search and the rule for control characters.
 #pragma once
 
 #include <cstddef>
@@ -30,3 +30,20 @@ bool NSStringContainsCaseInsensitive(const std::string& haystack, const std::str
 
 /// The text without leading and trailing blanks, tabs, carriage returns and line feeds; "" for a text of only those.
 std::string NSStringByTrimmingWhitespace(const std::string& text);
+
+// Control characters: one rule for every value this system reads, writes or shows. A control character is a C0
+// control (U+0000-U+001F, TAB, LF and CR included), DEL (U+007F) or a C1 control (U+0080-U+009F, two bytes in
+// UTF-8). Bytes that are not valid UTF-8 are never controls here.
+
+/// Whether the code point is a C0 control, DEL or a C1 control.
+bool NSStringIsControlCharacter(char32_t c);
+/// Whether the UTF-8 text holds a control character; false for the empty string.
+bool NSStringHasControlCharacter(const std::string& utf8);
+/// The text with each control character replaced by one blank; every other byte, invalid ones included, unchanged.
+std::string NSStringByReplacingControlsWithBlank(const std::string& utf8);
+/// The text as a terminal may show it: C0 controls and DEL become `\x1b`-style escapes, C1 controls `\u009b`-style
+/// ones and bytes that are not valid UTF-8 `\xff`-style ones; everything else, backslashes included, unchanged.
+std::string NSStringByEscapingControls(const std::string& utf8);
+/// Whether an XML 1.0 document can carry the text: valid UTF-8 (no overlong forms or surrogates), no C0 control but
+/// TAB, LF and CR, and neither U+FFFE nor U+FFFF; true for the empty string.
+bool NSStringIsXMLCharacterData(const std::string& utf8);

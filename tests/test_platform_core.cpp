@@ -61,6 +61,80 @@ TEST(NSStringTest, CaseInsensitiveSearch) {
     EXPECT_TRUE(NSStringContainsCaseInsensitive("x", ""));
 }
 
+struct ControlRow {
+    const char* name;
+    std::string text;
+    bool hasControl;
+    std::string blanked;
+    std::string escaped;
+};
+
+TEST(NSStringTest, ControlCharactersAreFoundBlankedAndEscaped) {
+    const ControlRow rows[] = {
+        {"empty", "", false, "", ""},
+        {"plain digits and letters", "+49 30 1234", false, "+49 30 1234", "+49 30 1234"},
+        {"tab, line feed, carriage return", "a\tb\nc\rd", true, "a b c d", "a\\x09b\\x0ac\\x0dd"},
+        {"escape starting a terminal sequence", "\x1b]0;x\x07", true, " ]0;x ", "\\x1b]0;x\\x07"},
+        {"NUL inside",
+         std::string("1\0"
+                     "2",
+                     3),
+         true, "1 2", "1\\x002"},
+        {"DEL", "a\x7f", true, "a ", "a\\x7f"},
+        {"C1 CSI as two UTF-8 bytes",
+         "a\xc2\x9b"
+         "2J",
+         true, "a 2J", "a\\u009b2J"},
+        {"first and last C1", "\xc2\x80\xc2\x9f", true, "  ", "\\u0080\\u009f"},
+        {"no-break space is not a control", "a\xc2\xa0z", false, "a\xc2\xa0z", "a\xc2\xa0z"},
+        {"accents and emoji unchanged", "\xc3\xa9\xf0\x9f\x98\x80", false, "\xc3\xa9\xf0\x9f\x98\x80",
+         "\xc3\xa9\xf0\x9f\x98\x80"},
+        {"a stray C1 byte is invalid UTF-8, not a control",
+         "a\x9b"
+         "b",
+         false,
+         "a\x9b"
+         "b",
+         "a\\x9bb"},
+        {"overlong ESC is no control", "\xc0\x9b", false, "\xc0\x9b", "\\xc0\\x9b"},
+        {"backslash stays", "C:\\x", false, "C:\\x", "C:\\x"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(NSStringHasControlCharacter(row.text), row.hasControl)
+            << row.name << ": got " << !row.hasControl << ", expected " << row.hasControl;
+        EXPECT_EQ(NSStringByReplacingControlsWithBlank(row.text), row.blanked) << row.name;
+        EXPECT_EQ(NSStringByEscapingControls(row.text), row.escaped) << row.name;
+    }
+}
+
+struct XMLRow {
+    const char* name;
+    std::string text;
+    bool carried;
+};
+
+TEST(NSStringTest, XMLCarriesOnlyItsCharacters) {
+    const XMLRow rows[] = {
+        {"empty", "", true},
+        {"tab, line feed, carriage return", "a\tb\nc\rd", true},
+        {"C1 controls are XML characters", "\xc2\x85", true},
+        {"DEL is an XML character", "\x7f", true},
+        {"last plane's last character", "\xf4\x8f\xbf\xbd", true},
+        {"NUL", std::string("a\0", 2), false},
+        {"escape", "\x1b", false},
+        {"form feed", "\x0c", false},
+        {"U+FFFE", "\xef\xbf\xbe", false},
+        {"U+FFFF", "\xef\xbf\xbf", false},
+        {"stray byte", "\xff", false},
+        {"overlong slash", "\xc0\xaf", false},
+        {"surrogate", "\xed\xa0\x80", false},
+        {"cut sequence", "\xe2\x82", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(NSStringIsXMLCharacterData(row.text), row.carried)
+            << row.name << ": got " << !row.carried << ", expected " << row.carried;
+}
+
 // An observer that counts what it hears and can remove itself or others while a post is delivered.
 class Listener : public NSObject {
 public:
