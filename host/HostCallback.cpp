@@ -8,7 +8,8 @@ namespace {
 HostJSON frameJSON(const NSRect& r) { return HostJSON::array({r.origin.x, r.origin.y, r.size.width, r.size.height}); }
 }  // namespace
 
-PrintDialogHost::PrintDialogHost(HostPPD* ppd, PMPrintSettings settings, HostCapabilities capabilities, HostOutput* out)
+PrintDialogHost::PrintDialogHost(HostPPD* ppd, PMPrintSettings settings, HostCapabilities capabilities,
+                                 HostLineWriter* out)
     : ppd_(ppd),
       settings_(settings ? std::move(settings) : std::make_shared<PMPrintSettingsObject>()),
       pageFormat_(std::make_shared<PMPageFormatObject>()),

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/HostOutput.h"
+#include "host/HostLineWriter.h"
 #include "host/HostPPD.h"
 #include "platform/PDEPlugIn.h"
 #include "platform/PMPageFormat.h"
@@ -33,7 +33,7 @@ class PrintDialogHost : public PDEPluginCallback {
 public:
     /// A host over `ppd` (borrowed; absent gives no PPD) with the job's `settings` (absent: empty settings are
     /// made). Host event lines go to `out` when given.
-    PrintDialogHost(HostPPD* ppd, PMPrintSettings settings, HostCapabilities capabilities, HostOutput* out);
+    PrintDialogHost(HostPPD* ppd, PMPrintSettings settings, HostCapabilities capabilities, HostLineWriter* out);
     std::string className() const override { return "PrintDialogHost"; }
 
     ppd_file_t* ppdFile() override;
@@ -67,7 +67,7 @@ private:
     PMPrintSettings settings_;
     PMPageFormat pageFormat_;
     HostCapabilities capabilities_;
-    HostOutput* out_;
+    HostLineWriter* out_;
     HostChoiceMode mode_ = HostChoiceMode::PPD;
     std::weak_ptr<NSWindow> window_;
 };

@@ -46,32 +46,13 @@ std::string points(double v) {
 }
 }  // namespace
 
+const HostOptionTable<HostInspectOptions>& HostInspectOptionTable() {
+    static const HostOptionTable<HostInspectOptions> table = HostInputOptionRows<HostInspectOptions>(true);
+    return table;
+}
+
 bool HostParseInspectOptions(const std::vector<std::string>& args, HostInspectOptions* options, std::string* error) {
-    if (!options) return false;
-    auto fail = [&](const std::string& message) {
-        if (error) *error = message;
-        return false;
-    };
-    bool havePPD = false;
-    auto known = [](const std::string& name) { return name == "--ppd" || name == "--settings" || name == "--bundle"; };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string message;
-        std::optional<HostOption> option = HostReadOption(args, &i, known, &message);
-        if (!option) return fail(message);
-        const std::string& arg = option->name;
-        if (!known(arg)) return fail("unknown option " + arg);
-        const std::optional<std::string>& value = option->value;
-        if (arg == "--ppd") {
-            options->ppdPath = *value;
-            havePPD = true;
-        } else if (arg == "--settings") {
-            options->settingsPath = *value;
-        } else {
-            options->bundlePath = *value;
-        }
-    }
-    if (!havePPD) return fail("inspect needs --ppd FILE");
-    return true;
+    return HostParseOptions(HostInspectOptionTable(), args, options, nullptr, error);
 }
 
 int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostream& err) {

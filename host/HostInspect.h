@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "host/HostOptions.h"
+
 struct HostInspectOptions {
     std::string ppdPath;
     std::string bundlePath;
     std::optional<std::string> settingsPath;
 };
+
+/// The options of `inspect`, in the order --help lists them.
+const HostOptionTable<HostInspectOptions>& HostInspectOptionTable();
 
 /// Parses the arguments after `inspect` (--ppd FILE required, --settings FILE, --bundle DIR); false with a
 /// message in `*error` for an unknown or incomplete option or a missing --ppd.

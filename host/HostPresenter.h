@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "host/HostOutput.h"
+#include "host/HostLineWriter.h"
 #include "platform/NSApplication.h"
 
 class NSWindow;
@@ -31,7 +31,7 @@ public:
     /// Runs one script line while `window` is the modal window.
     using ModalHandler = std::function<void(const HostScriptLine&, const std::shared_ptr<NSWindow>&)>;
 
-    explicit HostPresenter(HostOutput& out) : out_(out) {}
+    explicit HostPresenter(HostLineWriter& out) : out_(out) {}
 
     /// The script lines a modal run reads; without a source a modal window is closed at once.
     void setLineSource(HostLineSource* source) { source_ = source; }
@@ -49,7 +49,7 @@ public:
     void runModal(const std::shared_ptr<NSWindow>& window) override;
 
 private:
-    HostOutput& out_;
+    HostLineWriter& out_;
     HostLineSource* source_ = nullptr;
     ModalHandler handler_;
 };

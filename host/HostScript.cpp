@@ -137,7 +137,7 @@ private:
 
 class ScriptRunner {
 public:
-    ScriptRunner(HostOutput& out, std::shared_ptr<PrintDialogHost> host, std::shared_ptr<PDEPlugIn> plugIn,
+    ScriptRunner(HostLineWriter& out, std::shared_ptr<PrintDialogHost> host, std::shared_ptr<PDEPlugIn> plugIn,
                  HostPPD& ppd, std::shared_ptr<NSBundle> bundle, std::ostream& err)
         : out_(out),
           host_(std::move(host)),
@@ -173,87 +173,145 @@ public:
         state_ = HostStateReader{};
     }
 
-private:
-    using Handler = std::function<void(const Command&)>;
+    /// When a verb may run.
+    enum class When {
+        Dialog,   ///< in the dialog, not while the address-book picker runs modally
+        Picker,   ///< only while the address-book picker runs modally
+        Anytime,  ///< in the dialog and inside the picker
+    };
+    /// What a verb needs before it runs.
+    enum class Needs {
+        Nothing,
+        Panel,  ///< a panel made by open
+        View,   ///< a panel whose view was asked for
+    };
+    /// One verb of the script language; the table of them drives dispatch, usage errors and --help.
+    struct Verb {
+        const char* verb;
+        const char* arguments;  ///< the argument forms, " | " between alternatives; "" when it takes none
+        When when;
+        Needs needs;
+        void (ScriptRunner::*handler)(const Command&);
+        const char* help;  ///< one line for --help
+    };
 
+    /// Every verb, in the order --help lists them.
+    static const std::vector<Verb>& verbs() {
+        static const std::vector<Verb> table = {
+            // The dialog's calls of the panel.
+            {"open", "[TYPE]", When::Dialog, Needs::Nothing, &ScriptRunner::cmdOpen,
+             "lets the plug-in make its panels for TYPE (default: the Print dialog) and takes the first"},
+            {"view", "", When::Dialog, Needs::Panel, &ScriptRunner::cmdView, "asks the panel for its view"},
+            {"show", "", When::Dialog, Needs::Panel, &ScriptRunner::cmdShow, "shows the panel"},
+            {"hide", "", When::Dialog, Needs::Panel, &ScriptRunner::cmdHide, "asks whether the panel may hide"},
+            {"name", "", When::Dialog, Needs::Panel, &ScriptRunner::cmdName, "the panel's name"},
+            {"kind", "", When::Dialog, Needs::Panel, &ScriptRunner::cmdKind, "the panel's kind"},
+            {"options", "", When::Dialog, Needs::Panel, &ScriptRunner::cmdOptions, "the PPD options the panel handles"},
+            {"summary", "", When::Dialog, Needs::Panel, &ScriptRunner::cmdSummary, "the panel's summary"},
+            {"destroy", "", When::Dialog, Needs::Panel, &ScriptRunner::cmdDestroy,
+             "lets the panel go and tells whether nothing holds it"},
+            {"save", "", When::Dialog, Needs::Panel, &ScriptRunner::cmdSave,
+             "the panel saves its values into the print settings"},
+            {"restore", "", When::Dialog, Needs::Panel, &ScriptRunner::cmdRestore,
+             "the panel restores its values from the print settings"},
+            {"print", "", When::Dialog, Needs::Panel, &ScriptRunner::cmdPrint, "asks whether the job may print"},
+            // What the person does.
+            {"output", "N", When::Dialog, Needs::View, &ScriptRunner::cmdOutput, "picks item N of the output popup"},
+            {"type", "number|verify TEXT", When::Dialog, Needs::View, &ScriptRunner::cmdType,
+             "types TEXT into a field, one character at a time"},
+            {"paste", "number|verify TEXT", When::Dialog, Needs::View, &ScriptRunner::cmdPaste,
+             "pastes TEXT into a field at once"},
+            {"erase", "number|verify [N]", When::Dialog, Needs::View, &ScriptRunner::cmdErase,
+             "erases N characters before the cursor (default: all of the field)"},
+            {"add", "", When::Dialog, Needs::View, &ScriptRunner::cmdAdd, "clicks Add"},
+            {"select", "ROW...", When::Dialog, Needs::View, &ScriptRunner::cmdSelect,
+             "selects these rows of the destination list"},
+            {"delete", "", When::Dialog, Needs::View, &ScriptRunner::cmdDelete, "clicks Delete"},
+            {"click-list", "", When::Dialog, Needs::View, &ScriptRunner::cmdClickList,
+             "clicks the destination list on its selection"},
+            {"dialrestrict", "", When::Dialog, Needs::View, &ScriptRunner::cmdDialRestrict,
+             "clicks the dial restriction box"},
+            {"addressbook", "", When::Dialog, Needs::View, &ScriptRunner::cmdAddressBook,
+             "clicks Address Book (opens the picker)"},
+            // The address-book picker.
+            {"pick", "PERSON [VALUE] | none", When::Picker, Needs::Nothing, &ScriptRunner::cmdPick,
+             "selects a person (and one of their numbers) in the picker, or nothing"},
+            {"to", "", When::Picker, Needs::Nothing, &ScriptRunner::cmdTo, "clicks the picker's To button"},
+            {"close", "", When::Picker, Needs::Nothing, &ScriptRunner::cmdClose, "closes the picker"},
+            // The rest of the print path.
+            {"paper", "NAME | W H [NAME]", When::Dialog, Needs::Nothing, &ScriptRunner::cmdPaper,
+             "changes the paper to a PPD page size, or to W x H points"},
+            {"host", "accept|refuse|ppd", When::Anytime, Needs::Nothing, &ScriptRunner::cmdHost,
+             "how the host answers PPD changes: accept all, refuse all, or as the PPD's constraints say"},
+            {"mark", "OPTION CHOICE", When::Dialog, Needs::Panel, &ScriptRunner::cmdMark,
+             "another panel marks a PPD choice"},
+            {"set", "KEY JSON", When::Anytime, Needs::Nothing, &ScriptRunner::cmdSet,
+             "writes a string or a list of strings into the print settings"},
+            {"state", "", When::Anytime, Needs::Panel, &ScriptRunner::cmdState, "the panel's state"},
+            {"settings", "", When::Anytime, Needs::Nothing, &ScriptRunner::cmdSettings, "the print settings"},
+        };
+        return table;
+    }
+
+    /// The verb's row; none for an unknown verb.
+    static const Verb* findVerb(const std::string& verb) {
+        for (const auto& row : verbs())
+            if (verb == row.verb) return &row;
+        return nullptr;
+    }
+
+private:
     void dispatch(const Command& c, const std::shared_ptr<NSWindow>& modal) {
-        static const std::set<std::string> modalVerbs = {"pick", "to", "close"};
-        static const std::set<std::string> anytimeVerbs = {"state", "settings", "set", "host"};
-        const auto& table = handlers();
-        auto it = table.find(c.verb);
-        if (it == table.end()) {
+        const Verb* row = findVerb(c.verb);
+        if (!row) {
             out_.error("unknown command: " + c.verb, c.line);
             return;
         }
-        if (modalVerbs.count(c.verb)) {
+        if (row->when == When::Picker) {
             if (!modal) {
                 out_.error(c.verb + ": no address-book picker is open", c.line);
                 return;
             }
             modal_ = modal;
-        } else if (modal && !anytimeVerbs.count(c.verb)) {
+        } else if (modal && row->when != When::Anytime) {
             out_.error(c.verb + ": not possible while the address-book picker is open", c.line);
             return;
         }
-        it->second(c);
-    }
-
-    const std::map<std::string, Handler>& handlers() {
-        if (!handlers_.empty()) return handlers_;
-        auto bind = [this](void (ScriptRunner::*member)(const Command&)) {
-            return [this, member](const Command& c) { (this->*member)(c); };
-        };
-        handlers_ = {
-            {"open", bind(&ScriptRunner::cmdOpen)},
-            {"view", bind(&ScriptRunner::cmdView)},
-            {"show", bind(&ScriptRunner::cmdShow)},
-            {"hide", bind(&ScriptRunner::cmdHide)},
-            {"name", bind(&ScriptRunner::cmdName)},
-            {"kind", bind(&ScriptRunner::cmdKind)},
-            {"options", bind(&ScriptRunner::cmdOptions)},
-            {"summary", bind(&ScriptRunner::cmdSummary)},
-            {"destroy", bind(&ScriptRunner::cmdDestroy)},
-            {"save", bind(&ScriptRunner::cmdSave)},
-            {"restore", bind(&ScriptRunner::cmdRestore)},
-            {"print", bind(&ScriptRunner::cmdPrint)},
-            {"output", bind(&ScriptRunner::cmdOutput)},
-            {"type", bind(&ScriptRunner::cmdType)},
-            {"paste", bind(&ScriptRunner::cmdPaste)},
-            {"erase", bind(&ScriptRunner::cmdErase)},
-            {"add", bind(&ScriptRunner::cmdAdd)},
-            {"select", bind(&ScriptRunner::cmdSelect)},
-            {"delete", bind(&ScriptRunner::cmdDelete)},
-            {"click-list", bind(&ScriptRunner::cmdClickList)},
-            {"dialrestrict", bind(&ScriptRunner::cmdDialRestrict)},
-            {"addressbook", bind(&ScriptRunner::cmdAddressBook)},
-            {"pick", bind(&ScriptRunner::cmdPick)},
-            {"to", bind(&ScriptRunner::cmdTo)},
-            {"close", bind(&ScriptRunner::cmdClose)},
-            {"paper", bind(&ScriptRunner::cmdPaper)},
-            {"host", bind(&ScriptRunner::cmdHost)},
-            {"mark", bind(&ScriptRunner::cmdMark)},
-            {"set", bind(&ScriptRunner::cmdSet)},
-            {"state", bind(&ScriptRunner::cmdState)},
-            {"settings", bind(&ScriptRunner::cmdSettings)},
-        };
-        return handlers_;
+        // A verb without arguments is checked here; the others check theirs with accepted() once parsed.
+        if (!*row->arguments && !accepted(c, !c.rest)) return;
+        (this->*(row->handler))(c);
     }
 
     // ---- checks shared by the commands ----
 
-    bool usage(const Command& c, bool ok, const std::string& form) {
-        if (!ok) out_.error("usage: " + form, c.line);
-        return ok;
+    /// The usage forms of `verb` as its row gives them: "paper NAME | paper W H [NAME]".
+    static std::string usageForms(const Verb& row) {
+        std::string forms;
+        std::string arguments = row.arguments;
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t bar = arguments.find(" | ", start);
+            std::string form = arguments.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            forms += (forms.empty() ? "" : " | ") + std::string(row.verb) + (form.empty() ? "" : " " + form);
+            if (bar == std::string::npos) return forms;
+            start = bar + 3;
+        }
     }
-    bool noArguments(const Command& c) { return usage(c, !c.rest, c.verb); }
-    bool needPanel(const Command& c) {
-        if (panel_) return true;
-        out_.error(c.verb + ": no panel (open one first)", c.line);
-        return false;
-    }
-    bool needView(const Command& c) {
-        if (!needPanel(c)) return false;
-        if (viewLoaded_) return true;
+    /// Whether the command may run: its arguments are `argumentsOk` (else a usage error naming the verb's forms)
+    /// and what its row needs is there (else an error telling what is missing).
+    bool accepted(const Command& c, bool argumentsOk) {
+        const Verb* row = findVerb(c.verb);
+        if (!row) return false;
+        if (!argumentsOk) {
+            out_.error("usage: " + usageForms(*row), c.line);
+            return false;
+        }
+        if (row->needs == Needs::Nothing) return true;
+        if (!panel_) {
+            out_.error(c.verb + ": no panel (open one first)", c.line);
+            return false;
+        }
+        if (row->needs == Needs::Panel || viewLoaded_) return true;
         out_.error(c.verb + ": the panel has no view yet (ask for it with view first)", c.line);
         return false;
     }
@@ -300,8 +358,7 @@ private:
         out_.line(j);
     }
 
-    void cmdView(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
+    void cmdView(const Command&) {
         auto view = panel_->panelView();
         if (view && (!window_ || window_->contentView() != view)) {
             window_ = std::make_shared<NSWindow>();
@@ -320,8 +377,7 @@ private:
         out_.line(j);
     }
 
-    void cmdShow(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
+    void cmdShow(const Command&) {
         panel_->willShow();
         out_.line(answer("show"));
     }
@@ -332,51 +388,36 @@ private:
         out_.line(j);
     }
 
-    void cmdHide(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
+    void cmdHide(const Command&) {
         bool result = panel_->shouldHide();
         answerResult("hide", result);
     }
-    void cmdName(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
-        answerResult("name", panel_->panelName());
-    }
-    void cmdKind(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
-        answerResult("kind", panel_->panelKind());
-    }
-    void cmdOptions(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
-        answerResult("options", panel_->supportedPPDOptionKeys());
-    }
-    void cmdSummary(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
+    void cmdName(const Command&) { answerResult("name", panel_->panelName()); }
+    void cmdKind(const Command&) { answerResult("kind", panel_->panelKind()); }
+    void cmdOptions(const Command&) { answerResult("options", panel_->supportedPPDOptionKeys()); }
+    void cmdSummary(const Command&) {
         HostJSON result = HostJSON::object();
         for (const auto& [title, value] : panel_->summaryInfo()) result[title] = value;
         answerResult("summary", result);
     }
-    void cmdDestroy(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
+    void cmdDestroy(const Command&) {
         std::weak_ptr<PDEPanel> watched = panel_;
         destroyPanel();
         HostJSON j = answer("destroy");
         j["released"] = watched.expired();
         out_.line(j);
     }
-    void cmdSave(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
+    void cmdSave(const Command&) {
         std::shared_ptr<NSError> error;
         bool result = panel_->saveValuesAndReturnError(&error);
         answerResult("save", result);
     }
-    void cmdRestore(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
+    void cmdRestore(const Command&) {
         std::shared_ptr<NSError> error;
         bool result = panel_->restoreValuesAndReturnError(&error);
         answerResult("restore", result);
     }
-    void cmdPrint(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
+    void cmdPrint(const Command&) {
         bool result = panel_->shouldPrint();
         answerResult("print", result);
     }
@@ -386,14 +427,14 @@ private:
     void cmdOutput(const Command& c) {
         auto words = c.words();
         std::optional<long> index = words.size() == 1 ? parseIndex(words[0]) : std::nullopt;
-        if (!usage(c, index.has_value(), "output N") || !needView(c)) return;
+        if (!accepted(c, index.has_value())) return;
         auto popup = control<NSPopUpButton>(c, "outputPopup");
         if (popup) taken("output", popup->userSelectItemAtIndex(*index));
     }
 
     void cmdType(const Command& c) {
         auto [which, text] = c.wordAndText();
-        if (!usage(c, which == "number" || which == "verify", "type number|verify TEXT") || !needView(c)) return;
+        if (!accepted(c, which == "number" || which == "verify")) return;
         auto f = field(c, which);
         if (!f) return;
         bool all = true;
@@ -403,7 +444,7 @@ private:
 
     void cmdPaste(const Command& c) {
         auto [which, text] = c.wordAndText();
-        if (!usage(c, which == "number" || which == "verify", "paste number|verify TEXT") || !needView(c)) return;
+        if (!accepted(c, which == "number" || which == "verify")) return;
         auto f = field(c, which);
         if (f) taken("paste", f->userReplaceCharacters(f->userSelection(), text));
     }
@@ -416,7 +457,7 @@ private:
             count = parseIndex(words[1]);
             ok = count.has_value();
         }
-        if (!usage(c, ok, "erase number|verify [N]") || !needView(c)) return;
+        if (!accepted(c, ok)) return;
         auto f = field(c, words[0]);
         if (!f) return;
         std::u16string units = NSStringToUTF16(f->stringValue());
@@ -442,7 +483,6 @@ private:
     }
 
     void cmdAdd(const Command& c) {
-        if (!noArguments(c) || !needView(c)) return;
         if (auto button = control<NSButton>(c, "addButton")) taken("add", button->userClick());
     }
 
@@ -457,17 +497,15 @@ private:
             else
                 rows.push_back(static_cast<std::size_t>(*row));
         }
-        if (!usage(c, ok, "select ROW...") || !needView(c)) return;
+        if (!accepted(c, ok)) return;
         if (auto table = control<NSTableView>(c, "tabelView")) taken("select", table->userSelectRows(rows));
     }
 
     void cmdDelete(const Command& c) {
-        if (!noArguments(c) || !needView(c)) return;
         if (auto button = control<NSButton>(c, "deleteButton")) taken("delete", button->userClick());
     }
 
     void cmdClickList(const Command& c) {
-        if (!noArguments(c) || !needView(c)) return;
         auto table = control<NSTableView>(c, "tabelView");
         if (!table) return;
         std::vector<std::size_t> rows;
@@ -477,12 +515,10 @@ private:
     }
 
     void cmdDialRestrict(const Command& c) {
-        if (!noArguments(c) || !needView(c)) return;
         if (auto button = control<NSButton>(c, "dialstrictButton")) taken("dialrestrict", button->userClick());
     }
 
     void cmdAddressBook(const Command& c) {
-        if (!noArguments(c) || !needView(c)) return;
         // The picker shows the shared address book; what could not be read of it is said once, on stderr.
         if (!contactsReported_) {
             contactsReported_ = true;
@@ -500,7 +536,7 @@ private:
         std::optional<long> person = !none && !words.empty() ? parseIndex(words[0]) : std::nullopt;
         std::optional<long> value = words.size() == 2 ? parseIndex(words[1]) : std::nullopt;
         bool ok = none || (person && (words.size() == 1 || (words.size() == 2 && value)));
-        if (!usage(c, ok, "pick PERSON [VALUE] | pick none")) return;
+        if (!accepted(c, ok)) return;
         id controller = pickerController();
         KVValue v = controller ? controller->valueForKey("peoplePickerView") : KVValue{};
         auto object = std::get_if<id>(&v);
@@ -515,8 +551,7 @@ private:
               none ? picker->userSelectNone() : picker->userSelect(static_cast<std::size_t>(*person), valueIndex));
     }
 
-    void cmdTo(const Command& c) {
-        if (!noArguments(c)) return;
+    void cmdTo(const Command&) {
         id controller = pickerController();
         KVValue v = controller ? controller->valueForKey("addButton") : KVValue{};
         auto object = std::get_if<id>(&v);
@@ -528,8 +563,7 @@ private:
         taken("to", button->userClick());
     }
 
-    void cmdClose(const Command& c) {
-        if (!noArguments(c)) return;
+    void cmdClose(const Command&) {
         auto window = modal_.lock();
         if (window) {
             window->close();
@@ -552,7 +586,7 @@ private:
             std::optional<double> w = words.size() >= 2 ? parseNumber(words[0]) : std::nullopt;
             std::optional<double> h = words.size() >= 2 ? parseNumber(words[1]) : std::nullopt;
             bool ok = w && h && words.size() <= 3 && (words.size() == 2 || !words[2].empty());
-            if (!usage(c, ok, "paper NAME | paper W H [NAME]")) return;
+            if (!accepted(c, ok)) return;
             host_->setPaper(*w, *h, words.size() == 3 ? std::optional<std::string>(words[2]) : std::nullopt);
         }
         NSNotificationCenter::defaultCenter().postNotificationName(kPaperChangeNotification, nullptr);
@@ -564,16 +598,14 @@ private:
         static const std::map<std::string, HostChoiceMode> modes = {
             {"accept", HostChoiceMode::Accept}, {"refuse", HostChoiceMode::Refuse}, {"ppd", HostChoiceMode::PPD}};
         auto it = words.size() == 1 ? modes.find(words[0]) : modes.end();
-        if (!usage(c, it != modes.end(), "host accept|refuse|ppd")) return;
+        if (!accepted(c, it != modes.end())) return;
         host_->setChoiceMode(it->second);
         out_.line(answer("host"));
     }
 
     void cmdMark(const Command& c) {
         auto words = c.words();
-        if (!usage(c, words.size() == 2 && !words[0].empty() && !words[1].empty(), "mark OPTION CHOICE") ||
-            !needPanel(c))
-            return;
+        if (!accepted(c, words.size() == 2 && !words[0].empty() && !words[1].empty())) return;
         bool marked = ppd_.mark(words[0], words[1]).known;
         panel_->PPDOptionKeyValueDidChange(words[0], words[1]);
         HostJSON j = answer("mark");
@@ -583,7 +615,7 @@ private:
 
     void cmdSet(const Command& c) {
         auto [key, text] = c.wordAndText();
-        if (!usage(c, !key.empty() && !text.empty(), "set KEY JSON")) return;
+        if (!accepted(c, !key.empty() && !text.empty())) return;
         auto value = nlohmann::json::parse(text, nullptr, false);
         std::optional<PMValue> stored;
         if (value.is_string()) {
@@ -611,15 +643,13 @@ private:
         out_.line(answer("set"));
     }
 
-    void cmdState(const Command& c) {
-        if (!noArguments(c) || !needPanel(c)) return;
+    void cmdState(const Command&) {
         HostJSON j = answer("state");
         state_.describe(panel_, viewLoaded_, j);
         out_.line(j);
     }
 
-    void cmdSettings(const Command& c) {
-        if (!noArguments(c)) return;
+    void cmdSettings(const Command&) {
         HostJSON values = HostJSON::object();
         for (const auto& [key, value] : host_->jobSettings()->values()) {
             if (auto s = std::get_if<std::string>(&value))
@@ -632,7 +662,7 @@ private:
         out_.line(j);
     }
 
-    HostOutput& out_;
+    HostLineWriter& out_;
     std::shared_ptr<PrintDialogHost> host_;
     std::shared_ptr<PDEPlugIn> plugIn_;
     HostPPD& ppd_;
@@ -646,13 +676,7 @@ private:
     bool viewLoaded_ = false;
     std::weak_ptr<NSWindow> modal_;
     HostStateReader state_;
-    std::map<std::string, Handler> handlers_;
 };
-
-bool takesValue(const std::string& option) {
-    return option == "--ppd" || option == "--bundle" || option == "--settings" || option == "--out" ||
-           option == "--paper" || option == "--contacts";
-}
 
 }  // namespace
 
@@ -663,48 +687,56 @@ HostRunOptions HostDefaultRunOptions() {
     return options;
 }
 
+const HostOptionTable<HostRunOptions>& HostRunOptionTable() {
+    static const HostOptionTable<HostRunOptions> table = [] {
+        HostOptionTable<HostRunOptions> rows = HostInputOptionRows<HostRunOptions>(false);
+        HostOptionTable<HostRunOptions> more = {
+            {"--out", "FILE", false, "write the print settings there at the end",
+             [](HostRunOptions& o, const std::string& v) { o.outPath = v; }},
+            {"--paper", "NAME", false, "the initial PageSize keyword of the PPD",
+             [](HostRunOptions& o, const std::string& v) { o.paper = v; }},
+            {"--contacts", "FILE", false, "the address book (vCard file) of the picker",
+             [](HostRunOptions& o, const std::string& v) { o.contactsPath = v; }},
+            {"--no-print-settings", nullptr, false, "the host offers no print settings",
+             [](HostRunOptions& o, const std::string&) { o.capabilities.printSettings = false; }},
+            {"--no-page-format", nullptr, false, "the host offers no page format",
+             [](HostRunOptions& o, const std::string&) { o.capabilities.pageFormat = false; }},
+            {"--no-constraint-handling", nullptr, false, "the host offers no PPD-change requests",
+             [](HostRunOptions& o, const std::string&) { o.capabilities.constraintHandling = false; }},
+        };
+        rows.insert(rows.end(), more.begin(), more.end());
+        return rows;
+    }();
+    return table;
+}
+
 bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* options, std::string* error) {
     if (!options) return false;
-    auto fail = [&](const std::string& message) {
-        if (error) *error = message;
-        return false;
+    auto script = [options](const std::string& word, std::string* message) {
+        if (options->scriptPath) {
+            *message = "only one script can be run, got " + *options->scriptPath + " and " + word;
+            return false;
+        }
+        options->scriptPath = word;
+        return true;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string message;
-        std::optional<HostOption> option = HostReadOption(args, &i, takesValue, &message);
-        if (!option) return fail(message);
-        const std::string& arg = option->name;
-        const std::optional<std::string>& value = option->value;
-        if (takesValue(arg)) {
-            if (arg == "--ppd")
-                options->ppdPath = *value;
-            else if (arg == "--bundle")
-                options->bundlePath = *value;
-            else if (arg == "--settings")
-                options->settingsPath = *value;
-            else if (arg == "--out")
-                options->outPath = *value;
-            else if (arg == "--paper")
-                options->paper = *value;
-            else
-                options->contactsPath = *value;
-        } else if (value) {
-            return fail("option " + arg + " takes no value");
-        } else if (arg == "--no-print-settings") {
-            options->capabilities.printSettings = false;
-        } else if (arg == "--no-page-format") {
-            options->capabilities.pageFormat = false;
-        } else if (arg == "--no-constraint-handling") {
-            options->capabilities.constraintHandling = false;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return fail("unknown option " + arg);
-        } else if (options->scriptPath) {
-            return fail("only one script can be run, got " + *options->scriptPath + " and " + arg);
-        } else {
-            options->scriptPath = arg;
+    return HostParseOptions(HostRunOptionTable(), args, options, script, error);
+}
+
+void HostWriteScriptHelp(std::ostream& out) {
+    std::size_t width = 0;
+    for (const auto& row : ScriptRunner::verbs())
+        width = std::max(width, std::string(row.verb).size() + 1 + std::string(row.arguments).size());
+    const char* heading[] = {"commands:\n", "commands while the address-book picker runs:\n",
+                             "commands at any time, also inside the picker:\n"};
+    for (auto when : {ScriptRunner::When::Dialog, ScriptRunner::When::Picker, ScriptRunner::When::Anytime}) {
+        out << heading[static_cast<int>(when)];
+        for (const auto& row : ScriptRunner::verbs()) {
+            if (row.when != when) continue;
+            std::string form = std::string(row.verb) + (*row.arguments ? std::string(" ") + row.arguments : "");
+            out << "  " << form << std::string(width + 2 - form.size(), ' ') << row.help << "\n";
         }
     }
-    return true;
 }
 
 int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err) {
@@ -736,7 +768,7 @@ int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostr
         if (!report.message.empty()) err << "pdehost: " << report.message << "\n";
     }
 
-    HostOutput output(out);
+    HostLineWriter output(out);
     auto host = std::make_shared<PrintDialogHost>(ppd.get(), settings, options.capabilities, &output);
     if (options.paper && !host->setPaperFromPPD(*options.paper)) {
         err << "pdehost: " << options.ppdPath << ": has no page size " << *options.paper << "\n";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/HostCallback.h"
+#include "host/HostOptions.h"
 
 /// What `pdehost run` was asked to do.
 struct HostRunOptions {
@@ -24,9 +25,15 @@ struct HostRunOptions {
 /// The default PPD and bundle built into the host.
 HostRunOptions HostDefaultRunOptions();
 
+/// The options of `run`, in the order --help lists them.
+const HostOptionTable<HostRunOptions>& HostRunOptionTable();
+
 /// Parses the arguments after `run`; later options replace earlier ones. False with a message in `*error` for an
 /// unknown option, an option without its value, or a second script.
 bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* options, std::string* error);
+
+/// Writes the script's verbs, one help line each, grouped by when they may run.
+void HostWriteScriptHelp(std::ostream& out);
 
 /// Runs the scripted dialog: answers on `out`, messages on `err`. Returns 1 when the PPD, the bundle, the
 /// settings file, the address book, the script or the --out file cannot be read or written (message naming the

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostOutput.h"
+#include "host/HostLineWriter.h"
 #include "platform/NSObject.h"
 
 /// A readable field as JSON: absent null, objects by class name, strings, lists, numbers and booleans as they are.

@@ -10,9 +10,9 @@
 /// JSON objects that keep their keys in the order they were written.
 using HostJSON = nlohmann::ordered_json;
 
-class HostOutput {
+class HostLineWriter {
 public:
-    explicit HostOutput(std::ostream& out) : out_(out) {}
+    explicit HostLineWriter(std::ostream& out) : out_(out) {}
 
     /// Writes `value` as one line (no spaces; invalid UTF-8 in strings replaced) and flushes.
     void line(const HostJSON& value);

@@ -63,7 +63,7 @@ void expectFaxControls(const json& state, bool on, const std::string& context) {
 
 json popupOf(const json& state) { return state["controls"]["outputPopup"]; }
 
-TEST(HostOutput, SwitchToFaxIsMarkedAndEnablesTheFaxControls) {
+TEST(HostPopup, SwitchToFaxIsMarkedAndEnablesTheFaxControls) {
     auto s = run(kOpen + "state\noutput 1\nstate\nsummary\n", "SendFaxSample.ppd");
     ASSERT_EQ(s.size(), kOpened + 4);
     const json& before = s[kOpened].answer;
@@ -85,7 +85,7 @@ TEST(HostOutput, SwitchToFaxIsMarkedAndEnablesTheFaxControls) {
     EXPECT_EQ(s[kOpened + 3].answer["result"].size(), 1u);
 }
 
-TEST(HostOutput, ConstrainedSwitchIsRefusedNamingTheConflict) {
+TEST(HostPopup, ConstrainedSwitchIsRefusedNamingTheConflict) {
     auto s = run(kOpen + "output 1\nstate\nmark MediaType Plain\noutput 1\nstate\n", "SendFaxConstrained.ppd");
     ASSERT_EQ(s.size(), kOpened + 5);
     const Step& refused = s[kOpened];
@@ -108,7 +108,7 @@ TEST(HostOutput, ConstrainedSwitchIsRefusedNamingTheConflict) {
     expectFaxControls(s[kOpened + 4].answer, true, "fax after the media change");
 }
 
-TEST(HostOutput, RefusingHostKeepsTheLastAcceptedOutput) {
+TEST(HostPopup, RefusingHostKeepsTheLastAcceptedOutput) {
     auto s = run(kOpen + "output 1\nhost refuse\noutput 0\nstate\n", "SendFaxSample.ppd");
     ASSERT_EQ(s.size(), kOpened + 4);
     ASSERT_EQ(s[kOpened + 2].hostLines.size(), 1u);
@@ -119,7 +119,7 @@ TEST(HostOutput, RefusingHostKeepsTheLastAcceptedOutput) {
     expectFaxControls(state, true, "still fax");
 }
 
-TEST(HostOutput, PaperChangeWhileFaxIsChosenWarnsAtOnce) {
+TEST(HostPopup, PaperChangeWhileFaxIsChosenWarnsAtOnce) {
     auto s = run(kOpen + "output 1\npaper Tabloid\npaper Legal\npaper 613 792\nstate\n", "SendFaxSample.ppd");
     ASSERT_EQ(s.size(), kOpened + 5);
     ASSERT_EQ(s[kOpened + 1].alerts.size(), 1u) << "Tabloid on a standard model";
@@ -132,7 +132,7 @@ TEST(HostOutput, PaperChangeWhileFaxIsChosenWarnsAtOnce) {
     EXPECT_EQ(state["panel"]["paperFlag"], 1);
 }
 
-TEST(HostOutput, PaperChangeOnPrinterIsSilentButRefusesTheNextSwitch) {
+TEST(HostPopup, PaperChangeOnPrinterIsSilentButRefusesTheNextSwitch) {
     auto s = run(kOpen + "paper Tabloid\noutput 1\nstate\n", "SendFaxSample.ppd");
     ASSERT_EQ(s.size(), kOpened + 3);
     EXPECT_TRUE(s[kOpened].alerts.empty());
@@ -144,7 +144,7 @@ TEST(HostOutput, PaperChangeOnPrinterIsSilentButRefusesTheNextSwitch) {
     expectFaxControls(state, false, "sent back to the printer");
 }
 
-TEST(HostOutput, A3InkModelRefusesFullBleedAndOversizePaper) {
+TEST(HostPopup, A3InkModelRefusesFullBleedAndOversizePaper) {
     auto s =
         run(kOpen + "output 1\npaper QvA3\npaper A3.Fullbleed\npaper Tabloid\npaper 843 1191\n", "SendFaxA3Ink.ppd");
     ASSERT_EQ(s.size(), kOpened + 5);
@@ -156,7 +156,7 @@ TEST(HostOutput, A3InkModelRefusesFullBleedAndOversizePaper) {
     EXPECT_EQ(s[kOpened + 4].alerts[0]["sub"], "PaperSizeA3Alert");
 }
 
-TEST(HostOutput, FaxOnlyPrinterOffersOnlyFax) {
+TEST(HostPopup, FaxOnlyPrinterOffersOnlyFax) {
     auto s = run(kOpen + "state\n", "SendFaxOnly.ppd");
     ASSERT_EQ(s.size(), kOpened + 1);
     const json& state = s[kOpened].answer;
@@ -168,7 +168,7 @@ TEST(HostOutput, FaxOnlyPrinterOffersOnlyFax) {
     expectFaxControls(state, true, "fax only");
 }
 
-TEST(HostOutput, OneChoiceFaxItemSubmitsNothing) {
+TEST(HostPopup, OneChoiceFaxItemSubmitsNothing) {
     auto s = run(kOpen + "output 1\nstate\n", "SendFaxOneChoice.ppd");
     ASSERT_EQ(s.size(), kOpened + 2);
     EXPECT_TRUE(s[kOpened].hostLines.empty()) << "nothing reached the host";
@@ -179,14 +179,14 @@ TEST(HostOutput, OneChoiceFaxItemSubmitsNothing) {
     expectFaxControls(state, false, "back on the printer");
 }
 
-TEST(HostOutput, ThreeChoicesKeepTwoItems) {
+TEST(HostPopup, ThreeChoicesKeepTwoItems) {
     auto s = run(kOpen + "state\noutput 1\nstate\n", "SendFaxThreeChoices.ppd");
     ASSERT_EQ(s.size(), kOpened + 3);
     EXPECT_EQ(popupOf(s[kOpened].answer)["items"].size(), 2u);
     EXPECT_EQ(s[kOpened + 2].answer["panel"]["outputBin"], 1);
 }
 
-TEST(HostOutput, MarkByAnotherPanelMovesOutputBinAndThePopupOnTheNextShow) {
+TEST(HostPopup, MarkByAnotherPanelMovesOutputBinAndThePopupOnTheNextShow) {
     auto s = run(kOpen + "mark QVOutput FAX\nstate\nhide\nshow\nstate\n", "SendFaxSample.ppd");
     ASSERT_EQ(s.size(), kOpened + 5);
     const json& marked = s[kOpened + 1].answer;

@@ -1,12 +1,12 @@
 // Writes the host's JSON Lines and remembers failures for the exit status.
-#include "host/HostOutput.h"
+#include "host/HostLineWriter.h"
 
-void HostOutput::line(const HostJSON& value) {
+void HostLineWriter::line(const HostJSON& value) {
     out_ << value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
     out_.flush();
 }
 
-void HostOutput::error(const std::string& text, int lineNumber) {
+void HostLineWriter::error(const std::string& text, int lineNumber) {
     HostJSON j;
     j["error"] = text;
     j["line"] = lineNumber;
@@ -14,7 +14,7 @@ void HostOutput::error(const std::string& text, int lineNumber) {
     failed_ = true;
 }
 
-void HostOutput::notAvailable(const std::string& verb) {
+void HostLineWriter::notAvailable(const std::string& verb) {
     HostJSON j;
     j["cmd"] = verb;
     j["error"] = "not available";

@@ -1,0 +1,87 @@
+// The table of pdehost's commands and the dispatch of its command line.
+#include "host/HostCommands.h"
+
+#include <istream>
+#include <ostream>
+
+#include "host/HostInspect.h"
+#include "host/HostScript.h"
+
+namespace {
+
+int runCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    HostRunOptions options = HostDefaultRunOptions();
+    std::string error;
+    if (!HostParseRunOptions(args, &options, &error)) {
+        err << "pdehost run: " << error << "\n";
+        HostWriteUsage(err, true);
+        return 1;
+    }
+    return HostRunScript(options, in, out, err);
+}
+
+int inspectCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out, std::ostream& err) {
+    HostInspectOptions options;
+    options.bundlePath = HostDefaultRunOptions().bundlePath;
+    std::string error;
+    if (!HostParseInspectOptions(args, &options, &error)) {
+        err << "pdehost inspect: " << error << "\n";
+        HostWriteUsage(err, true);
+        return 1;
+    }
+    return HostInspect(options, out, err);
+}
+
+void runDetails(std::ostream& out) {
+    HostWriteOptionHelp(HostRunOptionTable(), out);
+    HostWriteScriptHelp(out);
+    out << "exit status: 0 done, 1 a file could not be read or written, 2 a script line failed\n";
+}
+
+}  // namespace
+
+const std::vector<HostCommand>& HostCommands() {
+    static const std::vector<HostCommand> table = {
+        {"run", "[OPTIONS] [SCRIPT]",
+         "a scripted Print dialog. SCRIPT (standard input when absent or \"-\") holds one command per line;\n"
+         "each is answered by one JSON line on standard output, alerts by lines of their own before it.",
+         [] { return HostRequiredOptionsSynopsis(HostRunOptionTable()); }, runDetails, runCommand},
+        {"inspect", "[OPTIONS]", "tells, without changing anything, what the panel would do on that printer.",
+         [] { return HostRequiredOptionsSynopsis(HostInspectOptionTable()); },
+         [](std::ostream& out) { HostWriteOptionHelp(HostInspectOptionTable(), out); }, inspectCommand},
+    };
+    return table;
+}
+
+void HostWriteUsage(std::ostream& out, bool brief) {
+    const char* lead = "usage: ";
+    for (const auto& command : HostCommands()) {
+        out << lead << "pdehost " << command.name << " " << command.required() << command.arguments << "\n";
+        lead = "       ";
+    }
+    out << lead << "pdehost --help\n";
+    if (brief) return;
+    for (const auto& command : HostCommands()) {
+        out << "\n" << command.name << ": " << command.help << "\n";
+        command.writeDetails(out);
+    }
+}
+
+int HostMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        HostWriteUsage(err, true);
+        return 1;
+    }
+    const std::string& name = args.front();
+    bool help = name == "--help" || name == "-h" || name == "help";
+    for (const auto& a : args) help = help || a == "--help";
+    if (help) {
+        HostWriteUsage(out);
+        return 0;
+    }
+    for (const auto& command : HostCommands())
+        if (name == command.name) return command.run({args.begin() + 1, args.end()}, in, out, err);
+    err << "pdehost: unknown command " << name << "\n";
+    HostWriteUsage(err, true);
+    return 1;
+}
