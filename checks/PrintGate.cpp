@@ -2,7 +2,7 @@
 #include <cups/ppd.h>
 
 #include "plugin/SendFaxPDE.h"
-#include "settings/FaxRecordKeys.h"
+#include "settings/FaxRecordAccess.h"
 
 using namespace faxrecord;
 
@@ -31,10 +31,11 @@ bool SendFaxPDE::shouldPrint() {
     return true;
 }
 
-// On a printer with secure printing, locks the output popup (and dims the fax controls) while the reprint key,
-// or when it holds no string the secure-print key, is exactly "ON"; otherwise unlocks it and sets the fax
-// controls for the current output. No attribute, no settings or neither key stored: nothing changes. A stored
-// value that is not a string is never "ON".
+// On a printer with secure printing, locks the output popup (and dims the fax controls) while the deciding key
+// is exactly the string "ON"; otherwise unlocks it and sets the fax controls for the current output. The reprint
+// key decides whenever it holds any value (a value that is not a string is never "ON"); only when nothing is
+// stored under it does the secure-print key decide. No attribute, no settings or neither key stored: nothing
+// changes.
 void SendFaxPDE::SecureStatus() {
     if (!ppd || !ppdFindAttr(ppd, kSecureCodeAttribute, nullptr)) return;
     PMPrintSettings settings = hostPrintSettings(pdePluginCallbackObject);

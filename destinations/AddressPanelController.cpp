@@ -41,21 +41,8 @@ AddressPanelController::AddressPanelController() : NSWindowController("AddressPa
 }
 
 std::optional<std::string> AddressPanelController::fullNameOf(const ABPerson& person) {
-    long long flags = 0;
-    ABValue flagValue = person.valueForProperty(kABPersonFlags);
-    if (const auto* number = std::get_if<long long>(&flagValue)) flags = *number;
-    if ((flags & kABShowAsMask) != 0) return person.stringForProperty(kABOrganizationProperty);
-    const std::string first = person.stringForProperty(kABFirstNameProperty);
-    const std::string last = person.stringForProperty(kABLastNameProperty);
-    switch (flags & kABNameOrderingMask) {
-        case kABFirstNameFirst:
-        case kABDefaultNameOrdering:
-            return first + " " + last;
-        case kABLastNameFirst:
-            return last + " " + first;
-        default:
-            return std::nullopt;
-    }
+    if (person.showsAsOrganisation()) return person.stringForProperty(kABOrganizationProperty);
+    return person.nameInOrder();
 }
 
 // Without a picker, or with nothing selected, the notification carries an empty user info; a composed name and a

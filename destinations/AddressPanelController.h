@@ -12,6 +12,9 @@
 #include "platform/NSView.h"
 #include "platform/NSWindow.h"
 
+/// The notification a pick is sent in: object the controller, user info "FullName" and "Fax Number".
+inline const char* const kQVNGetValueNotification = "QVNGetValue";
+
 class AddressPanelController : public NSWindowController {
 public:
     /// A controller of the window resource "AddressPanelController" from pluginBundle (init); the window is

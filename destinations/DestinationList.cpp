@@ -5,16 +5,13 @@
 #include <string>
 
 #include "destinations/AddressPanelController.h"
+#include "destinations/DestinationChecks.h"
 #include "destinations/NumController.h"
 #include "platform/NSString.h"
 #include "plugin/SendFaxPDE.h"
+#include "settings/FaxRecordAccess.h"
 
 namespace {
-/// The most destinations the add checks take in.
-constexpr std::size_t kMaximumDestinations = 50;
-/// The stored numbers list that stands for "no destinations".
-constexpr const char* kNoDestinationsSentinel = "NULL";
-
 std::size_t contentCount(const std::shared_ptr<NSArrayController>& controller) {
     if (!controller) return 0;
     auto content = controller->content();
@@ -68,7 +65,7 @@ void SendFaxPDE::pushAddButton(const id& /*sender*/) {
 void SendFaxPDE::checkFaxNumber(const std::shared_ptr<NSMutableArray>& list, const std::string& nameKey,
                                 const std::optional<std::string>& faxKey) {
     if (!list || !_numArrayCtrl) return;
-    if (list->size() >= kMaximumDestinations) {
+    if (list->size() >= kFaxMaxDestinations) {
         alertKind("MaxMainAlert", "MaxAlert");
         return;
     }
@@ -137,8 +134,7 @@ void SendFaxPDE::setUpdateToDestination() {
     if (!_numArrayCtrl || !anArrayFax || anArrayFax->empty()) return;
     const std::vector<std::string> numbers = *anArrayFax;
     const std::vector<std::string> names = anArrayName.value_or(std::vector<std::string>{});
-    if (CFStringCompare(numbers.front(), kNoDestinationsSentinel, kCFCompareCaseInsensitive) == kCFCompareEqualTo)
-        return;
+    if (faxrecord::isSentinelElement(numbers.front())) return;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         auto record = std::make_shared<NumController>();
         record->setName(i < names.size() ? names[i] : std::string());

@@ -5,7 +5,7 @@
 
 #include "platform/PDEPlugIn.h"
 #include "plugin/SendFaxPDE.h"
-#include "settings/FaxRecordKeys.h"
+#include "settings/FaxRecordAccess.h"
 
 namespace {
 constexpr float kCollapsedHeight = 307.0f;  ///< panel view height with the verify field hidden

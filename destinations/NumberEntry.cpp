@@ -3,19 +3,10 @@
 #include <cstddef>
 #include <string>
 
+#include "destinations/DestinationChecks.h"
 #include "platform/NSString.h"
 #include "platform/NSWindow.h"
 #include "plugin/SendFaxPDE.h"
-
-namespace {
-/// The most characters (UTF-16 code units) a fax number may hold.
-constexpr std::size_t kMaximumNumberLength = 20;
-
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-/// The six dial symbols; "+" and U+0024 to U+0027 are not among them.
-bool isDialSymbol(char16_t c) { return c == u'#' || c == u'(' || c == u')' || c == u'*' || c == u',' || c == u'-'; }
-}  // namespace
 
 bool maximumLenCheck(const std::optional<std::string>& number) {
     if (!number) return true;
@@ -61,7 +52,7 @@ void SendFaxPDE::controlTextDidChange(const std::shared_ptr<NSNotification>& not
         std::string accepted;
         bool refused = length == 0;
         for (char16_t c : units) {
-            if (!isDigit(c) && !isDialSymbol(c)) {
+            if (!isDialDigit(c) && !isDialSymbol(c)) {
                 refused = true;
                 break;
             }
@@ -90,7 +81,7 @@ bool SendFaxPDE::effectiveNumber(const std::string& number) {
             mstrAddressFaxNum->push_back(static_cast<char>(c));
         } else if (c == u' ') {
             ++blanks;
-        } else if (isDigit(c)) {
+        } else if (isDialDigit(c)) {
             mstrAddressFaxNum->push_back(static_cast<char>(c));
         } else {
             alertKind("InvalidNumMainAlert", "InvalidNumAlert");

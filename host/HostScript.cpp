@@ -27,10 +27,9 @@
 #include "platform/NSView.h"
 #include "platform/NSWindow.h"
 #include "platform/PDEPlugIn.h"
+#include "platform/PMPageFormat.h"
 
 namespace {
-
-const char* const kPaperChangeNotification = "PMPrintDestinationPaperDidChangeNotification";
 
 /// A script line split at its first blank: the verb and, when there was a blank, the rest as it stands.
 struct Command {
@@ -589,7 +588,8 @@ private:
             if (!accepted(c, ok)) return;
             host_->setPaper(*w, *h, words.size() == 3 ? std::optional<std::string>(words[2]) : std::nullopt);
         }
-        NSNotificationCenter::defaultCenter().postNotificationName(kPaperChangeNotification, nullptr);
+        NSNotificationCenter::defaultCenter().postNotificationName(kPMPrintDestinationPaperDidChangeNotification,
+                                                                   nullptr);
         out_.line(answer("paper"));
     }
 

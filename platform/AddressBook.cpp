@@ -99,25 +99,26 @@ ABMultiValue ABPerson::phones() const {
     return {};
 }
 
-std::string ABPerson::displayName() const {
-    const long long bits = flags();
-    const std::string organisation = NSStringByTrimmingWhitespace(stringForProperty(kABOrganizationProperty));
-    if ((bits & kABShowAsMask) != kABShowAsPerson) return organisation;
+bool ABPerson::showsAsOrganisation() const { return (flags() & kABShowAsMask) != kABShowAsPerson; }
+
+std::optional<std::string> ABPerson::nameInOrder() const {
     const std::string first = stringForProperty(kABFirstNameProperty);
     const std::string last = stringForProperty(kABLastNameProperty);
-    std::string name;
-    switch (bits & kABNameOrderingMask) {
+    switch (flags() & kABNameOrderingMask) {
         case kABDefaultNameOrdering:
         case kABFirstNameFirst:
-            name = first + " " + last;
-            break;
+            return first + " " + last;
         case kABLastNameFirst:
-            name = last + " " + first;
-            break;
+            return last + " " + first;
         default:
-            break;
+            return std::nullopt;
     }
-    name = NSStringByTrimmingWhitespace(name);
+}
+
+std::string ABPerson::displayName() const {
+    const std::string organisation = NSStringByTrimmingWhitespace(stringForProperty(kABOrganizationProperty));
+    if (showsAsOrganisation()) return organisation;
+    const std::string name = NSStringByTrimmingWhitespace(nameInOrder().value_or(""));
     return name.empty() ? organisation : name;
 }
 

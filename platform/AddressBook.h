@@ -75,6 +75,13 @@ public:
     /// The phone numbers (kABPhoneProperty); an empty list when the person has none.
     ABMultiValue phones() const;
 
+    /// True when the show-as bits of the flags (any of them) say the person is shown as an organisation.
+    bool showsAsOrganisation() const;
+    /// The first and last name joined by one blank in the order the flags give: "First Last" for the default or
+    /// first-name-first ordering, "Last First" for last-name-first, a missing part counting as ""; nothing for
+    /// any other ordering. Not trimmed.
+    std::optional<std::string> nameInOrder() const;
+
     /// The text a people list shows for this person: the name composed by the flags (organisation when shown as
     /// one; "First Last" or "Last First" by the ordering), trimmed; the organisation when that leaves nothing;
     /// "" when the person has neither.

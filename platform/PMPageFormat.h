@@ -8,6 +8,9 @@
 #include "platform/NSObject.h"
 #include "platform/PMPrintSettings.h"
 
+/// Posted by the print dialog (with no object) when the person picks another paper for the job.
+inline const char* const kPMPrintDestinationPaperDidChangeNotification = "PMPrintDestinationPaperDidChangeNotification";
+
 class PMPaperObject : public NSObject {
 public:
     PMPaperObject(double width, double height, std::optional<std::string> ppdName)

@@ -1,6 +1,7 @@
 // The panel object: construction and its refusal, the view, title, kind, options, show and hide with their
 // observers, the summary, alerts, destruction, and the panel's names for the interface resource and the host.
 #include "plugin/SendFaxPDE.h"
+#include "platform/PMPageFormat.h"
 
 #include <cups/ppd.h>
 
@@ -51,7 +52,8 @@ std::shared_ptr<SendFaxPDE> SendFaxPDE::initWithCallback(const std::shared_ptr<P
     panel->getmodelVersion();
     panel->readPageSetup();
     panel->setDefaults();
-    NSNotificationCenter::defaultCenter().addObserver(panel, "checkPageSizeChange:", kPaperDidChangeNotification);
+    NSNotificationCenter::defaultCenter().addObserver(
+        panel, "checkPageSizeChange:", kPMPrintDestinationPaperDidChangeNotification);
     return panel;
 }
 

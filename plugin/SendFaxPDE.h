@@ -28,8 +28,6 @@ constexpr std::int16_t paperFlagA3SizeError = 4;  ///< A3 ink model, paper too l
 inline const char* const kQVOutputKeyword = "QVOutput";
 inline const char* const kSendFaxPanelKind = "com.quorvel.print.pde.CocoaSendFaxKind";
 inline const char* const kSendFaxNibName = "SendFaxPDE";
-inline const char* const kPaperDidChangeNotification = "PMPrintDestinationPaperDidChangeNotification";
-inline const char* const kQVNGetValueNotification = "QVNGetValue";
 
 class SendFaxPDE : public PDEPanel {
 public:
@@ -138,8 +136,3 @@ private:
     /// The objects the interface resource built, kept while the panel lives.
     std::vector<id> nibObjects_;
 };
-
-/// The 20-character rule: true for an absent number or one of at most 20 UTF-16 code units.
-bool maximumLenCheck(const std::optional<std::string>& number);
-/// True when no record of `list` has the fax number `number` (compared as text); an absent or empty list is true.
-bool sameNumberCheck(const std::shared_ptr<NSMutableArray>& list, const std::optional<std::string>& number);

@@ -2,11 +2,12 @@
 // building and writing with the dialing form, and the record's read/write and counting helpers.
 #include <cstdio>
 
+#include "destinations/DestinationChecks.h"
 #include "destinations/NumController.h"
 #include "platform/NSArrayController.h"
 #include "platform/NSString.h"
 #include "plugin/SendFaxPDE.h"
-#include "settings/FaxRecordKeys.h"
+#include "settings/FaxRecordAccess.h"
 
 namespace faxrecord {
 
@@ -43,6 +44,8 @@ bool isSentinelElement(const std::string& element) {
     return CFStringCompare(element, kFaxSentinel, kCFCompareCaseInsensitive) == kCFCompareEqualTo;
 }
 
+bool isSentinelNumber(const std::string& number) { return number == kFaxSentinel; }
+
 void shapeWorkingLists(std::optional<std::vector<std::string>>& numbers,
                        std::optional<std::vector<std::string>>& names) {
     if (!numbers) return;
@@ -75,19 +78,12 @@ std::optional<DestinationLists> destinationListOf(const std::shared_ptr<NSArrayC
 
 using namespace faxrecord;
 
-namespace {
-
-bool isDialDigit(char c) { return c >= '0' && c <= '9'; }
-bool isDialSymbol(char c) { return c == '#' || c == '(' || c == ')' || c == '*' || c == ',' || c == '-'; }
-
-}  // namespace
-
 // The number test of a fax save: true when `inputString` holds only digits and dial symbols and at least one
 // digit; otherwise one alert, and for a character outside the set the number field shows filterString again.
 static bool passesNumberTest(SendFaxPDE& panel) {
     const std::string text = panel.inputString.value_or("");
     bool sawDigit = false;
-    for (char c : text) {  // a byte of a multi-byte character is never a digit or a symbol, so it fails here
+    for (unsigned char c : text) {  // a byte of a multi-byte character is never a digit or a symbol: it fails
         if (isDialDigit(c)) {
             sawDigit = true;
         } else if (!isDialSymbol(c)) {

@@ -1,7 +1,7 @@
 // Loads the panel's state from the job's print settings: the defaults at creation, the host's restore, the
 // number field's state and the working lists of destinations.
 #include "plugin/SendFaxPDE.h"
-#include "settings/FaxRecordKeys.h"
+#include "settings/FaxRecordAccess.h"
 
 using namespace faxrecord;
 
@@ -41,7 +41,7 @@ bool SendFaxPDE::restoreValuesAndReturnError(std::shared_ptr<NSError>* error) {
 void SendFaxPDE::setTextField() {
     inputString = std::string();
     if (auto stored = readString(hostPrintSettings(pdePluginCallbackObject), kFaxKeyPresetFaxNum)) {
-        if (!stored->empty() && *stored != kFaxSentinel) inputString = *stored;
+        if (!stored->empty() && !isSentinelNumber(*stored)) inputString = *stored;
     }
     filterString = inputString;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "destinations/AddressPanelController.h"
+#include "destinations/DestinationChecks.h"
 #include "platform/NSKeyedArchiver.h"
 #include "platform/NSNotificationCenter.h"
 #include "support/DestinationHelpers.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/FaxRecordKeys.h"
+#include "settings/FaxRecordAccess.h"
 #include "support/ControlledPanel.h"
 #include "support/SettingsFixture.h"
 #include "support/TestPPD.h"

@@ -5,8 +5,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include "destinations/AddressPanelController.h"
 #include "platform/NSException.h"
 #include "platform/NSNotificationCenter.h"
+#include "platform/PMPageFormat.h"
 #include "plugin/SendFaxStrings.h"
 #include "support/ControlledPanel.h"
 #include "support/FakeHost.h"
@@ -240,7 +242,7 @@ TEST(ReadPageSetup, EveryStopLeavesBothSizeBitsClear) {
     for (const auto& row : rows) {
         ControlledPanel p(row.host());
         p.panel->paperFlag = paperFlagSizeError | paperFlagA3SizeError | paperFlagA3Model;  // stale bits
-        centre.addObserver(p.panel, "checkPageSizeChange:", kPaperDidChangeNotification);
+        centre.addObserver(p.panel, "checkPageSizeChange:", kPMPrintDestinationPaperDidChangeNotification);
         centre.addObserver(p.panel, "getvalue:", kQVNGetValueNotification);
 
         p.panel->readPageSetup();
@@ -266,7 +268,8 @@ protected:
     void TearDown() override { NSNotificationCenter::defaultCenter().removeObserver(p.panel.get()); }
     void selectOutput(long index) { p.panel->outputPopup->selectItemAtIndex(index); }
     void observe() {
-        NSNotificationCenter::defaultCenter().addObserver(p.panel, "checkPageSizeChange:", kPaperDidChangeNotification);
+        NSNotificationCenter::defaultCenter().addObserver(
+            p.panel, "checkPageSizeChange:", kPMPrintDestinationPaperDidChangeNotification);
         NSNotificationCenter::defaultCenter().addObserver(p.panel, "getvalue:", kQVNGetValueNotification);
     }
     std::size_t observations() const { return NSNotificationCenter::defaultCenter().observationCount(p.panel.get()); }
@@ -379,7 +382,10 @@ protected:
     void raiseFromWidth(std::function<void()> raise) {
         host->pageFormatValue = std::make_shared<PMPageFormatObject>(std::make_shared<PaperRaising>(std::move(raise)));
     }
-    void post() { NSNotificationCenter::defaultCenter().postNotificationName(kPaperDidChangeNotification, nullptr); }
+    void post() {
+        NSNotificationCenter::defaultCenter().postNotificationName(kPMPrintDestinationPaperDidChangeNotification,
+                                                                   nullptr);
+    }
 
     ScopedPresenter presenter;
     std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>(standardPPD());
@@ -388,7 +394,7 @@ protected:
 
 TEST_F(PaperChangeThroughCentre, PosterSeesNoPlatformExceptionAndLaterChangesAreNotSeen) {
     auto& centre = NSNotificationCenter::defaultCenter();
-    ASSERT_EQ(centre.observationCount(panel.get(), kPaperDidChangeNotification), 1u);
+    ASSERT_EQ(centre.observationCount(panel.get(), kPMPrintDestinationPaperDidChangeNotification), 1u);
     raiseFromWidth([] { NSException::raise(NSInvalidArgumentException, "bad paper"); });
     EXPECT_NO_THROW(post());
     EXPECT_EQ(centre.observationCount(panel.get()), 0u);
@@ -400,7 +406,9 @@ TEST_F(PaperChangeThroughCentre, PosterSeesNoPlatformExceptionAndLaterChangesAre
 TEST_F(PaperChangeThroughCentre, OtherExceptionPassesToThePoster) {
     raiseFromWidth([] { throw std::logic_error("not the platform's"); });
     EXPECT_THROW(post(), std::logic_error);
-    EXPECT_EQ(NSNotificationCenter::defaultCenter().observationCount(panel.get(), kPaperDidChangeNotification), 1u);
+    EXPECT_EQ(NSNotificationCenter::defaultCenter().observationCount(panel.get(),
+                                                                     kPMPrintDestinationPaperDidChangeNotification),
+              1u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/DestinationChecks.h"
 #include "platform/NSWindow.h"
 #include "support/DestinationHelpers.h"
 

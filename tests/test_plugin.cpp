@@ -6,8 +6,10 @@
 #include "PanelFixture.h"
 #include "TempBundle.h"
 #include "TestPPD.h"
+#include "destinations/AddressPanelController.h"
 #include "platform/NSBundle.h"
 #include "platform/NSNotificationCenter.h"
+#include "platform/PMPageFormat.h"
 #include "plugin/SendFaxPDE.h"
 #include "plugin/SendFaxPlugIn.h"
 #include "plugin/SendFaxStrings.h"
@@ -103,7 +105,7 @@ TEST(PanelConstructionTest, PanelObservesPaperChangesFromConstructionToDestructi
     ASSERT_TRUE(shown.panel);
     const NSObject* key = shown.panel.get();
     auto& center = NSNotificationCenter::defaultCenter();
-    EXPECT_EQ(center.observationCount(key, kPaperDidChangeNotification), 1u);
+    EXPECT_EQ(center.observationCount(key, kPMPrintDestinationPaperDidChangeNotification), 1u);
     EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 0u);
     EXPECT_EQ(shown.panel->pdePluginCallbackObject, host);
     EXPECT_NE(shown.panel->ppd, nullptr);
@@ -114,7 +116,7 @@ TEST(PanelConstructionTest, PanelObservesPaperChangesFromConstructionToDestructi
     shown.panel.reset();
     EXPECT_EQ(center.observationCount(key), 0u);
     EXPECT_EQ(host.use_count(), 1) << "destruction releases the callback";
-    center.postNotificationName(kPaperDidChangeNotification, nullptr);  // nobody left to hear it
+    center.postNotificationName(kPMPrintDestinationPaperDidChangeNotification, nullptr);  // nobody left to hear it
 }
 
 TEST(PanelLifecycleTest, ShowObservesPicksUntilHideUndoesEveryShow) {
@@ -131,7 +133,7 @@ TEST(PanelLifecycleTest, ShowObservesPicksUntilHideUndoesEveryShow) {
     shown.panel->anArrayName = std::vector<std::string>{""};
     EXPECT_TRUE(shown.panel->shouldHide());
     EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 0u);
-    EXPECT_EQ(center.observationCount(key, kPaperDidChangeNotification), 1u);
+    EXPECT_EQ(center.observationCount(key, kPMPrintDestinationPaperDidChangeNotification), 1u);
     EXPECT_FALSE(shown.panel->isOpenVal);
     EXPECT_FALSE(shown.panel->anArrayFax);
     EXPECT_FALSE(shown.panel->anArrayName);

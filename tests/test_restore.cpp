@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/FaxRecordKeys.h"
+#include "settings/FaxRecordAccess.h"
 #include "support/ControlledPanel.h"
 #include "support/PanelFixture.h"
 #include "support/SettingsFixture.h"

@@ -1,5 +1,6 @@
-// The fax job record's contract with the printer driver: every print-settings key the panel reads or writes,
-// the value texts and sentinels, and the rules that say how many destinations a pair of record lists holds.
+// The fax job record's contract with the printer driver and the functions that reach it: every print-settings
+// key the panel reads or writes, the value texts and sentinels, the typed read and write of a key, and the rules
+// that say how many destinations a pair of record lists holds.
 #pragma once
 
 #include <cstddef>
@@ -60,8 +61,10 @@ OSStatus writeString(const PMPrintSettings& settings, const std::string& key, co
 /// Writes a list of strings (lock flag false) and returns the status; absent settings give kPMInvalidParameter.
 OSStatus writeList(const PMPrintSettings& settings, const std::string& key, const std::vector<std::string>& value);
 
-/// Whether `element` is the sentinel "NULL", compared without regard to case.
+/// Whether `element` (the first of a stored numbers list) is the sentinel "NULL", compared without regard to case.
 bool isSentinelElement(const std::string& element);
+/// Whether a stored number string is the sentinel: exactly "NULL" (case counts here, unlike in the lists).
+bool isSentinelNumber(const std::string& number);
 
 /// Brings a numbers list and its names list into the record's shape: the numbers cut to their first 50, the
 /// names cut to the numbers' length or filled up with empty names (an absent names list counts as empty).
