@@ -11,6 +11,7 @@
 #include "host/HostInputs.h"
 #include "host/HostOptions.h"
 #include "host/HostPPD.h"
+#include "host/HostPanelKeys.h"
 #include "platform/NSString.h"
 #include "platform/PDEPlugIn.h"
 #include "platform/PMPrintSettings.h"
@@ -85,8 +86,8 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
     } else {
         auto made = panels->front();
         out << "Panel: made (" << panels->size() << " for the Print dialog): " << inQuotes(made->panelName()) << "\n";
-        KVValue bin = made->valueForKey("outputBin");
-        KVValue flag = made->valueForKey("paperFlag");
+        KVValue bin = made->valueForKey(HostPanelKeys::kOutputBin);
+        KVValue flag = made->valueForKey(HostPanelKeys::kPaperFlag);
         if (auto b = std::get_if<long long>(&bin)) out << "  output index: " << *b << "\n";
         if (auto f = std::get_if<long long>(&flag))
             out << "  paper bits: " << *f << " (A3 ink model " << yesNo(*f & 2) << ", size error " << yesNo(*f & 1)

@@ -14,6 +14,7 @@
 #include "host/HostBundleLoader.h"
 #include "host/HostInputs.h"
 #include "host/HostOptions.h"
+#include "host/HostPanelKeys.h"
 #include "host/HostPresenter.h"
 #include "host/HostState.h"
 #include "platform/ABPeoplePickerView.h"
@@ -329,14 +330,14 @@ private:
         out_.line(j);
     }
     std::shared_ptr<NSTextField> field(const Command& c, const std::string& which) {
-        if (which == "number") return control<NSTextField>(c, "textBox");
-        if (which == "verify") return control<NSTextField>(c, "dialStrictEditCtrl");
+        if (which == "number") return control<NSTextField>(c, HostPanelKeys::kNumberField);
+        if (which == "verify") return control<NSTextField>(c, HostPanelKeys::kVerifyField);
         return nullptr;
     }
     /// The picker's controller, read from the panel by key; empty when there is none.
     id pickerController() {
         if (!panel_) return nullptr;
-        KVValue v = panel_->valueForKey("addressPanelController");
+        KVValue v = panel_->valueForKey(HostPanelKeys::kPickerController);
         auto object = std::get_if<id>(&v);
         return object ? *object : nullptr;
     }
@@ -427,7 +428,7 @@ private:
         auto words = c.words();
         std::optional<long> index = words.size() == 1 ? parseIndex(words[0]) : std::nullopt;
         if (!accepted(c, index.has_value())) return;
-        auto popup = control<NSPopUpButton>(c, "outputPopup");
+        auto popup = control<NSPopUpButton>(c, HostPanelKeys::kOutputPopup);
         if (popup) taken("output", popup->userSelectItemAtIndex(*index));
     }
 
@@ -482,7 +483,7 @@ private:
     }
 
     void cmdAdd(const Command& c) {
-        if (auto button = control<NSButton>(c, "addButton")) taken("add", button->userClick());
+        if (auto button = control<NSButton>(c, HostPanelKeys::kAddButton)) taken("add", button->userClick());
     }
 
     void cmdSelect(const Command& c) {
@@ -497,15 +498,16 @@ private:
                 rows.push_back(static_cast<std::size_t>(*row));
         }
         if (!accepted(c, ok)) return;
-        if (auto table = control<NSTableView>(c, "tabelView")) taken("select", table->userSelectRows(rows));
+        if (auto table = control<NSTableView>(c, HostPanelKeys::kDestinationTable))
+            taken("select", table->userSelectRows(rows));
     }
 
     void cmdDelete(const Command& c) {
-        if (auto button = control<NSButton>(c, "deleteButton")) taken("delete", button->userClick());
+        if (auto button = control<NSButton>(c, HostPanelKeys::kDeleteButton)) taken("delete", button->userClick());
     }
 
     void cmdClickList(const Command& c) {
-        auto table = control<NSTableView>(c, "tabelView");
+        auto table = control<NSTableView>(c, HostPanelKeys::kDestinationTable);
         if (!table) return;
         std::vector<std::size_t> rows;
         if (auto content = table->contentController())
@@ -514,7 +516,8 @@ private:
     }
 
     void cmdDialRestrict(const Command& c) {
-        if (auto button = control<NSButton>(c, "dialstrictButton")) taken("dialrestrict", button->userClick());
+        if (auto button = control<NSButton>(c, HostPanelKeys::kDialRestrictButton))
+            taken("dialrestrict", button->userClick());
     }
 
     void cmdAddressBook(const Command& c) {
@@ -524,7 +527,8 @@ private:
             const ABLoadReport& report = ABAddressBook::sharedAddressBook()->loadReport();
             if (!report.message.empty()) err_ << "pdehost: " << report.message << "\n";
         }
-        if (auto button = control<NSButton>(c, "addressBookButton")) taken("addressbook", button->userClick());
+        if (auto button = control<NSButton>(c, HostPanelKeys::kAddressBookButton))
+            taken("addressbook", button->userClick());
     }
 
     // ---- the address-book picker, while its window runs modally ----
@@ -537,7 +541,7 @@ private:
         bool ok = none || (person && (words.size() == 1 || (words.size() == 2 && value)));
         if (!accepted(c, ok)) return;
         id controller = pickerController();
-        KVValue v = controller ? controller->valueForKey("peoplePickerView") : KVValue{};
+        KVValue v = controller ? controller->valueForKey(HostPanelKeys::kPeoplePicker) : KVValue{};
         auto object = std::get_if<id>(&v);
         auto picker = object ? std::dynamic_pointer_cast<ABPeoplePickerView>(*object) : nullptr;
         if (!picker) {
@@ -552,7 +556,7 @@ private:
 
     void cmdTo(const Command&) {
         id controller = pickerController();
-        KVValue v = controller ? controller->valueForKey("addButton") : KVValue{};
+        KVValue v = controller ? controller->valueForKey(HostPanelKeys::kPickerToButton) : KVValue{};
         auto object = std::get_if<id>(&v);
         auto button = object ? std::dynamic_pointer_cast<NSButton>(*object) : nullptr;
         if (!button) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "host/HostPanelKeys.h"
 #include "platform/NSApplication.h"
 #include "platform/NSArrayController.h"
 #include "platform/NSView.h"
@@ -134,7 +135,7 @@ void HostStateReader::describe(const id& panel, bool viewLoaded, HostJSON& answe
         answer["controls"] = controls;
     }
 
-    KVValue listValue = panel->valueForKey("_numArrayCtrl");
+    KVValue listValue = panel->valueForKey(HostPanelKeys::kDestinationList);
     auto listObject = std::get_if<id>(&listValue);
     auto controller = listObject ? std::dynamic_pointer_cast<NSArrayController>(*listObject) : nullptr;
     if (!controller) {
@@ -144,14 +145,14 @@ void HostStateReader::describe(const id& panel, bool viewLoaded, HostJSON& answe
         for (const auto& record : controller->arrangedObjects()) {
             if (!record) continue;
             HostJSON r;
-            r["name"] = nullableStringKey(record, "name");
-            r["fax"] = nullableStringKey(record, "fax");
+            r["name"] = nullableStringKey(record, HostPanelKeys::kRecordName);
+            r["fax"] = nullableStringKey(record, HostPanelKeys::kRecordFax);
             list.push_back(r);
         }
         answer["list"] = list;
     }
 
-    KVValue pickerValue = panel->valueForKey("addressPanelController");
+    KVValue pickerValue = panel->valueForKey(HostPanelKeys::kPickerController);
     auto pickerObject = std::get_if<id>(&pickerValue);
     id picker = pickerObject ? *pickerObject : nullptr;
     auto modal = NSApplication::sharedApplication().modalWindow();
@@ -163,7 +164,7 @@ void HostStateReader::describe(const id& panel, bool viewLoaded, HostJSON& answe
             HostJSON fields = fieldsJSON(picker, true);
             for (auto& [key, value] : fields.items()) p[key] = value;
             // The people picker's own readable keys (people, selection) when it offers any.
-            KVValue viewValue = picker->valueForKey("peoplePickerView");
+            KVValue viewValue = picker->valueForKey(HostPanelKeys::kPeoplePicker);
             if (auto view = std::get_if<id>(&viewValue); view && *view && !(*view)->keyValueKeys().empty())
                 p["peoplePicker"] = fieldsJSON(*view, false);
         }

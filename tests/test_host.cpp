@@ -659,4 +659,33 @@ TEST(HostInspect, ArgumentsAndHelp) {
     }
 }
 
+TEST(HostInspect, OptionErrorsNameTheOption) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;  // expected on stderr
+    };
+    const std::string ppd = samplePath("SendFaxSample.ppd");
+    const std::vector<Row> rows = {
+        {"value missing at the end", {"run", "--ppd"}, "option --ppd needs a value"},
+        {"flag given a value", {"run", "--no-page-format=yes"}, "option --no-page-format takes no value"},
+        {"unknown option", {"run", "--frobnicate"}, "unknown option --frobnicate"},
+        {"second script", {"run", "a.pdescript", "b.pdescript"}, "only one script can be run"},
+        {"inspect without its PPD", {"inspect", "--settings", "x.plist"}, "needs --ppd FILE"},
+        {"inspect given a script", {"inspect", "--ppd", ppd, "a.pdescript"}, "unexpected argument a.pdescript"},
+    };
+    for (const auto& row : rows) {
+        HostRun run = runRaw(row.args);
+        EXPECT_EQ(run.exitCode, 1) << row.name << "\n" << run.err;
+        EXPECT_NE(run.err.find(row.message), std::string::npos)
+            << row.name << ": got\n" << run.err << "expected a line with \"" << row.message << "\"";
+    }
+}
+
+TEST(HostInspect, InlineOptionValuesAreRead) {
+    HostRun run = runRaw({"inspect", "--ppd=" + samplePath("SendFaxA3Ink.ppd"), "--bundle=" SF_TEST_BUNDLE_DIR});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("A3 ink model"), std::string::npos) << "got\n" << run.out << "expected the A3 ink PPD read";
+}
+
 }  // namespace
