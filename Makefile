@@ -2,8 +2,11 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+BENCH_RUNS ?= 31
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run check check-sanitizers clean
+.PHONY: all setup build run check check-sanitizers bench fuzz clean
 
 all: build
 
@@ -31,5 +34,20 @@ check-sanitizers: setup $(ASAN_BUILD)/CMakeCache.txt
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
+# The benchmarks: the panel's operations, the no-cliff cases and the session comparison (README, Performance).
+bench: build
+	@scripts/install-deps.sh --bench
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j$(JOBS) --target sf_benchmarks
+	bench/run $(BUILD) $(BENCH_RUNS)
+
+# The fuzz targets of fuzz/, each for FUZZ_SECONDS, in a clang build of their own (README, Fuzzing).
+$(FUZZ_BUILD)/CMakeCache.txt:
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSF_FUZZ=ON
+
+fuzz: setup $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target sf_fuzzers
+	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

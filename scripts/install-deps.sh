@@ -1,8 +1,12 @@
 #!/bin/sh
 # Installs the Debian 12 packages SendFax needs, only those missing, without recommends; sudo when not root.
+# --bench adds what only the benchmarks need (the PPD corpus of the session comparison).
 set -eu
 
-PACKAGES="build-essential cmake pkg-config gettext libcups2-dev libplist-dev nlohmann-json3-dev libgtest-dev libebook-contacts1.2-dev"
+PACKAGES="build-essential cmake pkg-config gettext libcups2-dev libplist-dev nlohmann-json3-dev libgtest-dev libebook-contacts1.2-dev libbenchmark-dev clang libclang-rt-14-dev valgrind"
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES="$PACKAGES openprinting-ppds python3"
+fi
 
 missing=""
 for p in $PACKAGES; do
