@@ -1,6 +1,7 @@
 // The host callback: PPD, print settings, page format, PPD-choice answers and resize notices for the panel.
 #include "host/HostCallback.h"
 
+#include "platform/NSNotificationCenter.h"
 #include "platform/NSView.h"
 #include "platform/NSWindow.h"
 
@@ -87,6 +88,12 @@ bool PrintDialogHost::setPaperFromPPD(const std::string& name) {
     if (!size) return false;
     ppd_->mark("PageSize", size->name);
     setPaper(size->width, size->length, size->name);
+    return true;
+}
+
+bool PrintDialogHost::choosePaper(const std::string& name) {
+    if (!setPaperFromPPD(name)) return false;
+    NSNotificationCenter::defaultCenter().postNotificationName(kPMPrintDestinationPaperDidChangeNotification, nullptr);
     return true;
 }
 

@@ -58,6 +58,9 @@ public:
     bool setPaperFromPPD(const std::string& name);
     /// Makes the job's paper `width` x `height` points with an optional PPD name; the PPD is not touched.
     void setPaper(double width, double height, std::optional<std::string> ppdName);
+    /// The person's paper choice: setPaperFromPPD, then the paper-change notification is posted. False (nothing
+    /// changed, nothing posted) when the PPD has no such page size.
+    bool choosePaper(const std::string& name);
 
     /// The dialog window that shows the panel view (held weakly; empty for none).
     void setDialogWindow(const std::shared_ptr<NSWindow>& window) { window_ = window; }

@@ -12,10 +12,12 @@
 #include <set>
 
 #include "host/HostBundleLoader.h"
+#include "host/HostFace.h"
 #include "host/HostInputs.h"
 #include "host/HostOptions.h"
 #include "host/HostPanelKeys.h"
 #include "host/HostPresenter.h"
+#include "host/HostSession.h"
 #include "host/HostState.h"
 #include "platform/ABPeoplePickerView.h"
 #include "platform/AddressBook.h"
@@ -150,6 +152,10 @@ public:
     bool resourceFailed() const { return resourceFailed_; }
     /// Marks the address book's load message as already said.
     void setContactsReported() { contactsReported_ = true; }
+    /// Makes `face` the way a person's acts reach the panel; none gives the headless face.
+    void setFace(HostFace* face) { face_ = face ? face : &headless_; }
+    /// The panel the dialog drives now, or empty.
+    std::shared_ptr<PDEPanel> panel() const { return panel_; }
 
     /// Runs one line; `modal` is the modal window when the line comes from inside a modal run.
     void runLine(const HostScriptLine& line, const std::shared_ptr<NSWindow>& modal) {
@@ -165,6 +171,7 @@ public:
 
     /// Lets the panel go, as the dialog does when it closes.
     void destroyPanel() {
+        if (window_) face_->panelShown(nullptr);
         panel_.reset();
         panels_.reset();
         host_->setDialogWindow(nullptr);
@@ -366,6 +373,7 @@ private:
             window_->setContentView(view);
             window_->makeKeyAndOrderFront(nullptr);
             host_->setDialogWindow(window_);
+            face_->panelShown(window_);
         }
         viewLoaded_ = viewLoaded_ || view != nullptr;
         if (!view && bundle_ && !bundle_->lastNibLoadError().empty()) {
@@ -379,6 +387,7 @@ private:
 
     void cmdShow(const Command&) {
         panel_->willShow();
+        face_->panelDidShow();
         out_.line(answer("show"));
     }
     /// Writes the answer line of `verb` with its "result".
@@ -429,7 +438,7 @@ private:
         std::optional<long> index = words.size() == 1 ? parseIndex(words[0]) : std::nullopt;
         if (!accepted(c, index.has_value())) return;
         auto popup = control<NSPopUpButton>(c, HostPanelKeys::kOutputPopup);
-        if (popup) taken("output", popup->userSelectItemAtIndex(*index));
+        if (popup) taken("output", face_->pick(popup, *index));
     }
 
     void cmdType(const Command& c) {
@@ -438,7 +447,7 @@ private:
         auto f = field(c, which);
         if (!f) return;
         bool all = true;
-        for (const auto& ch : splitCharacters(text)) all = f->userReplaceCharacters(f->userSelection(), ch) && all;
+        for (const auto& ch : splitCharacters(text)) all = face_->edit(f, f->userSelection(), ch) && all;
         taken("type", all);
     }
 
@@ -446,7 +455,7 @@ private:
         auto [which, text] = c.wordAndText();
         if (!accepted(c, which == "number" || which == "verify")) return;
         auto f = field(c, which);
-        if (f) taken("paste", f->userReplaceCharacters(f->userSelection(), text));
+        if (f) taken("paste", face_->edit(f, f->userSelection(), text));
     }
 
     void cmdErase(const Command& c) {
@@ -479,11 +488,11 @@ private:
             taken("erase", false);
             return;
         }
-        taken("erase", f->userReplaceCharacters(range, ""));
+        taken("erase", face_->edit(f, range, ""));
     }
 
     void cmdAdd(const Command& c) {
-        if (auto button = control<NSButton>(c, HostPanelKeys::kAddButton)) taken("add", button->userClick());
+        if (auto button = control<NSButton>(c, HostPanelKeys::kAddButton)) taken("add", face_->click(button));
     }
 
     void cmdSelect(const Command& c) {
@@ -499,11 +508,11 @@ private:
         }
         if (!accepted(c, ok)) return;
         if (auto table = control<NSTableView>(c, HostPanelKeys::kDestinationTable))
-            taken("select", table->userSelectRows(rows));
+            taken("select", face_->selectRows(table, rows));
     }
 
     void cmdDelete(const Command& c) {
-        if (auto button = control<NSButton>(c, HostPanelKeys::kDeleteButton)) taken("delete", button->userClick());
+        if (auto button = control<NSButton>(c, HostPanelKeys::kDeleteButton)) taken("delete", face_->click(button));
     }
 
     void cmdClickList(const Command& c) {
@@ -512,12 +521,12 @@ private:
         std::vector<std::size_t> rows;
         if (auto content = table->contentController())
             rows.assign(content->selectionIndexes().begin(), content->selectionIndexes().end());
-        taken("click-list", table->userSelectRows(rows));
+        taken("click-list", face_->selectRows(table, rows));
     }
 
     void cmdDialRestrict(const Command& c) {
         if (auto button = control<NSButton>(c, HostPanelKeys::kDialRestrictButton))
-            taken("dialrestrict", button->userClick());
+            taken("dialrestrict", face_->click(button));
     }
 
     void cmdAddressBook(const Command& c) {
@@ -528,7 +537,7 @@ private:
             if (!report.message.empty()) err_ << "pdehost: " << report.message << "\n";
         }
         if (auto button = control<NSButton>(c, HostPanelKeys::kAddressBookButton))
-            taken("addressbook", button->userClick());
+            taken("addressbook", face_->click(button));
     }
 
     // ---- the address-book picker, while its window runs modally ----
@@ -548,10 +557,10 @@ private:
             out_.notAvailable("pick");
             return;
         }
-        std::optional<std::size_t> valueIndex;
+        std::optional<std::size_t> personIndex, valueIndex;
+        if (!none) personIndex = static_cast<std::size_t>(*person);
         if (value) valueIndex = static_cast<std::size_t>(*value);
-        taken("pick",
-              none ? picker->userSelectNone() : picker->userSelect(static_cast<std::size_t>(*person), valueIndex));
+        taken("pick", face_->pickPerson(picker, personIndex, valueIndex));
     }
 
     void cmdTo(const Command&) {
@@ -563,7 +572,7 @@ private:
             out_.notAvailable("to");
             return;
         }
-        taken("to", button->userClick());
+        taken("to", face_->click(button));
     }
 
     void cmdClose(const Command&) {
@@ -581,7 +590,7 @@ private:
     void cmdPaper(const Command& c) {
         auto words = c.words();
         if (words.size() == 1 && !words[0].empty()) {
-            if (!host_->setPaperFromPPD(words[0])) {
+            if (!face_->choosePaper(*host_, words[0])) {
                 out_.error("paper: the PPD has no page size " + words[0], c.line);
                 return;
             }
@@ -591,9 +600,10 @@ private:
             bool ok = w && h && words.size() <= 3 && (words.size() == 2 || !words[2].empty());
             if (!accepted(c, ok)) return;
             host_->setPaper(*w, *h, words.size() == 3 ? std::optional<std::string>(words[2]) : std::nullopt);
+            face_->paperChanged();
+            NSNotificationCenter::defaultCenter().postNotificationName(kPMPrintDestinationPaperDidChangeNotification,
+                                                                       nullptr);
         }
-        NSNotificationCenter::defaultCenter().postNotificationName(kPMPrintDestinationPaperDidChangeNotification,
-                                                                   nullptr);
         out_.line(answer("paper"));
     }
 
@@ -680,6 +690,8 @@ private:
     bool viewLoaded_ = false;
     std::weak_ptr<NSWindow> modal_;
     HostStateReader state_;
+    HostFace headless_;
+    HostFace* face_ = &headless_;
 };
 
 }  // namespace
@@ -743,26 +755,50 @@ void HostWriteScriptHelp(std::ostream& out) {
     }
 }
 
-int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err) {
-    std::optional<HostInputs> inputs = HostOpenInputs(options.ppdPath, options.settingsPath, err);
-    if (!inputs) return 1;
-    std::unique_ptr<HostPPD>& ppd = inputs->ppd;
-    PMPrintSettings& settings = inputs->settings;
-    std::string error;
-    HostLoadedPlugIn loaded = HostLoadPlugIn(options.bundlePath, &error);
-    if (!loaded.plugIn) {
-        err << "pdehost: cannot load the bundle: " << error << "\n";
-        return 1;
-    }
+struct HostSession::State {
+    HostRunOptions options;
+    std::ostream* err = nullptr;
+    HostInputs inputs;
+    HostLoadedPlugIn loaded;
     std::ifstream scriptFile;
+    std::unique_ptr<StreamLineSource> lines;
+    std::unique_ptr<HostLineWriter> output;
+    std::shared_ptr<PrintDialogHost> host;
+    std::unique_ptr<ScriptRunner> runner;
+    std::shared_ptr<HostPresenter> presenter;
+};
+
+HostSession::HostSession(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+HostSession::~HostSession() {
+    if (!state_) return;
+    if (state_->runner) state_->runner->destroyPanel();
+    if (state_->presenter && NSApplication::sharedApplication().presenter() == state_->presenter)
+        NSApplication::sharedApplication().setPresenter(nullptr);
+}
+
+std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, std::istream& script, std::ostream& out,
+                                               std::ostream& err) {
+    auto state = std::make_unique<State>();
+    state->options = options;
+    state->err = &err;
+    std::optional<HostInputs> inputs = HostOpenInputs(options.ppdPath, options.settingsPath, err);
+    if (!inputs) return nullptr;
+    state->inputs = std::move(*inputs);
+    std::string error;
+    state->loaded = HostLoadPlugIn(options.bundlePath, &error);
+    if (!state->loaded.plugIn) {
+        err << "pdehost: cannot load the bundle: " << error << "\n";
+        return nullptr;
+    }
     std::istream* in = &script;
     if (options.scriptPath && *options.scriptPath != "-") {
-        scriptFile.open(*options.scriptPath);
-        if (!scriptFile) {
+        state->scriptFile.open(*options.scriptPath);
+        if (!state->scriptFile) {
             err << "pdehost: cannot read the script " << *options.scriptPath << "\n";
-            return 1;
+            return nullptr;
         }
-        in = &scriptFile;
+        in = &state->scriptFile;
     }
     if (options.contactsPath) {
         // A missing or partly unreadable address book is not fatal: the picker shows what could be read, and
@@ -772,35 +808,74 @@ int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostr
         if (!report.message.empty()) err << "pdehost: " << report.message << "\n";
     }
 
-    HostLineWriter output(out);
-    auto host = std::make_shared<PrintDialogHost>(ppd.get(), settings, options.capabilities, &output);
-    if (options.paper && !host->setPaperFromPPD(*options.paper)) {
+    state->output = std::make_unique<HostLineWriter>(out);
+    state->host = std::make_shared<PrintDialogHost>(state->inputs.ppd.get(), state->inputs.settings,
+                                                    options.capabilities, state->output.get());
+    if (options.paper && !state->host->setPaperFromPPD(*options.paper)) {
         err << "pdehost: " << options.ppdPath << ": has no page size " << *options.paper << "\n";
-        return 1;
+        return nullptr;
     }
+    state->lines = std::make_unique<StreamLineSource>(*in);
+    state->runner = std::make_unique<ScriptRunner>(*state->output, state->host, state->loaded.plugIn,
+                                                   *state->inputs.ppd, state->loaded.bundle, err);
+    if (options.contactsPath) state->runner->setContactsReported();
+    return std::unique_ptr<HostSession>(new HostSession(std::move(state)));
+}
 
-    StreamLineSource lines(*in);
-    ScriptRunner runner(output, host, loaded.plugIn, *ppd, loaded.bundle, err);
-    if (options.contactsPath) runner.setContactsReported();
-    auto presenter = std::make_shared<HostPresenter>(output);
+HostLineSource& HostSession::scriptLines() { return *state_->lines; }
+
+void HostSession::runLine(const HostScriptLine& line, const std::shared_ptr<NSWindow>& modal) {
+    state_->runner->runLine(line, modal);
+}
+
+void HostSession::runLines(HostLineSource& lines) {
+    while (auto line = lines.next()) runLine(*line, nullptr);
+}
+
+void HostSession::setFace(HostFace* face) { state_->runner->setFace(face); }
+
+void HostSession::usePresenter(const std::shared_ptr<HostPresenter>& presenter, HostLineSource& lines) {
+    state_->presenter = presenter;
+    if (!presenter) {
+        NSApplication::sharedApplication().setPresenter(nullptr);
+        return;
+    }
     presenter->setLineSource(&lines);
-    presenter->setModalHandler([&runner](const HostScriptLine& line, const std::shared_ptr<NSWindow>& window) {
-        runner.runLine(line, window);
-    });
+    presenter->setModalHandler(
+        [this](const HostScriptLine& line, const std::shared_ptr<NSWindow>& window) { runLine(line, window); });
     NSApplication::sharedApplication().setPresenter(presenter);
+}
 
-    while (auto line = lines.next()) runner.runLine(*line, nullptr);
+PrintDialogHost& HostSession::host() { return *state_->host; }
+HostPPD& HostSession::ppd() { return *state_->inputs.ppd; }
+HostLineWriter& HostSession::output() { return *state_->output; }
+const HostRunOptions& HostSession::options() const { return state_->options; }
+std::shared_ptr<PDEPanel> HostSession::panel() const { return state_->runner->panel(); }
 
-    runner.destroyPanel();
-    NSApplication::sharedApplication().setPresenter(nullptr);
-    int status = runner.resourceFailed() ? 1 : output.failed() ? 2 : 0;
-    if (options.outPath) {
-        PMFileResult written = PMPrintSettingsWriteFile(host->jobSettings(), *options.outPath);
+int HostSession::finish(bool writeSettings) {
+    state_->runner->destroyPanel();
+    state_->runner->setFace(nullptr);
+    if (state_->presenter && NSApplication::sharedApplication().presenter() == state_->presenter)
+        NSApplication::sharedApplication().setPresenter(nullptr);
+    state_->presenter.reset();
+    int status = state_->runner->resourceFailed() ? 1 : state_->output->failed() ? 2 : 0;
+    const auto& outPath = state_->options.outPath;
+    if (writeSettings && outPath) {
+        PMFileResult written = PMPrintSettingsWriteFile(state_->host->jobSettings(), *outPath);
         if (!written.ok) {
-            err << "pdehost: cannot write the print settings: "
-                << (written.message.empty() ? *options.outPath : written.message) << "\n";
+            *state_->err << "pdehost: cannot write the print settings: "
+                         << (written.message.empty() ? *outPath : written.message) << "\n";
             return 1;
         }
     }
     return status;
+}
+
+int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err) {
+    std::unique_ptr<HostSession> session = HostSession::open(options, script, out, err);
+    if (!session) return 1;
+    auto presenter = std::make_shared<HostPresenter>(session->output());
+    session->usePresenter(presenter, session->scriptLines());
+    session->runLines(session->scriptLines());
+    return session->finish();
 }
