@@ -51,7 +51,6 @@ void SendFaxPDE::initializePopup() {
             auto cell = columns[i] ? columns[i]->headerCell() : nullptr;
             if (cell) cell->setStringValue(SFLocalizedString(headerKeys[i]));
         }
-        tabelView->columnsDidChange();
     }
 
     if (!outputPopup) return;
@@ -67,7 +66,6 @@ void SendFaxPDE::initializePopup() {
             if (item) item->setRepresentedObject(std::string(outputOptions->choices[i].choice));
         }
     }
-    outputPopup->itemsDidChange();
 }
 
 /// Position of the marked (else the default) choice of `forKey` within `option`'s choices; -1 when there is no
@@ -190,7 +188,6 @@ void SendFaxPDE::updateUI() {
             auto printerItem = menu ? menu->itemAtIndex(0) : nullptr;
             if (printerItem) printerItem->setHidden(true);
             if (outputPopup->numberOfItems() >= kPopupItemCount) outputPopup->selectItemAtIndex(1);
-            outputPopup->itemsDidChange();
         }
         outputBin = 1;
         // The controls follow the popup: when the output only now became fax, enable them for it.

@@ -60,21 +60,23 @@ void ABPeoplePickerView::registerNames() {
 void ABPeoplePickerView::addProperty(const std::string& property) {
     if (property.empty() || std::find(properties_.begin(), properties_.end(), property) != properties_.end()) return;
     properties_.push_back(property);
-    didChange();
+    notifyProperty(NSProperty::properties);
 }
 
 void ABPeoplePickerView::setValueSelectionBehavior(long behavior) {
     if (behavior < ABNoValueSelection || behavior > ABMultipleValueSelection) return;
     behavior_ = behavior;
-    if (behavior_ == ABNoValueSelection) selectedValue_.reset();
-    didChange();
+    notifyProperty(NSProperty::valueSelectionBehavior);
+    if (behavior_ == ABNoValueSelection && selectedValue_) {
+        selectedValue_.reset();
+        notify({.kind = NSChangeKind::Selection});
+    }
 }
 
 void ABPeoplePickerView::setAddressBook(std::shared_ptr<ABAddressBook> book) {
     book_ = book ? std::move(book) : std::make_shared<ABAddressBook>();
-    selectedPerson_.reset();
-    selectedValue_.reset();
-    didChange();
+    notify({.kind = NSChangeKind::RowsReset});
+    clearSelection();
 }
 
 bool ABPeoplePickerView::matchesSearch(const std::shared_ptr<ABPerson>& person, const std::string& text) {
@@ -105,12 +107,16 @@ std::vector<ABLabelledValue> ABPeoplePickerView::valuesOf(const std::shared_ptr<
 }
 
 void ABPeoplePickerView::setSearchString(const std::string& text) {
-    search_ = text;
-    if (selectedPerson_ && !matchesSearch(selectedPerson_, search_)) {
-        selectedPerson_.reset();
-        selectedValue_.reset();
-    }
-    didChange();
+    assignProperty(search_, text, NSProperty::searchString);
+    notify({.kind = NSChangeKind::RowsReset});
+    if (selectedPerson_ && !matchesSearch(selectedPerson_, search_)) clearSelection();
+}
+
+void ABPeoplePickerView::clearSelection() {
+    if (!selectedPerson_ && !selectedValue_) return;
+    selectedPerson_.reset();
+    selectedValue_.reset();
+    notify({.kind = NSChangeKind::Selection});
 }
 
 std::vector<std::shared_ptr<ABPerson>> ABPeoplePickerView::selectedRecords() const {
@@ -143,7 +149,7 @@ bool ABPeoplePickerView::userSelect(std::size_t personIndex, std::optional<std::
     }
     selectedPerson_ = shown[personIndex];
     selectedValue_ = valueIndex;
-    didChange();
+    notify({.kind = NSChangeKind::Selection});
     return true;
 }
 
@@ -151,7 +157,7 @@ bool ABPeoplePickerView::userSelectNone() {
     if (isHidden()) return false;
     selectedPerson_.reset();
     selectedValue_.reset();
-    didChange();
+    notify({.kind = NSChangeKind::Selection});
     return true;
 }
 

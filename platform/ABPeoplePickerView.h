@@ -1,5 +1,7 @@
 // The people picker: a headless view listing the address book's people, narrowed by a search text, with the
-// values of one property (phone numbers) per person and a selection of one person and at most one value.
+// values of one property (phone numbers) per person and a selection of one person and at most one value. It tells
+// Property (properties, valueSelectionBehavior, searchString), RowsReset when the people shown may differ (another
+// book, another search text) and Selection (NSObservable.h).
 #pragma once
 
 #include <cstddef>
@@ -76,6 +78,8 @@ public:
 
 private:
     void registerNames();
+    /// Deselects the person and value and tells Selection; without a selection it does nothing.
+    void clearSelection();
     std::optional<std::string> valueProperty() const;
 
     std::shared_ptr<ABAddressBook> book_;

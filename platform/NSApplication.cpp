@@ -1,6 +1,8 @@
 // The application service: alerts and modal runs through the installed presenter.
 #include "platform/NSApplication.h"
 
+#include <utility>
+
 #include "platform/NSWindow.h"
 
 NSApplication& NSApplication::sharedApplication() {
@@ -16,21 +18,43 @@ long NSApplication::runModalForWindow(const std::shared_ptr<NSWindow>& window) {
     if (!window) return NSModalResponseAbort;
     auto previous = modalWindow_;
     modalWindow_ = window;
+    notify({.kind = NSChangeKind::ModalRunStarted, .subject = window});
     window->makeKeyAndOrderFront(nullptr);
     if (presenter_) {
         presenter_->runModal(window);
     }
     if (modalWindow_ == window) window->close();  // a presenter that gave up, or none: the window closes
-    if (modalWindow_ == window) modalWindow_ = previous;
+    if (modalWindow_ == window) endModalRun(window, previous);
     return NSModalResponseAbort;
 }
 
-void NSApplication::abortModal() { modalWindow_.reset(); }
+void NSApplication::abortModal() {
+    if (auto window = modalWindow_) endModalRun(window, nullptr);
+}
+
+void NSApplication::endModalRun(const std::shared_ptr<NSWindow>& window, std::shared_ptr<NSWindow> next) {
+    modalWindow_ = std::move(next);
+    notify({.kind = NSChangeKind::ModalRunEnded, .subject = window});
+}
 
 int NSApplication::runCriticalAlert(const std::string& title, const std::string& message, const std::string& button) {
     std::optional<NSAlertKeys> keys = takeNextAlertKeys();
-    if (!presenter_) return NSAlertDefaultReturn;
-    return presenter_->runCriticalAlertWithKeys(keys, title, message, button);
+    // An alert raised while another is shown (from an observer or the presenter) puts the outer one back.
+    std::optional<NSAlertShown> outer = std::exchange(currentAlert_, NSAlertShown{title, message, button, keys});
+    auto end = [&] {
+        currentAlert_ = std::move(outer);
+        notify({.kind = NSChangeKind::AlertEnded});
+    };
+    int pressed = NSAlertDefaultReturn;
+    try {
+        notify({.kind = NSChangeKind::AlertStarted});
+        if (presenter_) pressed = presenter_->runCriticalAlertWithKeys(keys, title, message, button);
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+    return pressed;
 }
 
 int NSRunCriticalAlertPanel(const std::string& title, const std::string& message, const std::string& defaultButton,

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/NSObservable.h"
+
 class NSWindow;
 
 /// The localization keys an alert's title and message were looked up from, for presenters that report them.
@@ -37,7 +39,17 @@ public:
 constexpr long NSModalResponseAbort = -1001;
 constexpr long NSAlertDefaultReturn = 1;
 
-class NSApplication {
+/// The texts of the alert being shown.
+struct NSAlertShown {
+    std::string title;
+    std::string message;
+    std::string defaultButton;
+    /// The localization keys the texts came from; absent when the raiser named none.
+    std::optional<NSAlertKeys> keys;
+};
+
+/// Tells ModalRunStarted and ModalRunEnded (the window as the change's subject), AlertStarted and AlertEnded.
+class NSApplication : public NSObservable {
 public:
     static NSApplication& sharedApplication();
 
@@ -53,7 +65,11 @@ public:
     /// The window of the modal run in progress, or empty.
     std::shared_ptr<NSWindow> modalWindow() const { return modalWindow_; }
 
+    /// Shows a critical alert through the presenter and returns the pressed button (the default one without a
+    /// presenter); between AlertStarted and AlertEnded, currentAlert() holds its texts.
     int runCriticalAlert(const std::string& title, const std::string& message, const std::string& button);
+    /// The alert being shown, or nothing.
+    const std::optional<NSAlertShown>& currentAlert() const { return currentAlert_; }
 
     /// Names the localization keys of the next critical alert (NSApplicationAlertKeys.cpp); a later call replaces
     /// them. They belong to the next alert only: runCriticalAlert takes them (takeNextAlertKeys) and passes them to
@@ -65,8 +81,12 @@ public:
     void clearNextAlertKeys();
 
 private:
+    /// Ends the modal run of `window` (modalWindow() becomes `next`) and tells ModalRunEnded.
+    void endModalRun(const std::shared_ptr<NSWindow>& window, std::shared_ptr<NSWindow> next);
+
     std::shared_ptr<NSApplicationPresenter> presenter_;
     std::shared_ptr<NSWindow> modalWindow_;
+    std::optional<NSAlertShown> currentAlert_;
 };
 
 /// Shows a critical alert with a default button and optional alternate and other buttons; returns the pressed

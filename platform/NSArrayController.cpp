@@ -1,53 +1,80 @@
-// The array controller's content, selection and add and remove operations.
+// The array controller's content, selection and add and remove operations, and what they tell observers.
 #include "platform/NSArrayController.h"
 
 #include <algorithm>
 
-NSArrayController::NSArrayController() : content_(std::make_shared<NSMutableArray>()) {
+NSArrayController::NSArrayController() : NSObservable(this), content_(std::make_shared<NSMutableArray>()) {
     registerAction("remove:", [this](const id& sender) { remove(sender); });
 }
 
 void NSArrayController::setContent(std::shared_ptr<NSMutableArray> content) {
     content_ = std::move(content);
+    const bool hadSelection = !selection_.empty();
     selection_.clear();
-    didChange();
+    notify({.kind = NSChangeKind::RowsReset});
+    if (hadSelection) notify({.kind = NSChangeKind::Selection});
 }
 
-NSMutableArray NSArrayController::arrangedObjects() const { return content_ ? *content_ : NSMutableArray{}; }
+const NSMutableArray& NSArrayController::arrangedObjects() const {
+    static const NSMutableArray none;
+    return content_ ? *content_ : none;
+}
 
 void NSArrayController::addObject(const id& object) {
     if (!object) return;
     if (!content_) content_ = std::make_shared<NSMutableArray>();
     content_->push_back(object);
-    didChange();
+    notify({.kind = NSChangeKind::RowsInserted, .first = content_->size() - 1, .count = 1});
+}
+
+void NSArrayController::eraseRows(std::size_t first, std::size_t count) {
+    const auto begin = content_->begin() + static_cast<std::ptrdiff_t>(first);
+    content_->erase(begin, begin + static_cast<std::ptrdiff_t>(count));
+    std::set<std::size_t> moved;
+    for (std::size_t s : selection_) {
+        if (s < first)
+            moved.insert(s);
+        else if (s >= first + count)
+            moved.insert(s - count);
+    }
+    selection_ = std::move(moved);
+    notify({.kind = NSChangeKind::RowsRemoved, .first = first, .count = count});
 }
 
 void NSArrayController::removeObjectAtArrangedObjectIndex(std::size_t index) {
     if (!content_ || index >= content_->size()) return;
-    content_->erase(content_->begin() + static_cast<std::ptrdiff_t>(index));
-    std::set<std::size_t> moved;
-    for (std::size_t s : selection_) {
-        if (s < index)
-            moved.insert(s);
-        else if (s > index)
-            moved.insert(s - 1);
-    }
-    selection_ = std::move(moved);
-    didChange();
+    const std::set<std::size_t> before = selection_;
+    eraseRows(index, 1);
+    if (selection_ != before) notify({.kind = NSChangeKind::Selection});
+}
+
+void NSArrayController::replaceObjectAtArrangedObjectIndex(std::size_t index, const id& object) {
+    if (!object || !content_ || index >= content_->size()) return;
+    (*content_)[index] = object;
+    notify({.kind = NSChangeKind::RowsChanged, .first = index, .count = 1});
 }
 
 void NSArrayController::setSelectionIndexes(const std::set<std::size_t>& indexes) {
-    selection_.clear();
-    std::size_t n = content_ ? content_->size() : 0;
+    std::set<std::size_t> selection;
+    const std::size_t n = content_ ? content_->size() : 0;
     for (std::size_t i : indexes)
-        if (i < n) selection_.insert(i);
-    didChange();
+        if (i < n) selection.insert(i);
+    selection_ = std::move(selection);
+    notify({.kind = NSChangeKind::Selection});
 }
 
 void NSArrayController::remove(const id&) {
     if (!content_ || selection_.empty()) return;
-    for (auto it = selection_.rbegin(); it != selection_.rend(); ++it)
-        if (*it < content_->size()) content_->erase(content_->begin() + static_cast<std::ptrdiff_t>(*it));
-    selection_.clear();
-    didChange();
+    // Runs of selected rows go from the last one up, so each RowsRemoved names rows as they are at that moment.
+    while (!selection_.empty()) {
+        const std::size_t last = *selection_.rbegin();
+        if (last >= content_->size()) {  // cannot happen while every change goes through the controller
+            selection_.erase(last);
+            continue;
+        }
+        std::size_t first = last;
+        while (first > 0 && selection_.count(first - 1)) --first;
+        eraseRows(first, last - first + 1);
+    }
+    notify({.kind = NSChangeKind::Selection});
 }

@@ -7,26 +7,32 @@
 #include <vector>
 
 #include "platform/NSObject.h"
-#include "platform/NSView.h"
+#include "platform/NSObservable.h"
 
 using NSMutableArray = std::vector<id>;
 
+/// Tells RowsInserted, RowsRemoved, RowsChanged, RowsReset (new content) and Selection (NSObservable.h).
 class NSArrayController : public NSObject, public NSObservable {
 public:
     NSArrayController();
     std::string className() const override { return "NSArrayController"; }
 
-    /// The content array, or empty when the controller holds no content.
+    /// The content array, or empty when the controller holds no content. Read it; change it through the
+    /// controller's operations, which tell the observers (an edit made through this pointer is told to no one).
     std::shared_ptr<NSMutableArray> content() const { return content_; }
     /// Replaces the content (absent allowed); the selection is cleared.
     void setContent(std::shared_ptr<NSMutableArray> content);
-    /// The objects as shown: the content in its own order (no sorting); empty without content.
-    NSMutableArray arrangedObjects() const;
+    /// The objects as shown: the content in its own order (no sorting), read in place; empty without content.
+    /// The reference is good until the content is replaced.
+    const NSMutableArray& arrangedObjects() const;
 
     /// Appends `object` to the content (making a content array when there is none); absent objects are ignored.
     void addObject(const id& object);
     /// Removes the object at arranged position `index`; an index outside the arranged objects does nothing.
     void removeObjectAtArrangedObjectIndex(std::size_t index);
+    /// Puts `object` in place of the one at arranged position `index`; an absent object or an index outside the
+    /// arranged objects does nothing.
+    void replaceObjectAtArrangedObjectIndex(std::size_t index, const id& object);
 
     const std::set<std::size_t>& selectionIndexes() const { return selection_; }
     /// Selects these arranged positions; positions outside the arranged objects are dropped.
@@ -37,6 +43,10 @@ public:
     void remove(const id& sender);
 
 private:
+    /// Removes rows [first, first + count) from the content and the selection (moving later selected rows up)
+    /// and tells RowsRemoved; the caller tells Selection afterwards.
+    void eraseRows(std::size_t first, std::size_t count);
+
     std::shared_ptr<NSMutableArray> content_;
     std::set<std::size_t> selection_;
 };

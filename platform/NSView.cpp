@@ -7,51 +7,27 @@
 #include "platform/NSNotificationCenter.h"
 #include "platform/NSWindow.h"
 
-int NSObservable::addChangeObserver(Observer observer) {
-    if (!observer) return 0;
-    int token = nextToken_++;
-    observers_.emplace_back(token, std::move(observer));
-    return token;
-}
-
-void NSObservable::removeChangeObserver(int token) {
-    std::erase_if(observers_, [&](const auto& entry) { return entry.first == token; });
-}
-
-void NSObservable::didChange() const {
-    auto copy = observers_;
-    for (const auto& entry : copy) entry.second();
-}
-
 // ---- NSView ----
 
-NSView::NSView() = default;
+NSView::NSView() : NSObservable(this) {}
 
-void NSView::setFrame(const NSRect& frame) {
-    frame_ = frame;
-    didChange();
+void NSView::setIdentifier(std::string identifier) {
+    assignProperty(identifier_, std::move(identifier), NSProperty::identifier);
 }
-void NSView::setFrameOrigin(const NSPoint& origin) {
-    frame_.origin = origin;
-    didChange();
-}
-void NSView::setFrameSize(const NSSize& size) {
-    frame_.size = size;
-    didChange();
-}
-void NSView::setHidden(bool hidden) {
-    hidden_ = hidden;
-    didChange();
-}
+void NSView::setFrame(const NSRect& frame) { assignProperty(frame_, frame, NSProperty::frame); }
+void NSView::setFrameOrigin(const NSPoint& origin) { setFrame(NSRect{origin, frame_.size}); }
+void NSView::setFrameSize(const NSSize& size) { setFrame(NSRect{frame_.origin, size}); }
+void NSView::setHidden(bool hidden) { assignProperty(hidden_, hidden, NSProperty::hidden); }
 void NSView::setNeedsDisplay(bool flag) {
     needsDisplay_ = flag;
-    if (flag) didChange();
+    if (flag) notifyProperty(NSProperty::needsDisplay);
 }
 
 void NSView::addSubview(const std::shared_ptr<NSView>& view) {
     if (!view) return;
     view->superview_ = std::static_pointer_cast<NSView>(self());
     subviews_.push_back(view);
+    notifyProperty(NSProperty::subviews);
 }
 
 std::shared_ptr<NSWindow> NSView::window() const {
@@ -66,14 +42,10 @@ std::shared_ptr<NSWindow> NSView::window() const {
 
 // ---- NSControl ----
 
-void NSControl::setEnabled(bool enabled) {
-    enabled_ = enabled;
-    didChange();
-}
+void NSControl::setEnabled(bool enabled) { assignProperty(enabled_, enabled, NSProperty::enabled); }
 
 void NSControl::setStringValue(const std::string& value) {
-    stringValue_ = value;
-    didChange();
+    assignProperty(stringValue_, value, NSProperty::stringValue);
 }
 
 bool NSControl::sendAction() {
@@ -84,14 +56,12 @@ bool NSControl::sendAction() {
 
 // ---- NSTextField ----
 
-void NSTextField::setTextColor(const NSColor& color) {
-    textColor_ = color;
-    didChange();
-}
+void NSTextField::setTextColor(const NSColor& color) { assignProperty(textColor_, color, NSProperty::textColor); }
+void NSTextField::setEditable(bool editable) { assignProperty(editable_, editable, NSProperty::editable); }
 
 void NSTextField::setStringValue(const std::string& value) {
     NSControl::setStringValue(value);
-    if (auto editor = currentEditor()) editor->setSelectedRange(editor->selectedRange());
+    if (auto editor = currentEditor()) editor->keepSelectionInText();
 }
 
 std::shared_ptr<NSText> NSTextField::currentEditor() const {
@@ -112,23 +82,25 @@ NSRange NSTextField::userSelection() const {
 bool NSTextField::userReplaceCharacters(NSRange replace, const std::string& text) {
     if (!isEnabled() || isHidden() || !editable_) return false;
     auto me = std::static_pointer_cast<NSTextField>(self());
-    std::shared_ptr<NSText> editor = currentEditor();
-    if (!editor) {
-        if (auto w = window()) {
-            editor = w->fieldEditor(true, this);
-        } else {
-            if (!privateEditor_) privateEditor_ = std::make_shared<NSText>();
-            editor = privateEditor_;
-        }
-        editor->beginEditing(me, NSRange{NSStringLength(stringValue()), 0});
-    }
     std::u16string units = NSStringToUTF16(stringValue());
     std::size_t at = std::min(replace.location, units.size());
     std::size_t len = std::min(replace.length, units.size() - at);
     std::u16string inserted = NSStringToUTF16(text);
     units.replace(at, len, inserted);
     NSControl::setStringValue(NSStringFromUTF16(units));
-    editor->setSelectedRange(NSRange{at + inserted.size(), 0});
+    // The insertion point goes after the inserted text; a field not yet edited starts being edited with it.
+    const NSRange caret{at + inserted.size(), 0};
+    if (auto editor = currentEditor()) {
+        editor->setSelectedRange(caret);
+    } else {
+        if (auto w = window()) {
+            editor = w->fieldEditor(true, this);
+        } else {
+            if (!privateEditor_) privateEditor_ = std::make_shared<NSText>();
+            editor = privateEditor_;
+        }
+        editor->beginEditing(me, caret);
+    }
     if (id d = delegate()) {
         auto notification = std::make_shared<NSNotification>("NSControlTextDidChangeNotification", me);
         d->performSelector("controlTextDidChange:", notification);
@@ -138,14 +110,10 @@ bool NSTextField::userReplaceCharacters(NSRange replace, const std::string& text
 
 // ---- NSButton ----
 
-void NSButton::setTitle(const std::string& title) {
-    title_ = title;
-    didChange();
-}
-void NSButton::setState(long state) {
-    state_ = state;
-    didChange();
-}
+void NSButton::setTitle(const std::string& title) { assignProperty(title_, title, NSProperty::title); }
+void NSButton::setState(long state) { assignProperty(state_, state, NSProperty::state); }
+void NSButton::setButtonType(NSButtonType type) { assignProperty(type_, type, NSProperty::buttonType); }
+
 bool NSButton::userClick() {
     if (!isEnabled() || isHidden()) return false;
     if (type_ == NSButtonTypeSwitch)
@@ -154,30 +122,63 @@ bool NSButton::userClick() {
     return true;
 }
 
-// ---- NSMenu / NSPopUpButton ----
+// ---- NSMenu ----
 
 std::shared_ptr<NSMenuItem> NSMenu::itemAtIndex(long index) const {
     if (index < 0 || index >= numberOfItems()) return nullptr;
     return items_[static_cast<std::size_t>(index)];
 }
 
-NSPopUpButton::NSPopUpButton() : menu_(std::make_shared<NSMenu>()) {}
-
-void NSPopUpButton::removeAllItems() {
-    menu_->removeAllItems();
-    selected_ = -1;
-    didChange();
+void NSMenu::addItem(std::shared_ptr<NSMenuItem> item) {
+    if (!item) return;
+    const NSMenuItem* raw = item.get();
+    // The menu owns the token, so the observer never outlives the menu it names.
+    itemObservations_.push_back(item->observeChanges([this, raw](const NSChange& change) {
+        auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& i) { return i.get() == raw; });
+        if (it == items_.end() || change.kind != NSChangeKind::Property) return;
+        notify({.kind = NSChangeKind::ItemChanged,
+                .property = change.property,
+                .first = static_cast<std::size_t>(it - items_.begin()),
+                .count = 1});
+    }));
+    items_.push_back(std::move(item));
+    notify({.kind = NSChangeKind::ItemsInserted, .first = items_.size() - 1, .count = 1});
 }
+
+void NSMenu::removeAllItems() {
+    if (items_.empty()) return;
+    const std::size_t count = items_.size();
+    items_.clear();
+    itemObservations_.clear();
+    notify({.kind = NSChangeKind::ItemsRemoved, .first = 0, .count = count});
+}
+
+// ---- NSPopUpButton ----
+
+NSPopUpButton::NSPopUpButton() : menu_(std::make_shared<NSMenu>()) {
+    menuObservation_ = menu_->observeChanges([this](const NSChange& change) { menuDidChange(change); });
+}
+
+void NSPopUpButton::menuDidChange(const NSChange& change) {
+    forward(change);
+    if (change.kind != NSChangeKind::ItemsRemoved || selected_ < 0) return;
+    const auto selected = static_cast<std::size_t>(selected_);
+    if (selected < change.first) return;
+    // The selected item went away (nothing is selected) or moved up with the items after the removed ones.
+    selected_ = selected < change.first + change.count ? -1 : static_cast<long>(selected - change.count);
+    notify({.kind = NSChangeKind::Selection});
+}
+
+void NSPopUpButton::removeAllItems() { menu_->removeAllItems(); }
 
 void NSPopUpButton::addItemWithTitle(const std::string& title) {
     menu_->addItem(std::make_shared<NSMenuItem>(title));
-    if (selected_ < 0) selected_ = 0;
-    didChange();
+    if (selected_ < 0) selectItemAtIndex(0);
 }
 
 void NSPopUpButton::selectItemAtIndex(long index) {
     selected_ = (index >= 0 && index < numberOfItems()) ? index : -1;
-    didChange();
+    notify({.kind = NSChangeKind::Selection});
 }
 
 bool NSPopUpButton::userSelectItemAtIndex(long index) {
@@ -192,12 +193,34 @@ bool NSPopUpButton::userSelectItemAtIndex(long index) {
 // ---- NSTableColumn / NSTableView ----
 
 NSTableColumn::NSTableColumn(std::string identifier)
-    : identifier_(std::move(identifier)), header_(std::make_shared<NSCell>()) {}
+    : NSObservable(this), identifier_(std::move(identifier)), header_(std::make_shared<NSCell>()) {
+    headerObservation_ = header_->observeChanges([this](const NSChange& change) {
+        if (change.kind == NSChangeKind::Property && change.property == NSProperty::stringValue)
+            notifyProperty(NSProperty::headerTitle);
+    });
+}
 
 void NSTableView::addTableColumn(std::shared_ptr<NSTableColumn> column) {
     if (!column) return;
+    const NSTableColumn* raw = column.get();
+    columnObservations_.push_back(column->observeChanges([this, raw](const NSChange& change) {
+        auto it = std::find_if(columns_.begin(), columns_.end(), [&](const auto& c) { return c.get() == raw; });
+        if (it == columns_.end() || change.kind != NSChangeKind::Property) return;
+        notify({.kind = NSChangeKind::ColumnChanged,
+                .property = change.property,
+                .first = static_cast<std::size_t>(it - columns_.begin()),
+                .count = 1});
+    }));
     columns_.push_back(std::move(column));
-    didChange();
+    notify({.kind = NSChangeKind::ColumnsInserted, .first = columns_.size() - 1, .count = 1});
+}
+
+void NSTableView::bindContent(const std::shared_ptr<NSArrayController>& controller) {
+    if (controller == content_.lock()) return;
+    content_ = controller;
+    contentObservation_ =
+        controller ? controller->observeChanges([this](const NSChange& change) { forward(change); }) : NSObservation{};
+    notify({.kind = NSChangeKind::RowsReset});
 }
 
 std::size_t NSTableView::numberOfRows() const {
@@ -208,7 +231,7 @@ std::size_t NSTableView::numberOfRows() const {
 std::string NSTableView::cellText(std::size_t row, std::size_t column) const {
     auto controller = contentController();
     if (!controller || column >= columns_.size()) return "";
-    auto objects = controller->arrangedObjects();
+    const NSMutableArray& objects = controller->arrangedObjects();
     if (row >= objects.size() || !objects[row]) return "";
     KVValue v = objects[row]->valueForKey(columns_[column]->valueKey());
     if (auto s = std::get_if<std::string>(&v)) return *s;
@@ -219,7 +242,6 @@ bool NSTableView::userSelectRows(const std::vector<std::size_t>& rows) {
     if (!isEnabled() || isHidden()) return false;
     if (auto controller = contentController())
         controller->setSelectionIndexes(std::set<std::size_t>(rows.begin(), rows.end()));
-    didChange();
     sendAction();
     return true;
 }

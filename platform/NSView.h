@@ -1,6 +1,7 @@
 // Views and controls as headless model objects: frames (origin bottom left, y up), hidden, enabled, redisplay
 // marks, text fields with colours and delegates, buttons, check boxes, popup buttons with menus, table views and
-// colours. Each control has one entry point for what a person does to it, named user...().
+// colours. Each control has one entry point for what a person does to it, named user...(), and tells its
+// observers what changed (NSObservable.h).
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/NSObject.h"
+#include "platform/NSObservable.h"
 #include "platform/NSString.h"
 
 class NSWindow;
@@ -42,22 +44,6 @@ struct NSColor {
     bool operator==(const NSColor&) const = default;
 };
 
-/// Observers of a model object hear every change of its state (the desktop window redraws from them).
-class NSObservable {
-public:
-    using Observer = std::function<void()>;
-    /// Adds an observer and returns its token; an empty function adds nothing and returns 0.
-    int addChangeObserver(Observer observer);
-    void removeChangeObserver(int token);
-
-protected:
-    void didChange() const;
-
-private:
-    std::vector<std::pair<int, Observer>> observers_;
-    int nextToken_ = 1;
-};
-
 class NSView : public NSObject, public NSObservable {
 public:
     NSView();
@@ -65,7 +51,7 @@ public:
 
     /// The name the interface resource gave the view ("" for views made in code).
     const std::string& identifier() const { return identifier_; }
-    void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
+    void setIdentifier(std::string identifier);
 
     NSRect frame() const { return frame_; }
     void setFrame(const NSRect& frame);
@@ -74,6 +60,7 @@ public:
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden);
     bool needsDisplay() const { return needsDisplay_; }
+    /// Marks the view for drawing (true tells the observers each time, as a request to draw) or as drawn.
     void setNeedsDisplay(bool flag);
 
     /// Adds `view` as the last subview; an absent view does nothing.
@@ -127,7 +114,7 @@ public:
     const NSColor& textColor() const { return textColor_; }
     void setTextColor(const NSColor& color);
     bool isEditable() const { return editable_; }
-    void setEditable(bool editable) { editable_ = editable; }
+    void setEditable(bool editable);
 
     /// The program sets the text. While the field is being edited the field editor keeps its selection, cut to
     /// the new text.
@@ -136,16 +123,21 @@ public:
     /// The field editor while this field is being edited, else empty.
     std::shared_ptr<NSText> currentEditor() const;
 
-    /// A person's edit: the field starts being edited (insertion point at the end when it was not), the UTF-16
-    /// range `replace` of the text (cut to the text) is replaced by `text`, the insertion point goes after the
-    /// inserted text, and the delegate gets controlTextDidChange: with this field as the notification's object.
-    /// A field that is disabled, hidden or not editable takes no edit and returns false.
+    /// A person's edit: the UTF-16 range `replace` of the text (cut to the text) is replaced by `text`, the
+    /// insertion point goes after the inserted text (the field starts being edited when it was not), and the
+    /// delegate gets controlTextDidChange: with this field as the notification's object. Observers of the field
+    /// hear stringValue, then Selection. A field that is disabled, hidden or not editable takes no edit and
+    /// returns false.
     bool userReplaceCharacters(NSRange replace, const std::string& text);
     /// The insertion point or selection a person's next edit acts on: the field editor's while editing, else
     /// the empty range at the end of the text.
     NSRange userSelection() const;
 
 private:
+    friend class NSText;
+    /// The field editor tells the field that its selection changed or that editing began or ended.
+    void editorSelectionDidChange() const { notify({.kind = NSChangeKind::Selection}); }
+
     NSColor textColor_ = NSColor::controlTextColor();
     bool editable_ = true;
     std::shared_ptr<NSText> privateEditor_;  // used when the field is in no window
@@ -163,7 +155,7 @@ public:
     long state() const { return state_; }
     void setState(long state);
     NSButtonType buttonType() const { return type_; }
-    void setButtonType(NSButtonType type) { type_ = type; }
+    void setButtonType(NSButtonType type);
 
     /// A person's click: a check box toggles its state, then the action is sent. A disabled or hidden button
     /// takes no click and returns false.
@@ -175,17 +167,19 @@ private:
     NSButtonType type_ = NSButtonTypeMomentaryPushIn;
 };
 
-class NSMenuItem : public NSObject {
+class NSMenuItem : public NSObject, public NSObservable {
 public:
-    explicit NSMenuItem(std::string title) : title_(std::move(title)) {}
+    explicit NSMenuItem(std::string title) : NSObservable(this), title_(std::move(title)) {}
     std::string className() const override { return "NSMenuItem"; }
     const std::string& title() const { return title_; }
-    void setTitle(const std::string& title) { title_ = title; }
+    void setTitle(const std::string& title) { assignProperty(title_, title, NSProperty::title); }
     /// The item's represented object, a string it owns, or nothing.
     const std::optional<std::string>& representedObject() const { return represented_; }
-    void setRepresentedObject(std::optional<std::string> object) { represented_ = std::move(object); }
+    void setRepresentedObject(std::optional<std::string> object) {
+        assignProperty(represented_, std::move(object), NSProperty::representedObject);
+    }
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    void setHidden(bool hidden) { assignProperty(hidden_, hidden, NSProperty::hidden); }
 
 private:
     std::string title_;
@@ -193,57 +187,66 @@ private:
     bool hidden_ = false;
 };
 
-class NSMenu : public NSObject {
+/// A list of menu items; it tells ItemsInserted, ItemsRemoved and its items' changes as ItemChanged.
+class NSMenu : public NSObject, public NSObservable {
 public:
+    NSMenu() : NSObservable(this) {}
     std::string className() const override { return "NSMenu"; }
     /// The item at `index`, or empty when the index is outside the menu.
     std::shared_ptr<NSMenuItem> itemAtIndex(long index) const;
     long numberOfItems() const { return static_cast<long>(items_.size()); }
     const std::vector<std::shared_ptr<NSMenuItem>>& itemArray() const { return items_; }
-    void addItem(std::shared_ptr<NSMenuItem> item) {
-        if (item) items_.push_back(std::move(item));
-    }
-    void removeAllItems() { items_.clear(); }
+    /// Appends `item`; an absent item does nothing.
+    void addItem(std::shared_ptr<NSMenuItem> item);
+    /// Removes every item; an empty menu does nothing.
+    void removeAllItems();
 
 private:
     std::vector<std::shared_ptr<NSMenuItem>> items_;
+    std::vector<NSObservation> itemObservations_;  // one per item, in the order of items_
 };
 
+/// A popup button over its own menu; it repeats the menu's item changes and tells Selection for its selected item.
 class NSPopUpButton : public NSControl {
 public:
     NSPopUpButton();
     std::string className() const override { return "NSPopUpButton"; }
     void removeAllItems();
+    /// Appends an item; the first item of an empty popup becomes the selected one.
     void addItemWithTitle(const std::string& title);
+    /// The popup's menu; items added, removed or edited through it are told as the popup's own changes.
     std::shared_ptr<NSMenu> menu() const { return menu_; }
     long numberOfItems() const { return menu_->numberOfItems(); }
     /// Selects item `index`; -1 or an index outside the menu selects nothing.
     void selectItemAtIndex(long index);
     /// The selected index, -1 when nothing is selected.
     long indexOfSelectedItem() const { return selected_; }
-    /// Marks the popup changed after its items were edited through menu().
-    void itemsDidChange() { didChange(); }
 
     /// A person's pick: selects the item and sends the action. A disabled or hidden popup, a hidden item or an
     /// index outside the menu takes no pick and returns false.
     bool userSelectItemAtIndex(long index);
 
 private:
+    void menuDidChange(const NSChange& change);
+
     std::shared_ptr<NSMenu> menu_;
     long selected_ = -1;
+    NSObservation menuObservation_;
 };
 
-class NSCell : public NSObject {
+class NSCell : public NSObject, public NSObservable {
 public:
+    NSCell() : NSObservable(this) {}
     std::string className() const override { return "NSCell"; }
     const std::string& stringValue() const { return stringValue_; }
-    void setStringValue(const std::string& value) { stringValue_ = value; }
+    void setStringValue(const std::string& value) { assignProperty(stringValue_, value, NSProperty::stringValue); }
 
 private:
     std::string stringValue_;
 };
 
-class NSTableColumn : public NSObject {
+/// A table column; it tells its header cell's text as headerTitle and its valueKey.
+class NSTableColumn : public NSObject, public NSObservable {
 public:
     explicit NSTableColumn(std::string identifier);
     std::string className() const override { return "NSTableColumn"; }
@@ -251,28 +254,31 @@ public:
     std::shared_ptr<NSCell> headerCell() const { return header_; }
     /// The record key whose value the column shows ("name", "fax").
     const std::string& valueKey() const { return valueKey_; }
-    void setValueKey(std::string key) { valueKey_ = std::move(key); }
+    void setValueKey(std::string key) { assignProperty(valueKey_, std::move(key), NSProperty::valueKey); }
 
 private:
     std::string identifier_;
     std::shared_ptr<NSCell> header_;
     std::string valueKey_;
+    NSObservation headerObservation_;
 };
 
+/// A table showing the arranged objects of a bound array controller; it tells ColumnsInserted and ColumnChanged
+/// for its columns and repeats the controller's row and selection changes (RowsReset when it is bound anew).
 class NSTableView : public NSControl {
 public:
     std::string className() const override { return "NSTableView"; }
     const std::vector<std::shared_ptr<NSTableColumn>>& tableColumns() const { return columns_; }
+    /// Appends `column`; an absent column does nothing.
     void addTableColumn(std::shared_ptr<NSTableColumn> column);
     /// The array controller whose arranged objects the table shows and whose selection it shares.
     std::shared_ptr<NSArrayController> contentController() const { return content_.lock(); }
-    void bindContent(const std::shared_ptr<NSArrayController>& controller) { content_ = controller; }
+    /// Shows `controller`'s arranged objects (an absent one shows none); binding the same controller does nothing.
+    void bindContent(const std::shared_ptr<NSArrayController>& controller);
     /// Number of rows shown: the arranged objects of the bound controller, 0 without one.
     std::size_t numberOfRows() const;
     /// The text of a cell: the record's value for the column's key as a string, "" when absent.
     std::string cellText(std::size_t row, std::size_t column) const;
-    /// Marks the table changed (the header texts were edited through tableColumns()).
-    void columnsDidChange() { didChange(); }
 
     /// A person's click in the table selecting these rows (rows outside the table are dropped), which then
     /// sends the table's action. A disabled or hidden table takes no click and returns false.
@@ -280,5 +286,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<NSTableColumn>> columns_;
+    std::vector<NSObservation> columnObservations_;  // one per column, in the order of columns_
     std::weak_ptr<NSArrayController> content_;
+    NSObservation contentObservation_;
 };

@@ -6,31 +6,62 @@
 #include "platform/NSBundle.h"
 #include "platform/NSNotificationCenter.h"
 
-void NSText::setSelectedRange(NSRange range) {
-    std::size_t n = 0;
-    if (auto f = field_.lock()) n = NSStringLength(f->stringValue());
+NSRange NSText::cutToText(NSRange range) const {
+    auto field = field_.lock();
+    const std::size_t n = field ? NSStringLength(field->stringValue()) : 0;
     range.location = std::min(range.location, n);
     range.length = std::min(range.length, n - range.location);
-    selection_ = range;
+    return range;
+}
+
+void NSText::tellSelection() const {
+    notify({.kind = NSChangeKind::Selection});
+    if (auto field = field_.lock()) field->editorSelectionDidChange();
+}
+
+void NSText::setSelectedRange(NSRange range) {
+    selection_ = cutToText(range);
+    tellSelection();
+}
+
+void NSText::keepSelectionInText() {
+    const NSRange cut = cutToText(selection_);
+    if (cut == selection_) return;
+    selection_ = cut;
+    tellSelection();
 }
 
 void NSText::beginEditing(const std::shared_ptr<NSTextField>& field, NSRange selection) {
-    field_ = field;
+    if (!field) {
+        endEditing();
+        return;
+    }
+    auto previous = field_.lock();
+    if (previous != field) {
+        field_ = field;
+        notifyProperty(NSProperty::editedField);
+        if (previous) previous->editorSelectionDidChange();
+    }
     setSelectedRange(selection);
 }
 
-NSWindow::NSWindow() = default;
-
-void NSWindow::setTitle(const std::string& title) {
-    title_ = title;
-    didChange();
+void NSText::endEditing() {
+    auto previous = field_.lock();
+    if (!previous) return;
+    field_.reset();
+    notifyProperty(NSProperty::editedField);
+    previous->editorSelectionDidChange();
 }
+
+NSWindow::NSWindow() : NSObservable(this) {}
+
+void NSWindow::setTitle(const std::string& title) { assignProperty(title_, title, NSProperty::title); }
 
 void NSWindow::setContentView(const std::shared_ptr<NSView>& view) {
     if (contentView_) contentView_->setWindow(nullptr);
     contentView_ = view;
     if (view) view->setWindow(std::static_pointer_cast<NSWindow>(self()));
-    didChange();
+    notifyProperty(NSProperty::contentView);
 }
 
 std::shared_ptr<NSText> NSWindow::fieldEditor(bool create, const NSObject* object) {
@@ -40,15 +71,15 @@ std::shared_ptr<NSText> NSWindow::fieldEditor(bool create, const NSObject* objec
     return fieldEditor_;
 }
 
-void NSWindow::makeKeyAndOrderFront(const id&) {
-    visible_ = true;
-    didChange();
+void NSWindow::setVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    notify({.kind = visible ? NSChangeKind::WindowOpened : NSChangeKind::WindowClosed});
 }
 
-void NSWindow::orderOut(const id&) {
-    visible_ = false;
-    didChange();
-}
+void NSWindow::makeKeyAndOrderFront(const id&) { setVisible(true); }
+
+void NSWindow::orderOut(const id&) { setVisible(false); }
 
 void NSWindow::close() {
     if (id d = delegate()) {
@@ -56,12 +87,11 @@ void NSWindow::close() {
         d->performSelector("windowWillClose:", notification);
     }
     if (fieldEditor_) fieldEditor_->endEditing();
-    visible_ = false;
-    didChange();
+    setVisible(false);
 }
 
 NSWindowController::NSWindowController(std::string nibName, std::shared_ptr<NSBundle> bundle)
-    : nibName_(std::move(nibName)), bundle_(std::move(bundle)) {
+    : NSObservable(this), nibName_(std::move(nibName)), bundle_(std::move(bundle)) {
     registerOutlet("window", [this](const id& value) { window_ = as<NSWindow>(value); });
 }
 
@@ -85,5 +115,6 @@ std::shared_ptr<NSWindow> NSWindowController::window() {
     loadError_.clear();
     topLevelObjects_ = std::move(objects);
     windowDidLoad();
+    notifyProperty(NSProperty::window);
     return window_;
 }

@@ -1,4 +1,5 @@
-// Windows, their field editor and window controllers that load a window from an interface resource.
+// Windows, their field editor and window controllers that load a window from an interface resource; each
+// tells its observers what changed (NSObservable.h).
 #pragma once
 
 #include <memory>
@@ -10,23 +11,37 @@
 
 class NSBundle;
 
-/// The field editor: the one text editor of a window, shared by its text fields in turn.
-class NSText : public NSObject {
+/// The field editor: the one text editor of a window, shared by its text fields in turn. It tells Selection for
+/// its range and editedField when editing begins or ends; the edited field repeats both as its own Selection.
+class NSText : public NSObject, public NSObservable {
 public:
+    NSText() : NSObservable(this) {}
     std::string className() const override { return "NSText"; }
     NSRange selectedRange() const { return selection_; }
     /// Sets the selection; it is cut to the edited field's text.
     void setSelectedRange(NSRange range);
     /// The field being edited, or empty.
     std::shared_ptr<NSTextField> editedField() const { return field_.lock(); }
+    /// Starts editing `field` (ending the editing of another) with `selection` cut to its text; an absent
+    /// field ends the editing.
     void beginEditing(const std::shared_ptr<NSTextField>& field, NSRange selection);
-    void endEditing() { field_.reset(); }
+    /// Ends the editing; without an edited field it does nothing.
+    void endEditing();
 
 private:
+    friend class NSTextField;
+    /// Cuts the selection to the edited field's text after the field's text was set; tells Selection only when
+    /// the cut changed it.
+    void keepSelectionInText();
+    NSRange cutToText(NSRange range) const;
+    /// Tells Selection to the editor's observers and, as its own, to the edited field's.
+    void tellSelection() const;
+
     NSRange selection_;
     std::weak_ptr<NSTextField> field_;
 };
 
+/// Tells Property (title, contentView, frame), WindowOpened and WindowClosed.
 class NSWindow : public NSObject, public NSObservable {
 public:
     NSWindow();
@@ -38,7 +53,7 @@ public:
     /// Makes `view` the window's content; the view (and its subviews) then belong to this window.
     void setContentView(const std::shared_ptr<NSView>& view);
     NSRect frame() const { return frame_; }
-    void setFrame(const NSRect& frame) { frame_ = frame; }
+    void setFrame(const NSRect& frame) { assignProperty(frame_, frame, NSProperty::frame); }
 
     id delegate() const { return delegate_.lock(); }
     void setDelegate(const id& delegate) { delegate_ = delegate; }
@@ -48,13 +63,17 @@ public:
     std::shared_ptr<NSText> fieldEditor(bool create, const NSObject* object);
 
     bool isVisible() const { return visible_; }
+    /// Shows the window (WindowOpened when it was not visible).
     void makeKeyAndOrderFront(const id& sender);
+    /// Hides the window (WindowClosed when it was visible).
     void orderOut(const id& sender);
     /// Closes the window: the delegate hears windowWillClose: (a notification with this window as its
-    /// object), then the window is no longer visible.
+    /// object), editing ends, then the window is no longer visible (WindowClosed when it was).
     void close();
 
 private:
+    void setVisible(bool visible);
+
     std::string title_;
     std::shared_ptr<NSView> contentView_;
     NSRect frame_;
@@ -63,7 +82,8 @@ private:
     bool visible_ = false;
 };
 
-class NSWindowController : public NSObject {
+/// Tells Property window when its window has been loaded.
+class NSWindowController : public NSObject, public NSObservable {
 public:
     /// A controller whose window comes from the interface resource `nibName` of `bundle`, loaded on first request.
     NSWindowController(std::string nibName, std::shared_ptr<NSBundle> bundle);

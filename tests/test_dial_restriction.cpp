@@ -62,6 +62,7 @@ class DialRestriction : public ::testing::Test {
 protected:
     void SetUp() override { open(allHostSelectors()); }
     void open(std::vector<SEL> answers) {
+        observations.clear();
         host = std::make_shared<ResizeLoggingHost>(std::move(answers));
         shown = makeFaxPanel(host);
         ASSERT_TRUE(shown.panel);
@@ -77,8 +78,9 @@ protected:
     template <class F>
     void watch(const std::shared_ptr<NSView>& view, std::string name, F describeView) {
         NSView* raw = view.get();
-        view->addChangeObserver(
-            [this, raw, name, describeView] { host->log.push_back(name + " " + describeView(*raw)); });
+        observations.push_back(view->observeChanges([this, raw, name, describeView](const NSChange&) {
+            host->log.push_back(name + " " + describeView(*raw));
+        }));
     }
     /// The last six log entries: what the rearranging step does, in order.
     std::vector<std::string> lastSteps() const {
@@ -95,6 +97,7 @@ protected:
     std::shared_ptr<ResizeLoggingHost> host;
     ShownPanel shown;
     Frames collapsed;
+    std::vector<NSObservation> observations;
 };
 
 TEST_F(DialRestriction, OnExpandsAndOffReversesEveryMoveExactly) {

@@ -1,0 +1,210 @@
+// Change notification of the model objects: what a change was (NSChange), how to listen (observeChanges) and
+// the token that ends a listening (NSObservation).
+//
+// Every model object of this layer tells its own observers what changed, synchronously, after the change is
+// made, so that whatever shows the objects (the scripted host's state answer, a window on screen) reads the new
+// state in the handler. Nobody has to remember to announce a change made through an object's own operations.
+//
+// How to listen:
+//
+//     NSObservation token = popup->observeChanges([](const NSChange& change) {
+//         if (change.kind == NSChangeKind::ItemsInserted) { /* read items [first, first + count) */ }
+//     });
+//     // ... token.reset() or the token's end of life stops the listening.
+//
+// The kinds of change and who sends them:
+//
+//   Property        a property named by `property` changed (frame, hidden, enabled, stringValue, textColor,
+//                   title, state, ...). Every view and control, menu items, header cells, table columns, windows,
+//                   window controllers, the people picker. The object's getter has the new value.
+//   ItemsInserted   menu items [first, first + count) were inserted (NSMenu, and its NSPopUpButton).
+//   ItemsRemoved    menu items [first, first + count) were removed; indexes are those before the removal.
+//   ItemChanged     menu item `first` changed its `property` (title, hidden, representedObject).
+//   RowsInserted    rows [first, first + count) were inserted (NSArrayController, and the NSTableView bound to it).
+//   RowsRemoved     rows [first, first + count) were removed; indexes are those before the removal.
+//   RowsChanged     rows [first, first + count) hold other objects now.
+//   RowsReset       the rows are wholly new (new content, new binding, another address book): read them all again.
+//   ColumnsInserted table columns [first, first + count) were added (NSTableView).
+//   ColumnChanged   table column `first` changed its `property` (headerTitle, valueKey).
+//   Selection       the selection changed: a popup's selected item, an array controller's (and its table's)
+//                   selected rows, the field editor's range (and that of the text field it edits, also when
+//                   editing begins or ends), the people picker's person and value.
+//   WindowOpened    a window became visible (NSWindow::makeKeyAndOrderFront).
+//   WindowClosed    a window stopped being visible (orderOut, close).
+//   ModalRunStarted NSApplication began running `subject` (a window) modally; modalWindow() is it now.
+//   ModalRunEnded   the modal run of `subject` ended (abortModal or the presenter gave up).
+//   AlertStarted    NSApplication is showing an alert; currentAlert() holds its texts until AlertEnded.
+//   AlertEnded      the alert was answered.
+//
+// Rules every sender keeps:
+// - One change, one notification, to each observer once. Every call of a setter (setFrame, setStringValue,
+//   selectItemAtIndex, setSelectionIndexes, ...) is told, also when it sets the value the object already has: a
+//   program that sets a value wants it shown. setNeedsDisplay tells only when it asks for drawing (true).
+//   Events are told only when they happen: items or rows inserted or removed, a window opened or closed (not
+//   when it was already visible or hidden), a modal run or an alert.
+// - A composite forwards what its parts say as its own change: a popup repeats its menu's item changes, a menu
+//   its items' (as ItemChanged with the item's index), a table its columns' and its bound controller's rows and
+//   selection; a text field repeats its field editor's selection. Listening to the popup, the table or the field
+//   is enough to show it. When a change moves a selection (items or rows removed), the item or row change comes
+//   first, then Selection.
+// - Wiring (target, action, delegate, outlets) is not state and sends nothing.
+// - Observers run in the order they were added. One added during a notification hears the next one, not this
+//   one; one removed during a notification (itself or another) is not called again, not even for the change in
+//   progress. An observer may change the model; the notifications of that change are delivered at once (nested).
+//   Exceptions from an observer pass on to whoever made the change.
+// - Senders hold their observers' functions, never the observers: capture weak references (or keep the token
+//   in the listening object) so that no cycle keeps a model or a listener alive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/NSObject.h"
+
+/// What kind of change a notification tells; see the file comment for who sends which.
+enum class NSChangeKind {
+    Property,
+    ItemsInserted,
+    ItemsRemoved,
+    ItemChanged,
+    RowsInserted,
+    RowsRemoved,
+    RowsChanged,
+    RowsReset,
+    ColumnsInserted,
+    ColumnChanged,
+    Selection,
+    WindowOpened,
+    WindowClosed,
+    ModalRunStarted,
+    ModalRunEnded,
+    AlertStarted,
+    AlertEnded,
+};
+
+/// The property a Property, ItemChanged or ColumnChanged notification names; none for the other kinds. The names
+/// are those of the getters that read the new value.
+enum class NSProperty {
+    none,
+    // views
+    identifier,
+    frame,
+    hidden,
+    needsDisplay,
+    subviews,
+    // controls
+    enabled,
+    stringValue,
+    textColor,
+    editable,
+    title,
+    state,
+    buttonType,
+    // menu items
+    representedObject,
+    // table columns
+    headerTitle,
+    valueKey,
+    // windows and their controllers
+    contentView,
+    window,
+    // the field editor
+    editedField,
+    // the people picker
+    properties,
+    valueSelectionBehavior,
+    searchString,
+};
+
+/// The getter name of `property` ("stringValue"); "none" for NSProperty::none.
+const char* NSPropertyName(NSProperty property);
+/// The name of `kind` ("RowsInserted").
+const char* NSChangeKindName(NSChangeKind kind);
+
+/// One change of one model object.
+struct NSChange {
+    /// What changed.
+    NSChangeKind kind = NSChangeKind::Property;
+    /// The property for Property, ItemChanged and ColumnChanged; none otherwise.
+    NSProperty property = NSProperty::none;
+    /// The first index of the items, rows or columns concerned; 0 for kinds without indexes.
+    std::size_t first = 0;
+    /// How many items, rows or columns from `first`; 0 for kinds without indexes.
+    std::size_t count = 0;
+    /// The object that sent the change (a forwarded change names the forwarder); empty for the application.
+    const NSObject* sender = nullptr;
+    /// The object the change is about when it is not the sender: the window of a modal run; empty otherwise.
+    id subject = nullptr;
+
+    /// A one-line reading for logs and test messages: "Property stringValue", "RowsInserted 2+1".
+    std::string description() const;
+};
+
+namespace nsobserving {
+struct ObserverList;
+}
+
+/// A listening that lasts as long as the token: destroying or resetting it removes the observer. Move-only; a
+/// default token listens to nothing. It may outlive the object it listens to.
+class [[nodiscard]] NSObservation {
+public:
+    NSObservation() = default;
+    NSObservation(NSObservation&& other) noexcept;
+    NSObservation& operator=(NSObservation&& other) noexcept;
+    NSObservation(const NSObservation&) = delete;
+    NSObservation& operator=(const NSObservation&) = delete;
+    ~NSObservation() { reset(); }
+
+    /// Stops the listening; a token that listens to nothing (or whose object is gone) does nothing.
+    void reset();
+    /// Whether the observer is still registered with a living object.
+    bool isActive() const;
+
+private:
+    friend class NSObservable;
+    NSObservation(std::weak_ptr<nsobserving::ObserverList> list, std::uint64_t serial)
+        : list_(std::move(list)), serial_(serial) {}
+
+    std::weak_ptr<nsobserving::ObserverList> list_;
+    std::uint64_t serial_ = 0;
+};
+
+/// The observer side of a model object; model classes derive from it next to NSObject.
+class NSObservable {
+public:
+    using Observer = std::function<void(const NSChange&)>;
+
+    /// `sender` is the object that changes name as their sender (usually `this`); empty for non-objects.
+    explicit NSObservable(const NSObject* sender = nullptr) : sender_(sender) {}
+    NSObservable(const NSObservable&) = delete;
+    NSObservable& operator=(const NSObservable&) = delete;
+    virtual ~NSObservable();
+
+    /// Calls `observer` with every change of this object from now until the returned token ends; an empty
+    /// function registers nothing and returns an inactive token.
+    NSObservation observeChanges(Observer observer) const;
+    /// How many observers are registered; for tests and diagnostics.
+    std::size_t observerCount() const;
+
+protected:
+    /// Tells every observer about `change`; its sender is filled in with this object's.
+    void notify(NSChange change) const;
+    /// Tells every observer that `property` changed.
+    void notifyProperty(NSProperty property) const;
+    /// Sets `field` to `value` and tells the observers that `property` changed (also when the value is equal).
+    template <class T, class U>
+    void assignProperty(T& field, U&& value, NSProperty property) {
+        field = std::forward<U>(value);
+        notifyProperty(property);
+    }
+    /// Repeats `change` of a part of this object as this object's own.
+    void forward(const NSChange& change) const { notify(change); }
+
+private:
+    const NSObject* sender_;
+    mutable std::shared_ptr<nsobserving::ObserverList> observers_;
+};

@@ -1,0 +1,696 @@
+// Tests of change notification: every kind of change of every model object reaches a listener once, composites
+// repeat their parts' changes, and listening ends safely (tokens, removal during a notification, lifetimes).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ABPeoplePickerView.h"
+#include "platform/NSApplication.h"
+#include "platform/NSArrayController.h"
+#include "platform/NSObservable.h"
+#include "platform/NSView.h"
+#include "platform/NSWindow.h"
+
+namespace {
+
+using Changes = std::vector<std::string>;
+
+std::string joined(const Changes& changes) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < changes.size(); ++i) out += (i ? ", " : "") + changes[i];
+    return out + "}";
+}
+
+/// Listens to any number of objects and writes down each change it hears, as NSChange::description() reads.
+class Recorder {
+public:
+    void listen(const NSObservable& object) {
+        tokens_.push_back(
+            object.observeChanges([this](const NSChange& change) { heard.push_back(change.description()); }));
+    }
+    /// Keeps `object` alive as long as the recorder.
+    template <class T>
+    std::shared_ptr<T> kept(std::shared_ptr<T> object) {
+        kept_.push_back(object);
+        return object;
+    }
+    Changes heard;
+
+private:
+    std::vector<NSObservation> tokens_;
+    std::vector<std::shared_ptr<void>> kept_;  // declared after the tokens, so the objects die first
+};
+
+/// A record the array controller and the table show.
+class Row : public NSObject {
+public:
+    explicit Row(std::string name) : name_(std::move(name)) {
+        registerKey("name", [this]() -> KVValue { return name_; });
+    }
+
+private:
+    std::string name_;
+};
+
+std::shared_ptr<NSPopUpButton> popupWith(std::vector<std::string> titles) {
+    auto popup = std::make_shared<NSPopUpButton>();
+    for (const auto& title : titles) popup->addItemWithTitle(title);
+    return popup;
+}
+
+std::shared_ptr<NSArrayController> controllerWith(std::vector<std::string> names) {
+    auto controller = std::make_shared<NSArrayController>();
+    for (const auto& name : names) controller->addObject(std::make_shared<Row>(name));
+    return controller;
+}
+
+std::shared_ptr<NSTableView> tableOn(const std::shared_ptr<NSArrayController>& controller) {
+    auto table = std::make_shared<NSTableView>();
+    for (const char* key : {"name", "fax"}) {
+        auto column = std::make_shared<NSTableColumn>(key);
+        column->setValueKey(key);
+        table->addTableColumn(column);
+    }
+    table->bindContent(controller);
+    return table;
+}
+
+/// A picker on a book of two people (the shared book is set only while the picker is made).
+std::shared_ptr<ABPeoplePickerView> pickerOfTwo() {
+    std::vector<std::shared_ptr<ABPerson>> people;
+    for (const char* name : {"Ada", "Bo"}) {
+        auto person = std::make_shared<ABPerson>();
+        person->setValueForProperty(kABFirstNameProperty, std::string(name));
+        people.push_back(person);
+    }
+    ABAddressBook::setSharedAddressBook(std::make_shared<ABAddressBook>(people));
+    auto picker = std::make_shared<ABPeoplePickerView>();
+    ABAddressBook::setSharedAddressBook(nullptr);
+    return picker;
+}
+
+/// One change made to one object: `act` builds the object, makes `recorder` listen to it and changes it.
+struct ChangeRow {
+    const char* name;
+    std::function<void(Recorder& recorder)> act;
+    Changes expected;
+};
+
+std::string rowName(const ::testing::TestParamInfo<ChangeRow>& info) { return info.param.name; }
+void PrintTo(const ChangeRow& row, std::ostream* out) { *out << row.name; }
+
+class EveryChangeIsHeardOnce : public ::testing::TestWithParam<ChangeRow> {};
+
+TEST_P(EveryChangeIsHeardOnce, ByItsListener) {
+    Recorder recorder;
+    GetParam().act(recorder);
+    EXPECT_EQ(joined(recorder.heard), joined(GetParam().expected))
+        << "got " << joined(recorder.heard) << ", expected " << joined(GetParam().expected);
+}
+
+const ChangeRow kChangeRows[] = {
+    // views and controls
+    {"ViewFrame",
+     [](Recorder& r) {
+         auto v = r.kept(std::make_shared<NSView>());
+         r.listen(*v);
+         v->setFrame(NSMakeRect(1, 2, 3, 4));
+     },
+     {"Property frame"}},
+    {"ViewFrameOrigin",
+     [](Recorder& r) {
+         auto v = r.kept(std::make_shared<NSView>());
+         r.listen(*v);
+         v->setFrameOrigin({5, 6});
+     },
+     {"Property frame"}},
+    {"ViewFrameSize",
+     [](Recorder& r) {
+         auto v = r.kept(std::make_shared<NSView>());
+         r.listen(*v);
+         v->setFrameSize({5, 6});
+     },
+     {"Property frame"}},
+    {"ViewSameFrameAgain",
+     [](Recorder& r) {
+         auto v = r.kept(std::make_shared<NSView>());
+         r.listen(*v);
+         v->setFrame(v->frame());
+     },
+     {"Property frame"}},
+    {"ViewHidden",
+     [](Recorder& r) {
+         auto v = r.kept(std::make_shared<NSView>());
+         r.listen(*v);
+         v->setHidden(true);
+     },
+     {"Property hidden"}},
+    {"ViewNeedsDisplay",
+     [](Recorder& r) {
+         auto v = r.kept(std::make_shared<NSView>());
+         r.listen(*v);
+         v->setNeedsDisplay(true);
+     },
+     {"Property needsDisplay"}},
+    {"ViewDrawn",
+     [](Recorder& r) {
+         auto v = r.kept(std::make_shared<NSView>());
+         r.listen(*v);
+         v->setNeedsDisplay(false);
+     },
+     {}},
+    {"ViewSubview",
+     [](Recorder& r) {
+         auto v = r.kept(std::make_shared<NSView>());
+         r.listen(*v);
+         v->addSubview(std::make_shared<NSView>());
+         v->addSubview(nullptr);
+     },
+     {"Property subviews"}},
+    {"ViewIdentifier",
+     [](Recorder& r) {
+         auto v = r.kept(std::make_shared<NSView>());
+         r.listen(*v);
+         v->setIdentifier("box");
+     },
+     {"Property identifier"}},
+    {"ControlEnabled",
+     [](Recorder& r) {
+         auto c = r.kept(std::make_shared<NSControl>());
+         r.listen(*c);
+         c->setEnabled(false);
+     },
+     {"Property enabled"}},
+    {"ControlStringValue",
+     [](Recorder& r) {
+         auto c = r.kept(std::make_shared<NSControl>());
+         r.listen(*c);
+         c->setStringValue("x");
+     },
+     {"Property stringValue"}},
+    {"ControlWiringIsNotState",
+     [](Recorder& r) {
+         auto c = r.kept(std::make_shared<NSControl>());
+         r.listen(*c);
+         c->setAction("go:");
+         c->setTarget(c);
+         c->setDelegate(c);
+     },
+     {}},
+    {"TextFieldColour",
+     [](Recorder& r) {
+         auto f = r.kept(std::make_shared<NSTextField>());
+         r.listen(*f);
+         f->setTextColor(NSColor::disabledControlTextColor());
+     },
+     {"Property textColor"}},
+    {"TextFieldEditable",
+     [](Recorder& r) {
+         auto f = r.kept(std::make_shared<NSTextField>());
+         r.listen(*f);
+         f->setEditable(false);
+     },
+     {"Property editable"}},
+    {"TextFieldPersonTypes",
+     [](Recorder& r) {
+         auto f = r.kept(std::make_shared<NSTextField>());
+         r.listen(*f);
+         f->userReplaceCharacters({0, 0}, "12");
+         f->userReplaceCharacters({2, 0}, "3");
+     },
+     {"Property stringValue", "Selection", "Property stringValue", "Selection"}},
+    {"TextFieldRefusesEdit",
+     [](Recorder& r) {
+         auto f = r.kept(std::make_shared<NSTextField>());
+         f->setEnabled(false);
+         r.listen(*f);
+         f->userReplaceCharacters({0, 0}, "1");
+     },
+     {}},
+    {"TextFieldShortenedWhileEdited",
+     [](Recorder& r) {
+         auto f = r.kept(std::make_shared<NSTextField>());
+         f->userReplaceCharacters({0, 0}, "1234");
+         r.listen(*f);
+         f->setStringValue("1");
+     },
+     {"Property stringValue", "Selection"}},
+    {"TextFieldSetWithinSelection",
+     [](Recorder& r) {
+         auto f = r.kept(std::make_shared<NSTextField>());
+         f->userReplaceCharacters({0, 0}, "1");
+         r.listen(*f);
+         f->setStringValue("1234");
+     },
+     {"Property stringValue"}},
+    {"ButtonTitle",
+     [](Recorder& r) {
+         auto b = r.kept(std::make_shared<NSButton>());
+         r.listen(*b);
+         b->setTitle("Add");
+     },
+     {"Property title"}},
+    {"ButtonState",
+     [](Recorder& r) {
+         auto b = r.kept(std::make_shared<NSButton>());
+         r.listen(*b);
+         b->setState(NSControlStateValueOn);
+     },
+     {"Property state"}},
+    {"ButtonType",
+     [](Recorder& r) {
+         auto b = r.kept(std::make_shared<NSButton>());
+         r.listen(*b);
+         b->setButtonType(NSButtonTypeSwitch);
+     },
+     {"Property buttonType"}},
+    {"CheckBoxClicked",
+     [](Recorder& r) {
+         auto b = r.kept(std::make_shared<NSButton>());
+         b->setButtonType(NSButtonTypeSwitch);
+         r.listen(*b);
+         b->userClick();
+     },
+     {"Property state"}},
+    {"PushButtonClicked",
+     [](Recorder& r) {
+         auto b = r.kept(std::make_shared<NSButton>());
+         r.listen(*b);
+         b->userClick();
+     },
+     {}},
+    // menus and popups
+    {"MenuItemTitle",
+     [](Recorder& r) {
+         auto i = r.kept(std::make_shared<NSMenuItem>("a"));
+         r.listen(*i);
+         i->setTitle("b");
+     },
+     {"Property title"}},
+    {"MenuItemHidden",
+     [](Recorder& r) {
+         auto i = r.kept(std::make_shared<NSMenuItem>("a"));
+         r.listen(*i);
+         i->setHidden(true);
+     },
+     {"Property hidden"}},
+    {"MenuItemRepresentedObject",
+     [](Recorder& r) {
+         auto i = r.kept(std::make_shared<NSMenuItem>("a"));
+         r.listen(*i);
+         i->setRepresentedObject("A");
+     },
+     {"Property representedObject"}},
+    {"MenuItemAdded",
+     [](Recorder& r) {
+         auto m = r.kept(std::make_shared<NSMenu>());
+         m->addItem(std::make_shared<NSMenuItem>("a"));
+         r.listen(*m);
+         m->addItem(std::make_shared<NSMenuItem>("b"));
+         m->addItem(nullptr);
+     },
+     {"ItemsInserted 1+1"}},
+    {"MenuEmptied",
+     [](Recorder& r) {
+         auto m = r.kept(std::make_shared<NSMenu>());
+         for (const char* t : {"a", "b"}) m->addItem(std::make_shared<NSMenuItem>(t));
+         r.listen(*m);
+         m->removeAllItems();
+         m->removeAllItems();
+     },
+     {"ItemsRemoved 0+2"}},
+    {"MenuTellsItsItemsChanges",
+     [](Recorder& r) {
+         auto m = r.kept(std::make_shared<NSMenu>());
+         for (const char* t : {"a", "b"}) m->addItem(std::make_shared<NSMenuItem>(t));
+         r.listen(*m);
+         m->itemAtIndex(1)->setTitle("B");
+         m->itemAtIndex(0)->setHidden(true);
+     },
+     {"ItemChanged 1 title", "ItemChanged 0 hidden"}},
+    {"MenuForgetsRemovedItems",
+     [](Recorder& r) {
+         auto m = r.kept(std::make_shared<NSMenu>());
+         auto item = r.kept(std::make_shared<NSMenuItem>("a"));
+         m->addItem(item);
+         m->removeAllItems();
+         r.listen(*m);
+         item->setTitle("b");
+     },
+     {}},
+    {"PopupFirstItemIsSelected",
+     [](Recorder& r) {
+         auto p = r.kept(popupWith({}));
+         r.listen(*p);
+         p->addItemWithTitle("a");
+         p->addItemWithTitle("b");
+     },
+     {"ItemsInserted 0+1", "Selection", "ItemsInserted 1+1"}},
+    {"PopupSelect",
+     [](Recorder& r) {
+         auto p = r.kept(popupWith({"a", "b"}));
+         r.listen(*p);
+         p->selectItemAtIndex(1);
+     },
+     {"Selection"}},
+    {"PopupPersonPicks",
+     [](Recorder& r) {
+         auto p = r.kept(popupWith({"a", "b"}));
+         r.listen(*p);
+         p->userSelectItemAtIndex(1);
+     },
+     {"Selection"}},
+    {"PopupRefusesHiddenItem",
+     [](Recorder& r) {
+         auto p = r.kept(popupWith({"a", "b"}));
+         p->menu()->itemAtIndex(1)->setHidden(true);
+         r.listen(*p);
+         p->userSelectItemAtIndex(1);
+     },
+     {}},
+    {"PopupEmptied",
+     [](Recorder& r) {
+         auto p = r.kept(popupWith({"a", "b"}));
+         r.listen(*p);
+         p->removeAllItems();
+         EXPECT_EQ(p->indexOfSelectedItem(), -1);
+     },
+     {"ItemsRemoved 0+2", "Selection"}},
+    {"PopupEmptiedThroughItsMenu",
+     [](Recorder& r) {
+         auto p = r.kept(popupWith({"a", "b"}));
+         r.listen(*p);
+         p->menu()->removeAllItems();
+         EXPECT_EQ(p->indexOfSelectedItem(), -1);
+     },
+     {"ItemsRemoved 0+2", "Selection"}},
+    {"PopupItemEditedThroughItsMenu",
+     [](Recorder& r) {
+         auto p = r.kept(popupWith({"a", "b"}));
+         r.listen(*p);
+         p->menu()->itemAtIndex(0)->setHidden(true);
+         p->menu()->itemAtIndex(1)->setTitle("B");
+         p->menu()->itemAtIndex(1)->setRepresentedObject("FAX");
+     },
+     {"ItemChanged 0 hidden", "ItemChanged 1 title", "ItemChanged 1 representedObject"}},
+    {"PopupItemAddedThroughItsMenu",
+     [](Recorder& r) {
+         auto p = r.kept(popupWith({"a"}));
+         r.listen(*p);
+         p->menu()->addItem(std::make_shared<NSMenuItem>("b"));
+     },
+     {"ItemsInserted 1+1"}},
+    // tables, columns and the array controller
+    {"CellText",
+     [](Recorder& r) {
+         auto c = r.kept(std::make_shared<NSCell>());
+         r.listen(*c);
+         c->setStringValue("Name");
+     },
+     {"Property stringValue"}},
+    {"ColumnHeaderText",
+     [](Recorder& r) {
+         auto c = r.kept(std::make_shared<NSTableColumn>("name"));
+         r.listen(*c);
+         c->headerCell()->setStringValue("Name");
+     },
+     {"Property headerTitle"}},
+    {"ColumnValueKey",
+     [](Recorder& r) {
+         auto c = r.kept(std::make_shared<NSTableColumn>("name"));
+         r.listen(*c);
+         c->setValueKey("fax");
+     },
+     {"Property valueKey"}},
+    {"TableColumnAdded",
+     [](Recorder& r) {
+         auto t = r.kept(tableOn(nullptr));
+         r.listen(*t);
+         t->addTableColumn(std::make_shared<NSTableColumn>("x"));
+         t->addTableColumn(nullptr);
+     },
+     {"ColumnsInserted 2+1"}},
+    {"TableTellsItsColumnsChanges",
+     [](Recorder& r) {
+         auto t = r.kept(tableOn(nullptr));
+         r.listen(*t);
+         t->tableColumns()[1]->headerCell()->setStringValue("Fax");
+         t->tableColumns()[0]->setValueKey("fax");
+     },
+     {"ColumnChanged 1 headerTitle", "ColumnChanged 0 valueKey"}},
+    {"TableBound",
+     [](Recorder& r) {
+         auto c = r.kept(controllerWith({"a"}));
+         auto t = r.kept(tableOn(nullptr));
+         r.listen(*t);
+         t->bindContent(c);
+         t->bindContent(c);
+     },
+     {"RowsReset"}},
+    {"TableRowAdded",
+     [](Recorder& r) {
+         auto c = r.kept(controllerWith({"a", "b"}));
+         auto t = r.kept(tableOn(c));
+         r.listen(*t);
+         c->addObject(std::make_shared<Row>("c"));
+         c->addObject(nullptr);
+     },
+     {"RowsInserted 2+1"}},
+    {"TableRowRemoved",
+     [](Recorder& r) {
+         auto c = r.kept(controllerWith({"a", "b", "c"}));
+         auto t = r.kept(tableOn(c));
+         r.listen(*t);
+         c->removeObjectAtArrangedObjectIndex(1);
+         c->removeObjectAtArrangedObjectIndex(7);
+     },
+     {"RowsRemoved 1+1"}},
+    {"TableRowRemovedBeforeSelection",
+     [](Recorder& r) {
+         auto c = r.kept(controllerWith({"a", "b", "c"}));
+         c->setSelectionIndexes({2});
+         auto t = r.kept(tableOn(c));
+         r.listen(*t);
+         c->removeObjectAtArrangedObjectIndex(0);
+     },
+     {"RowsRemoved 0+1", "Selection"}},
+    {"TableRowRemovedAfterSelection",
+     [](Recorder& r) {
+         auto c = r.kept(controllerWith({"a", "b", "c"}));
+         c->setSelectionIndexes({0});
+         auto t = r.kept(tableOn(c));
+         r.listen(*t);
+         c->removeObjectAtArrangedObjectIndex(2);
+     },
+     {"RowsRemoved 2+1"}},
+    {"TableRowReplaced",
+     [](Recorder& r) {
+         auto c = r.kept(controllerWith({"a", "b"}));
+         auto t = r.kept(tableOn(c));
+         r.listen(*t);
+         c->replaceObjectAtArrangedObjectIndex(1, std::make_shared<Row>("B"));
+         c->replaceObjectAtArrangedObjectIndex(2, std::make_shared<Row>("C"));
+     },
+     {"RowsChanged 1+1"}},
+    {"TablePersonSelects",
+     [](Recorder& r) {
+         auto c = r.kept(controllerWith({"a", "b"}));
+         auto t = r.kept(tableOn(c));
+         r.listen(*t);
+         t->userSelectRows({1});
+     },
+     {"Selection"}},
+    {"DeleteSelectedRuns",
+     [](Recorder& r) {
+         auto c = r.kept(controllerWith({"a", "b", "c", "d", "e"}));
+         c->setSelectionIndexes({0, 2, 3});
+         auto t = r.kept(tableOn(c));
+         r.listen(*t);
+         c->remove(nullptr);
+     },
+     {"RowsRemoved 2+2", "RowsRemoved 0+1", "Selection"}},
+    {"DeleteWithoutSelection",
+     [](Recorder& r) {
+         auto c = r.kept(controllerWith({"a"}));
+         r.listen(*c);
+         c->remove(nullptr);
+     },
+     {}},
+    {"ControllerNewContent",
+     [](Recorder& r) {
+         auto c = r.kept(controllerWith({"a"}));
+         r.listen(*c);
+         c->setContent(std::make_shared<NSMutableArray>());
+     },
+     {"RowsReset"}},
+    {"ControllerNewContentDropsSelection",
+     [](Recorder& r) {
+         auto c = r.kept(controllerWith({"a"}));
+         c->setSelectionIndexes({0});
+         r.listen(*c);
+         c->setContent(nullptr);
+     },
+     {"RowsReset", "Selection"}},
+    // windows, the field editor, window controllers and the application
+    {"WindowTitle",
+     [](Recorder& r) {
+         auto w = r.kept(std::make_shared<NSWindow>());
+         r.listen(*w);
+         w->setTitle("Pick");
+     },
+     {"Property title"}},
+    {"WindowFrame",
+     [](Recorder& r) {
+         auto w = r.kept(std::make_shared<NSWindow>());
+         r.listen(*w);
+         w->setFrame(NSMakeRect(0, 0, 9, 9));
+     },
+     {"Property frame"}},
+    {"WindowContentView",
+     [](Recorder& r) {
+         auto w = r.kept(std::make_shared<NSWindow>());
+         r.listen(*w);
+         w->setContentView(std::make_shared<NSView>());
+     },
+     {"Property contentView"}},
+    {"WindowOpenedOnce",
+     [](Recorder& r) {
+         auto w = r.kept(std::make_shared<NSWindow>());
+         r.listen(*w);
+         w->makeKeyAndOrderFront(nullptr);
+         w->makeKeyAndOrderFront(nullptr);
+     },
+     {"WindowOpened"}},
+    {"WindowOrderedOut",
+     [](Recorder& r) {
+         auto w = r.kept(std::make_shared<NSWindow>());
+         w->makeKeyAndOrderFront(nullptr);
+         r.listen(*w);
+         w->orderOut(nullptr);
+         w->orderOut(nullptr);
+     },
+     {"WindowClosed"}},
+    {"WindowClosed",
+     [](Recorder& r) {
+         auto w = r.kept(std::make_shared<NSWindow>());
+         w->makeKeyAndOrderFront(nullptr);
+         r.listen(*w);
+         w->close();
+     },
+     {"WindowClosed"}},
+    {"FieldEditorSelection",
+     [](Recorder& r) {
+         auto f = r.kept(std::make_shared<NSTextField>());
+         f->userReplaceCharacters({0, 0}, "123");
+         auto editor = f->currentEditor();
+         r.listen(*editor);
+         editor->setSelectedRange({1, 1});
+     },
+     {"Selection"}},
+    {"FieldEditorMovesToAnotherField",
+     [](Recorder& r) {
+         auto w = r.kept(std::make_shared<NSWindow>());
+         auto view = std::make_shared<NSView>();
+         auto first = std::make_shared<NSTextField>();
+         auto second = std::make_shared<NSTextField>();
+         view->addSubview(first);
+         view->addSubview(second);
+         w->setContentView(view);
+         first->userReplaceCharacters({0, 0}, "1");
+         r.listen(*w->fieldEditor(false, first.get()));
+         r.listen(*first);
+         second->userReplaceCharacters({0, 0}, "2");
+     },
+     // The editor tells that it edits another field; the field left tells that its selection is gone.
+     {"Property editedField", "Selection", "Selection"}},
+    {"FieldEditorEndsWithTheWindow",
+     [](Recorder& r) {
+         auto w = r.kept(std::make_shared<NSWindow>());
+         auto field = std::make_shared<NSTextField>();
+         w->setContentView(field);
+         w->makeKeyAndOrderFront(nullptr);
+         field->userReplaceCharacters({0, 0}, "1");
+         r.listen(*field);
+         w->close();
+         EXPECT_FALSE(field->currentEditor());
+     },
+     {"Selection"}},
+    {"AlertShown",
+     [](Recorder& r) {
+         r.listen(NSApplication::sharedApplication());
+         NSApplication::sharedApplication().runCriticalAlert("Title", "Message", "OK");
+     },
+     {"AlertStarted", "AlertEnded"}},
+    {"ModalRun",
+     [](Recorder& r) {
+         auto w = r.kept(std::make_shared<NSWindow>());
+         r.listen(NSApplication::sharedApplication());
+         r.listen(*w);
+         NSApplication::sharedApplication().runModalForWindow(w);
+     },
+     // Without a presenter the run gives up at once and closes the window.
+     {"ModalRunStarted", "WindowOpened", "WindowClosed", "ModalRunEnded"}},
+    // the people picker
+    {"PickerProperty",
+     [](Recorder& r) {
+         auto p = r.kept(pickerOfTwo());
+         r.listen(*p);
+         p->addProperty(kABPhoneProperty);
+         p->addProperty(kABPhoneProperty);
+     },
+     {"Property properties"}},
+    {"PickerSelectionBehavior",
+     [](Recorder& r) {
+         auto p = r.kept(pickerOfTwo());
+         r.listen(*p);
+         p->setValueSelectionBehavior(ABSingleValueSelection);
+         p->setValueSelectionBehavior(7);
+     },
+     {"Property valueSelectionBehavior"}},
+    {"PickerPersonSelects",
+     [](Recorder& r) {
+         auto p = r.kept(pickerOfTwo());
+         r.listen(*p);
+         p->userSelect(1);
+         p->userSelect(5);
+     },
+     {"Selection"}},
+    {"PickerSelectsNone",
+     [](Recorder& r) {
+         auto p = r.kept(pickerOfTwo());
+         p->userSelect(0);
+         r.listen(*p);
+         p->userSelectNone();
+     },
+     {"Selection"}},
+    {"PickerSearchKeepsShownSelection",
+     [](Recorder& r) {
+         auto p = r.kept(pickerOfTwo());
+         p->userSelect(0);
+         r.listen(*p);
+         p->userSetSearchString("ada");
+     },
+     {"Property searchString", "RowsReset"}},
+    {"PickerSearchDropsHiddenSelection",
+     [](Recorder& r) {
+         auto p = r.kept(pickerOfTwo());
+         p->userSelect(0);
+         r.listen(*p);
+         p->userSetSearchString("bo");
+     },
+     {"Property searchString", "RowsReset", "Selection"}},
+    {"PickerAnotherBook",
+     [](Recorder& r) {
+         auto p = r.kept(pickerOfTwo());
+         r.listen(*p);
+         p->setAddressBook(nullptr);
+     },
+     {"RowsReset"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Models, EveryChangeIsHeardOnce, ::testing::ValuesIn(kChangeRows), rowName);
+
+}  // namespace
