@@ -46,15 +46,13 @@ bool PrintDialogHost::willChangePPDOptionKeyValue(const std::string& option, con
         if (out_) out_->line(refused);
         return false;
     }
-    std::optional<std::string> previous = ppd_->markedChoice(option);
-    HostMarkResult marked = ppd_->mark(option, choice);
+    HostMarkResult marked = ppd_->markUnderConstraints(option, choice);
     if (!marked.known) {
         refused["reason"] = "no such choice";
         if (out_) out_->line(refused);
         return false;
     }
-    if (marked.conflicts > 0 && marked.optionConflicted) {
-        ppd_->restoreMarking(option, previous);
+    if (marked.refused) {
         refused["reason"] = "conflict";
         if (marked.conflict) {
             refused["conflict"] = {{"option", marked.conflict->option}, {"choice", marked.conflict->choice}};

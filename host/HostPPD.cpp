@@ -1,7 +1,6 @@
 // Opens the printer's PPD for the host and answers the host's questions about choices, sizes and conflicts.
 #include "host/HostPPD.h"
 
-#include <cups/array.h>
 #include <cups/ppd.h>
 
 #include <cerrno>
@@ -44,38 +43,11 @@ bool HostPPD::hasChoice(const std::string& option, const std::string& choice) co
 }
 
 HostMarkResult HostPPD::mark(const std::string& option, const std::string& choice) {
-    HostMarkResult result;
-    if (!hasChoice(option, choice)) return result;
-    result.known = true;
-    result.conflicts = ppdMarkOption(ppd_, option.c_str(), choice.c_str());
-    ppd_option_t* marked = ppdFindOption(ppd_, option.c_str());
-    result.optionConflicted = marked && marked->conflicted;
-    if (result.conflicts <= 0) return result;
-    for (ppd_option_t* o = ppdFirstOption(ppd_); o; o = ppdNextOption(ppd_)) {
-        if (!o->conflicted || option == o->keyword) continue;
-        ppd_choice_t* other = ppdFindMarkedChoice(ppd_, o->keyword);
-        result.conflict = HostConflict{o->keyword, other ? other->choice : ""};
-        break;
-    }
-    return result;
+    return PPDMarkChoice(ppd_, option, choice);
 }
 
-void HostPPD::restoreMarking(const std::string& option, const std::optional<std::string>& previous) {
-    if (option.empty()) return;
-    ppd_option_t* o = ppdFindOption(ppd_, option.c_str());
-    if (!o) return;
-    if (previous && !previous->empty()) {
-        ppdMarkOption(ppd_, option.c_str(), previous->c_str());
-        return;
-    }
-    // Nothing was marked before: take the new marking back, so that a refused choice leaves no trace.
-    for (int i = 0; i < o->num_choices; ++i) {
-        ppd_choice_t* c = &o->choices[i];
-        if (!c->marked) continue;
-        c->marked = 0;
-        if (ppd_->marked) cupsArrayRemove(ppd_->marked, c);
-    }
-    ppdConflicts(ppd_);  // recomputes the conflict marks of every option
+HostMarkResult HostPPD::markUnderConstraints(const std::string& option, const std::string& choice) {
+    return PPDMarkChoiceUnderConstraints(ppd_, option, choice);
 }
 
 std::optional<HostPageSize> HostPPD::pageSize(const std::string& name) const {

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-struct ppd_file_s;
-using ppd_file_t = ppd_file_s;
+#include "platform/PPDChoiceMarking.h"
 
 /// A page size of the PPD: its keyword and its size in points.
 struct HostPageSize {
@@ -17,19 +16,9 @@ struct HostPageSize {
     double length = 0;
 };
 
-/// Another option whose marked choice a marking collides with through the PPD's constraints.
-struct HostConflict {
-    std::string option;
-    std::string choice;
-};
-
-/// The outcome of marking a choice: whether the PPD knows it, and the conflicts the marking leaves.
-struct HostMarkResult {
-    bool known = false;                    ///< the option and the choice exist in the PPD
-    int conflicts = 0;                     ///< ppdConflicts after the marking
-    bool optionConflicted = false;         ///< the marked option itself takes part in a conflict
-    std::optional<HostConflict> conflict;  ///< the first other option in conflict with it, if any
-};
+/// The outcome of marking a choice: whether the PPD knows it, the conflicts the marking leaves, and whether the
+/// constraint rule refused it.
+using HostMarkResult = PPDMarkResult;
 
 class HostPPD {
 public:
@@ -50,8 +39,9 @@ public:
     /// Marks `choice` of `option` (ppdMarkOption) and reports the conflicts; an unknown option or choice marks
     /// nothing and comes back with known false.
     HostMarkResult mark(const std::string& option, const std::string& choice);
-    /// Marks `previous` of `option` again; without a previous choice, unmarks the option, so nothing is changed.
-    void restoreMarking(const std::string& option, const std::optional<std::string>& previous);
+    /// Marks `choice` of `option` by the print dialog's constraint rule (PPDMarkChoiceUnderConstraints): refused,
+    /// with the earlier marking put back, when the marking makes the option itself conflict.
+    HostMarkResult markUnderConstraints(const std::string& option, const std::string& choice);
 
     /// The page size `name` (PaperDimension via ppdPageSize), or nothing when the PPD has no such size.
     std::optional<HostPageSize> pageSize(const std::string& name) const;

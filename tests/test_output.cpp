@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/SendFaxStrings.h"
+#include "settings/FaxRecordAccess.h"
 #include "support/ControlledPanel.h"
 #include "support/FakeHost.h"
 #include "support/TestPPD.h"
@@ -112,6 +113,7 @@ TEST(IndexOfMarkedOption, MarkedThenDefaultElseMinusOne) {
         std::string choices, defaultChoice;
         const char* markFirst;  // choice marked before asking, or nullptr
         std::int32_t expected;
+        bool hostMarksDefaults = true;  // false: nothing is marked, so the default choice is the fallback
     };
     const Row rows[] = {
         {"default printer", "Printer FAX", "Printer", nullptr, 0},
@@ -120,11 +122,20 @@ TEST(IndexOfMarkedOption, MarkedThenDefaultElseMinusOne) {
         {"third choice marked", "Printer FAX Archive", "Printer", "Archive", 2},
         {"no default, nothing marked", "Printer FAX", "", nullptr, -1},
         {"default names no choice", "Printer FAX", "Missing", nullptr, -1},
+        {"nothing marked: the default printer", "Printer FAX", "Printer", nullptr, 0, false},
+        {"nothing marked: the default fax", "Printer FAX", "FAX", nullptr, 1, false},
+        {"nothing marked: the default third choice", "Printer FAX Archive", "Archive", nullptr, 2, false},
+        {"nothing marked, no default", "Printer FAX", "", nullptr, -1, false},
     };
     for (const auto& row : rows) {
-        ControlledPanel p(hostOn(ppdWith(row.choices, row.defaultChoice)));
+        const std::string ppdText = ppdWith(row.choices, row.defaultChoice);
+        ControlledPanel p(row.hostMarksDefaults ? hostOn(ppdText) : HostThatMarksNoDefaults(ppdText));
+        if (!row.hostMarksDefaults) {
+            ASSERT_EQ(p.host->markedChoice("QVOutput"), "") << row.what << ": the fixture marked a choice";
+        }
         if (row.markFirst) ppdMarkOption(p.panel->ppd, kQVOutputKeyword, row.markFirst);
-        EXPECT_EQ(p.panel->indexOfMarkedOption(p.panel->outputOptions, kQVOutputKeyword), row.expected) << row.what;
+        const std::int32_t got = p.panel->indexOfMarkedOption(p.panel->outputOptions, kQVOutputKeyword);
+        EXPECT_EQ(got, row.expected) << row.what << ": got " << got << ", expected " << row.expected;
     }
 }
 
@@ -312,6 +323,54 @@ TEST(PickByConstraints, ConflictingFaxIsRefusedAndThePPDKeepsItsMarking) {
     EXPECT_EQ(p.panel->outputPopup->indexOfSelectedItem(), 0);
     EXPECT_EQ(p.host->markedChoice("QVOutput"), "Printer");
     expectFaxControls(*p.panel, false, "refused by the constraints");
+
+    // The refused fax leaves no trace in the job: the output written is the printer's.
+    ASSERT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
+    const auto written = faxrecord::readString(p.host->settings, kFaxKeyOutputMenu);
+    EXPECT_EQ(written, std::optional<std::string>(kFaxOutputPrinter))
+        << "output written: got " << written.value_or("(nothing)") << ", expected " << kFaxOutputPrinter;
+}
+
+TEST(PickByConstraints, OlderConflictBetweenOtherOptionsDoesNotBlockTheFax) {
+    TestPPDOptions o;
+    o.defaultPageSize = "Legal";
+    o.extra =
+        "*OpenUI *Duplex: PickOne\n*DefaultDuplex: DuplexNoTumble\n*Duplex None: \"\"\n"
+        "*Duplex DuplexNoTumble: \"\"\n*CloseUI: *Duplex\n"
+        "*UIConstraints: *Duplex DuplexNoTumble *PageSize Legal\n*UIConstraints: *PageSize Legal *Duplex "
+        "DuplexNoTumble\n";
+    ControlledPanel p(hostOn(makeTestPPD(o)));
+    ASSERT_GT(ppdConflicts(p.panel->ppd), 0) << "the fixture starts with a conflict between Duplex and PageSize";
+    p.pick(1);
+    EXPECT_EQ(p.panel->outputBin, 1) << "the fax output is free of the older conflict";
+    EXPECT_EQ(p.host->markedChoice("QVOutput"), "FAX");
+    expectFaxControls(*p.panel, true, "fax taken beside an older conflict");
+}
+
+TEST(PickWithNothingMarked, ARefusalReturnsToNoItemAndTheControlsActAsForFax) {
+    struct Row {
+        const char* what;
+        FakeHost::ChoiceMode mode;
+        long picked;
+        std::int32_t outputBin;  // afterwards; the popup shows the same item
+        bool faxControls;
+    };
+    const Row rows[] = {
+        {"fax accepted", FakeHost::ChoiceMode::Accept, 1, 1, true},
+        {"printer accepted", FakeHost::ChoiceMode::Accept, 0, 0, false},
+        {"fax refused", FakeHost::ChoiceMode::Refuse, 1, -1, true},
+        {"printer refused", FakeHost::ChoiceMode::Refuse, 0, -1, true},
+    };
+    for (const auto& row : rows) {
+        ControlledPanel p(hostOn(ppdWith("Printer FAX", "Missing"), row.mode));
+        ASSERT_EQ(p.panel->outputBin, -1) << row.what << ": the fixture marks no output choice";
+        p.pick(row.picked);
+        EXPECT_EQ(p.panel->outputBin, row.outputBin)
+            << row.what << ": outputBin got " << p.panel->outputBin << ", expected " << row.outputBin;
+        const long shown = p.panel->outputPopup->indexOfSelectedItem();
+        EXPECT_EQ(shown, row.outputBin) << row.what << ": popup item got " << shown << ", expected " << row.outputBin;
+        expectFaxControls(*p.panel, row.faxControls, row.what);
+    }
 }
 
 TEST(PickOneChoice, FaxItemWithoutKeywordSubmitsNothing) {

@@ -9,13 +9,14 @@
 #include <fstream>
 
 #include "platform/NSWindow.h"
+#include "platform/PPDChoiceMarking.h"
 
 std::vector<SEL> allHostSelectors() {
     return {kPDESelPPDFile, kPDESelPrintSettings, kPDESelPageFormat, kPDESelWillChangePPDOption,
             kPDESelPanelViewDidResize};
 }
 
-FakeHost::FakeHost(const std::string& ppdText, std::vector<SEL> answers)
+FakeHost::FakeHost(const std::string& ppdText, std::vector<SEL> answers, bool markDefaults)
     : settings(std::make_shared<PMPrintSettingsObject>()),
       pageFormatValue(std::make_shared<PMPageFormatObject>(std::make_shared<PMPaperObject>(612, 792, "Letter"))) {
     for (const auto& sel : answers) registerCapability(sel);
@@ -28,7 +29,7 @@ FakeHost::FakeHost(const std::string& ppdText, std::vector<SEL> answers)
     std::fclose(f);
     ppdPath_ = path;
     ppd_ = ppdOpenFile(path);
-    if (ppd_) ppdMarkDefaults(ppd_);
+    if (ppd_ && markDefaults) ppdMarkDefaults(ppd_);
 }
 
 FakeHost::~FakeHost() {
@@ -39,14 +40,12 @@ FakeHost::~FakeHost() {
 bool FakeHost::willChangePPDOptionKeyValue(const std::string& option, const std::string& choice) {
     submittedChoices.emplace_back(option, choice);
     if (choiceMode == ChoiceMode::Refuse || !ppd_) return false;
-    ppd_choice_t* before = ppdFindMarkedChoice(ppd_, option.c_str());
-    std::string previous = before ? before->choice : "";
-    int conflicts = ppdMarkOption(ppd_, option.c_str(), choice.c_str());
-    if (conflicts > 0 && choiceMode == ChoiceMode::ByConstraints) {
-        if (!previous.empty()) ppdMarkOption(ppd_, option.c_str(), previous.c_str());
-        return false;
+    if (choiceMode == ChoiceMode::Accept) {
+        PPDMarkChoice(ppd_, option, choice);
+        return true;
     }
-    return true;
+    const PPDMarkResult marked = PPDMarkChoiceUnderConstraints(ppd_, option, choice);
+    return marked.known && !marked.refused;
 }
 
 void FakeHost::setPaper(double width, double height, std::optional<std::string> name) {
@@ -67,6 +66,9 @@ static std::vector<SEL> allBut(const SEL& missing) {
     return out;
 }
 
+std::shared_ptr<FakeHost> HostThatMarksNoDefaults(const std::string& ppdText) {
+    return std::make_shared<FakeHost>(ppdText, allHostSelectors(), false);
+}
 std::shared_ptr<FakeHost> HostWithoutChangeOperation(const std::string& ppdText) {
     return std::make_shared<FakeHost>(ppdText, allBut(kPDESelWillChangePPDOption));
 }

@@ -22,8 +22,10 @@ class FakeHost : public PDEPluginCallback {
 public:
     enum class ChoiceMode { ByConstraints, Accept, Refuse };
 
-    /// A host on `ppdText` (empty: no PPD) answering exactly the selectors in `answers`.
-    explicit FakeHost(const std::string& ppdText = "", std::vector<SEL> answers = allHostSelectors());
+    /// A host on `ppdText` (empty: no PPD) answering exactly the selectors in `answers`; the PPD's defaults are
+    /// marked unless `markDefaults` is false.
+    explicit FakeHost(const std::string& ppdText = "", std::vector<SEL> answers = allHostSelectors(),
+                      bool markDefaults = true);
     ~FakeHost() override;
     std::string className() const override { return "FakeHost"; }
 
@@ -57,6 +59,8 @@ private:
     std::string ppdPath_;
 };
 
+/// A host that opens the PPD without marking its defaults, so nothing is marked until a choice is asked for.
+std::shared_ptr<FakeHost> HostThatMarksNoDefaults(const std::string& ppdText);
 /// Hosts that lack one operation.
 std::shared_ptr<FakeHost> HostWithoutChangeOperation(const std::string& ppdText);
 std::shared_ptr<FakeHost> HostWithoutPrintSettings(const std::string& ppdText);
