@@ -3,22 +3,15 @@
 
 #include "platform/NSWindow.h"
 
-int HostPresenter::runCriticalAlert(const std::string& title, const std::string& message,
-                                    const std::string& defaultButton) {
-    return runCriticalAlertWithKeys(NSApplication::sharedApplication().takeNextAlertKeys(), title, message,
-                                    defaultButton);
-}
-
-int HostPresenter::runCriticalAlertWithKeys(const std::optional<NSAlertKeys>& keys, const std::string& title,
-                                            const std::string& message, const std::string& defaultButton) {
-    HostJSON alert;
-    alert["main"] = keys ? HostJSON(keys->main) : HostJSON(nullptr);
-    alert["sub"] = keys ? HostJSON(keys->sub) : HostJSON(nullptr);
-    alert["title"] = title;
-    alert["message"] = message;
-    alert["button"] = defaultButton;
+int HostPresenter::runCriticalAlert(const NSAlertShown& alert) {
+    HostJSON fields;
+    fields["main"] = alert.keys ? HostJSON(alert.keys->main) : HostJSON(nullptr);
+    fields["sub"] = alert.keys ? HostJSON(alert.keys->sub) : HostJSON(nullptr);
+    fields["title"] = alert.title;
+    fields["message"] = alert.message;
+    fields["button"] = alert.defaultButton;
     HostJSON line;
-    line["alert"] = alert;
+    line["alert"] = fields;
     out_.line(line);
     return NSAlertDefaultReturn;
 }

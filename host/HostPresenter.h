@@ -38,12 +38,9 @@ public:
     /// What runs the lines of a modal run; without a handler they are reported as errors.
     void setModalHandler(ModalHandler handler) { handler_ = std::move(handler); }
 
-    /// Writes an alert line, with the keys the raiser named for it when there are any, and presses the button.
-    int runCriticalAlert(const std::string& title, const std::string& message,
-                         const std::string& defaultButton) override;
-    /// Writes {"alert":{"main","sub","title","message","button"}} (keys null when absent); returns the default button.
-    int runCriticalAlertWithKeys(const std::optional<NSAlertKeys>& keys, const std::string& title,
-                                 const std::string& message, const std::string& defaultButton) override;
+    /// Writes {"alert":{"main","sub","title","message","button"}} (keys null when the raiser named none) and
+    /// presses the default button.
+    int runCriticalAlert(const NSAlertShown& alert) override;
     /// Hands script lines to the modal handler while `window` stays the modal window; at the end of the script
     /// the window is closed (and the run ended if closing did not end it). An absent window returns at once.
     void runModal(const std::shared_ptr<NSWindow>& window) override;

@@ -37,10 +37,11 @@ void NSApplication::endModalRun(const std::shared_ptr<NSWindow>& window, std::sh
     notify({.kind = NSChangeKind::ModalRunEnded, .subject = window});
 }
 
-int NSApplication::runCriticalAlert(const std::string& title, const std::string& message, const std::string& button) {
-    std::optional<NSAlertKeys> keys = takeNextAlertKeys();
+int NSApplication::runCriticalAlert(const std::string& title, const std::string& message, const std::string& button,
+                                    std::optional<NSAlertKeys> keys) {
+    const NSAlertShown alert{title, message, button, std::move(keys)};
     // An alert raised while another is shown (from an observer or the presenter) puts the outer one back.
-    std::optional<NSAlertShown> outer = std::exchange(currentAlert_, NSAlertShown{title, message, button, keys});
+    std::optional<NSAlertShown> outer = std::exchange(currentAlert_, alert);
     auto end = [&] {
         currentAlert_ = std::move(outer);
         notify({.kind = NSChangeKind::AlertEnded});
@@ -48,7 +49,7 @@ int NSApplication::runCriticalAlert(const std::string& title, const std::string&
     int pressed = NSAlertDefaultReturn;
     try {
         notify({.kind = NSChangeKind::AlertStarted});
-        if (presenter_) pressed = presenter_->runCriticalAlertWithKeys(keys, title, message, button);
+        if (presenter_) pressed = presenter_->runCriticalAlert(alert);
     } catch (...) {
         end();
         throw;
@@ -58,6 +59,7 @@ int NSApplication::runCriticalAlert(const std::string& title, const std::string&
 }
 
 int NSRunCriticalAlertPanel(const std::string& title, const std::string& message, const std::string& defaultButton,
-                            const std::optional<std::string>&, const std::optional<std::string>&) {
-    return NSApplication::sharedApplication().runCriticalAlert(title, message, defaultButton);
+                            const std::optional<std::string>&, const std::optional<std::string>&,
+                            const std::optional<NSAlertKeys>& keys) {
+    return NSApplication::sharedApplication().runCriticalAlert(title, message, defaultButton, keys);
 }

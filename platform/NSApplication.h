@@ -17,29 +17,7 @@ struct NSAlertKeys {
     bool operator==(const NSAlertKeys&) const = default;
 };
 
-/// What shows alerts and runs modal windows. runModal returns when the modal run has been ended
-/// (NSApplication::abortModal, usually from the window's closing) or when the presenter gives up, in which case
-/// it closes the window itself first.
-class NSApplicationPresenter {
-public:
-    virtual ~NSApplicationPresenter() = default;
-    /// Shows one critical alert and returns the index of the pressed button (1 for the default button).
-    virtual int runCriticalAlert(const std::string& title, const std::string& message,
-                                 const std::string& defaultButton) = 0;
-    virtual void runModal(const std::shared_ptr<NSWindow>& window) = 0;
-    /// Shows one critical alert whose texts were looked up from the localization keys `keys` (absent when the
-    /// raiser named none); the default ignores the keys and calls runCriticalAlert.
-    virtual int runCriticalAlertWithKeys(const std::optional<NSAlertKeys>& keys, const std::string& title,
-                                         const std::string& message, const std::string& defaultButton) {
-        (void)keys;
-        return runCriticalAlert(title, message, defaultButton);
-    }
-};
-
-constexpr long NSModalResponseAbort = -1001;
-constexpr long NSAlertDefaultReturn = 1;
-
-/// The texts of the alert being shown.
+/// One critical alert as raised: its texts, and the localization keys they were looked up from.
 struct NSAlertShown {
     std::string title;
     std::string message;
@@ -47,6 +25,21 @@ struct NSAlertShown {
     /// The localization keys the texts came from; absent when the raiser named none.
     std::optional<NSAlertKeys> keys;
 };
+
+/// What shows alerts and runs modal windows. runModal returns when the modal run has been ended
+/// (NSApplication::abortModal, usually from the window's closing) or when the presenter gives up, in which case
+/// it closes the window itself first.
+class NSApplicationPresenter {
+public:
+    virtual ~NSApplicationPresenter() = default;
+    /// Shows one critical alert (texts and keys together) and returns the index of the pressed button (1 for the
+    /// default button).
+    virtual int runCriticalAlert(const NSAlertShown& alert) = 0;
+    virtual void runModal(const std::shared_ptr<NSWindow>& window) = 0;
+};
+
+constexpr long NSModalResponseAbort = -1001;
+constexpr long NSAlertDefaultReturn = 1;
 
 /// Tells ModalRunStarted and ModalRunEnded (the window as the change's subject), AlertStarted and AlertEnded.
 class NSApplication : public NSObservable {
@@ -65,20 +58,13 @@ public:
     /// The window of the modal run in progress, or empty.
     std::shared_ptr<NSWindow> modalWindow() const { return modalWindow_; }
 
-    /// Shows a critical alert through the presenter and returns the pressed button (the default one without a
-    /// presenter); between AlertStarted and AlertEnded, currentAlert() holds its texts.
-    int runCriticalAlert(const std::string& title, const std::string& message, const std::string& button);
+    /// Shows a critical alert through the presenter, with the localization keys its texts came from when the
+    /// raiser names them, and returns the pressed button (the default one without a presenter); between
+    /// AlertStarted and AlertEnded, currentAlert() holds it.
+    int runCriticalAlert(const std::string& title, const std::string& message, const std::string& button,
+                         std::optional<NSAlertKeys> keys = std::nullopt);
     /// The alert being shown, or nothing.
     const std::optional<NSAlertShown>& currentAlert() const { return currentAlert_; }
-
-    /// Names the localization keys of the next critical alert (NSApplicationAlertKeys.cpp); a later call replaces
-    /// them. They belong to the next alert only: runCriticalAlert takes them (takeNextAlertKeys) and passes them to
-    /// the presenter's runCriticalAlertWithKeys.
-    void setNextAlertKeys(std::string main, std::string sub);
-    /// The keys named for the next alert, which are then forgotten; absent when none were named.
-    std::optional<NSAlertKeys> takeNextAlertKeys();
-    /// Drops keys that were named but not used by an alert; without any it does nothing.
-    void clearNextAlertKeys();
 
 private:
     /// Ends the modal run of `window` (modalWindow() becomes `next`) and tells ModalRunEnded.
@@ -89,8 +75,10 @@ private:
     std::optional<NSAlertShown> currentAlert_;
 };
 
-/// Shows a critical alert with a default button and optional alternate and other buttons; returns the pressed
-/// button's index (NSAlertDefaultReturn for the default one).
+/// Shows a critical alert with a default button and optional alternate and other buttons, carrying the
+/// localization keys of its texts when the raiser gives them (absent: none named); returns the pressed button's
+/// index (NSAlertDefaultReturn for the default one).
 int NSRunCriticalAlertPanel(const std::string& title, const std::string& message, const std::string& defaultButton,
                             const std::optional<std::string>& alternateButton = std::nullopt,
-                            const std::optional<std::string>& otherButton = std::nullopt);
+                            const std::optional<std::string>& otherButton = std::nullopt,
+                            const std::optional<NSAlertKeys>& keys = std::nullopt);

@@ -101,8 +101,7 @@ void SendFaxPDE::alertKind(const std::string& mainKey, const std::string& subKey
     std::string title = SFLocalizedString(mainKey);
     std::string message = SFLocalizedString(subKey);
     std::string button = SFLocalizedString("OK");
-    NSApplication::sharedApplication().setNextAlertKeys(mainKey, subKey);
-    NSRunCriticalAlertPanel(title, message, button);
+    NSRunCriticalAlertPanel(title, message, button, std::nullopt, std::nullopt, NSAlertKeys{mainKey, subKey});
 }
 
 void SendFaxPDE::registerNames() {

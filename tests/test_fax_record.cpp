@@ -8,6 +8,7 @@
 
 #include "settings/FaxRecordAccess.h"
 #include "support/ControlledPanel.h"
+#include "support/FakeHost.h"
 #include "support/SettingsFixture.h"
 #include "support/TestPPD.h"
 
@@ -147,7 +148,7 @@ std::vector<SaveRow> saveRows() {
 TEST(FaxRecordSave, WritesTheWholeRecordBySituation) {
     for (const auto& row : saveRows()) {
         SCOPED_TRACE(row.situation);
-        ScopedAlertKeys alerts;
+        ScopedPresenter alerts;
         auto p = panelWithOutput(row.output);
         auto& panel = *p.panel;
         panel.textBox->setStringValue(row.typed);
@@ -158,7 +159,7 @@ TEST(FaxRecordSave, WritesTheWholeRecordBySituation) {
         EXPECT_TRUE(panel.saveValuesAndReturnError(nullptr));
         Record got = describeAll(p.host->settings);
         EXPECT_EQ(got, row.expected) << "got" << show(got) << "\nexpected" << show(row.expected);
-        EXPECT_TRUE(alerts.alerts().empty());
+        EXPECT_TRUE(alerts->keyTexts().empty());
         EXPECT_EQ(panel.outputBin, row.output);
         EXPECT_EQ(panel.inputString.value_or("<absent>"), row.typed);
     }
@@ -183,15 +184,15 @@ TEST(FaxRecordSave, HostWithoutPrintSettingsSavesNothingAndAnswersTrue) {
     host->choiceMode = FakeHost::ChoiceMode::Accept;
     host->willChangePPDOptionKeyValue(kQVOutputKeyword, "FAX");
     ControlledPanel p(host);
-    ScopedAlertKeys alerts;
+    ScopedPresenter alerts;
     p.panel->textBox->setStringValue("--");  // would fail the number test if it ran
     EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
-    EXPECT_TRUE(alerts.alerts().empty());
+    EXPECT_TRUE(alerts->keyTexts().empty());
 }
 
 TEST(FaxRecordSave, NeverWritesTheErrorOutParameter) {
     auto p = panelWithOutput(kFax);
-    ScopedAlertKeys alerts;
+    ScopedPresenter alerts;
     auto marker = std::make_shared<NSError>();
     for (const char* typed : {"123", "--"}) {
         std::shared_ptr<NSError> error = marker;
@@ -204,12 +205,12 @@ TEST(FaxRecordSave, NeverWritesTheErrorOutParameter) {
 TEST(FaxRecordSave, FailedOutputModeWriteSkipsTheNumberTestAndWritesTheRest) {
     auto refusing = std::make_shared<SettingsRefusingKey>(kFaxKeyOutputMenu);
     auto p = panelWithOutput(kFax, refusing);
-    ScopedAlertKeys alerts;
+    ScopedPresenter alerts;
     p.panel->textBox->setStringValue("abc");  // would be refused by the number test
     addDestination(*p.panel, "", "(1)2");
 
     EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
-    EXPECT_TRUE(alerts.alerts().empty());
+    EXPECT_TRUE(alerts->keyTexts().empty());
     Record expected{{kFaxKeyPresetFaxNum, text("NULL")},
                     {kFaxKeyPresetFaxArray, listOf({"(1)2"})},
                     {kFaxKeyPrintFaxArray, listOf({"12"})},
@@ -268,7 +269,7 @@ TEST(FaxRecordSave, NumberTestInBothOutputModes) {
         auto settings = std::make_shared<PMPrintSettingsObject>();
         faxrecord::writeString(settings, kFaxKeyCount, "7");  // left by an earlier job
         auto p = panelWithOutput(row.output, settings);
-        ScopedAlertKeys alerts;
+        ScopedPresenter alerts;
         p.panel->textBox->setStringValue(row.typed);
         p.panel->filterString = row.lastAccepted;
 
@@ -276,10 +277,10 @@ TEST(FaxRecordSave, NumberTestInBothOutputModes) {
         EXPECT_EQ(p.panel->textBox->stringValue(), row.fieldAfter);
         EXPECT_EQ(describeKey(settings, kFaxKeyPresetFaxNum), row.storedNumber);
         if (row.saves) {
-            EXPECT_TRUE(alerts.alerts().empty());
+            EXPECT_TRUE(alerts->keyTexts().empty());
             EXPECT_EQ(describeKey(settings, kFaxKeyCount), text("0"));
         } else {
-            EXPECT_EQ(alerts.alerts(), std::vector<std::string>{"InvalidNumMainAlert/InvalidNumAlert"});
+            EXPECT_EQ(alerts->keyTexts(), std::vector<std::string>{"InvalidNumMainAlert/InvalidNumAlert"});
             Record expected{{kFaxKeyOutputMenu, text("Facsimile")}, {kFaxKeyCount, text("7")}};
             EXPECT_EQ(describeAll(settings), expected) << "only the output mode may change";
             EXPECT_EQ(p.panel->inputString.value_or("<absent>"), row.typed);

@@ -367,7 +367,7 @@ public:
 
 class PresenterThatClosesTheWindow : public NSApplicationPresenter {
 public:
-    int runCriticalAlert(const std::string&, const std::string&, const std::string&) override { return 1; }
+    int runCriticalAlert(const NSAlertShown&) override { return 1; }
     void runModal(const std::shared_ptr<NSWindow>& window) override {
         sawModal = NSApplication::sharedApplication().modalWindow() == window;
         window->close();

@@ -8,6 +8,7 @@
 
 #include "settings/FaxRecordAccess.h"
 #include "support/ControlledPanel.h"
+#include "support/FakeHost.h"
 #include "support/SettingsFixture.h"
 #include "support/TestPPD.h"
 
@@ -222,10 +223,10 @@ TEST(PrintGate, DecisionsBySituation) {
             panel.anArrayName = List(row.restored->size(), "");
         }
         Record before = describeAll(host->settings);
-        ScopedAlertKeys alerts;
+        ScopedPresenter alerts;
 
         EXPECT_EQ(panel.shouldPrint(), row.answer);
-        EXPECT_EQ(alerts.alerts(), row.alerts);
+        EXPECT_EQ(alerts->keyTexts(), row.alerts);
         EXPECT_EQ(describeKey(host->settings, kFaxKeyPrintFaxArray), row.writtenFaxArray);
         EXPECT_EQ(describeKey(host->settings, kFaxKeyCount), row.writtenCount);
         if (!row.answer || row.output != 1) {
@@ -246,12 +247,12 @@ TEST(PrintGate, TakesTheNumberFieldAndAFreshPaperCheck) {
     p.panel->textBox->setStringValue("0312");
     p.panel->inputString = "old";
     p.panel->paperFlag = paperFlagSizeError;  // left from an earlier paper; the current paper is Letter
-    ScopedAlertKeys alerts;
+    ScopedPresenter alerts;
 
     EXPECT_TRUE(p.panel->shouldPrint());
     EXPECT_EQ(p.panel->inputString.value_or("<absent>"), "0312");
     EXPECT_EQ(p.panel->paperFlag & paperFlagSizeError, 0);
-    EXPECT_TRUE(alerts.alerts().empty());
+    EXPECT_TRUE(alerts->keyTexts().empty());
     EXPECT_EQ(p.panel->anArrayFax, (List{"1"})) << "a passing fax rebuilds the working lists";
 }
 
@@ -271,7 +272,7 @@ TEST(PrintGate, GateCountAndWrittenCountAgree) {
             p.panel->outputBin = 1;
             p.panel->anArrayFax = fax;
             p.panel->anArrayName = name;
-            ScopedAlertKeys alerts;
+            ScopedPresenter alerts;
             if (!p.panel->shouldPrint()) {
                 EXPECT_TRUE(host->settings->values().empty());
                 continue;

@@ -9,6 +9,7 @@
 
 #include "settings/FaxRecordAccess.h"
 #include "support/ControlledPanel.h"
+#include "support/FakeHost.h"
 #include "support/PanelFixture.h"
 #include "support/SettingsFixture.h"
 #include "support/TestPPD.h"
@@ -183,13 +184,13 @@ TEST(Restore, NumbersWithoutNamesAreShownKeptAndWritten) {
     auto settings = std::make_shared<PMPrintSettingsObject>();
     faxrecord::writeList(settings, kFaxKeyPresetFaxArray, {"(1)2", "34"});
     auto p = panelOn(settings);
-    ScopedAlertKeys alerts;
+    ScopedPresenter alerts;
 
     ASSERT_TRUE(p.panel->restoreValuesAndReturnError(nullptr));
     EXPECT_EQ(listedDestinations(*p.panel), (List{"|(1)2", "|34"}));
 
     ASSERT_TRUE(p.panel->shouldPrint());
-    EXPECT_TRUE(alerts.alerts().empty());
+    EXPECT_TRUE(alerts->keyTexts().empty());
     EXPECT_EQ(describeKey(settings, kFaxKeyPrintFaxArray), describe(PMValue(List{"12", "34"})));
     EXPECT_EQ(describeKey(settings, kFaxKeyNameArray), describe(PMValue(List{"", ""})));
     EXPECT_EQ(describeKey(settings, kFaxKeyCount), describe(PMValue(std::string("2"))));

@@ -83,10 +83,15 @@ std::shared_ptr<FakeHost> HostWithoutPageFormat(const std::string& ppdText) {
     return host;
 }
 
-int RecordingPresenter::runCriticalAlert(const std::string& title, const std::string& message,
-                                         const std::string& button) {
-    alerts.push_back({title, message, button});
+int RecordingPresenter::runCriticalAlert(const NSAlertShown& alert) {
+    alerts.push_back({alert.title, alert.message, alert.defaultButton, alert.keys});
     return NSAlertDefaultReturn;
+}
+
+std::vector<std::string> RecordingPresenter::keyTexts() const {
+    std::vector<std::string> out;
+    for (const auto& a : alerts) out.push_back(a.keys ? a.keys->main + "/" + a.keys->sub : "?/?");
+    return out;
 }
 
 void RecordingPresenter::runModal(const std::shared_ptr<NSWindow>& window) {

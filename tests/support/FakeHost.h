@@ -66,18 +66,22 @@ std::shared_ptr<FakeHost> HostWithoutChangeOperation(const std::string& ppdText)
 std::shared_ptr<FakeHost> HostWithoutPrintSettings(const std::string& ppdText);
 std::shared_ptr<FakeHost> HostWithoutPageFormat(const std::string& ppdText);
 
+/// One alert as a person saw it, with the localization keys it was raised with (absent when none were named).
 struct RecordedAlert {
     std::string title;
     std::string message;
     std::string button;
+    std::optional<NSAlertKeys> keys;
 };
 
 /// Records every alert (answered with its default button) and runs modal windows through `onModal`, closing
 /// the window afterwards if the hook left it open.
 class RecordingPresenter : public NSApplicationPresenter {
 public:
-    int runCriticalAlert(const std::string& title, const std::string& message, const std::string& button) override;
+    int runCriticalAlert(const NSAlertShown& alert) override;
     void runModal(const std::shared_ptr<NSWindow>& window) override;
+    /// "MAIN/SUB" per recorded alert, in order ("?/?" for an alert raised without keys).
+    std::vector<std::string> keyTexts() const;
 
     std::vector<RecordedAlert> alerts;
     std::function<void(const std::shared_ptr<NSWindow>&)> onModal;

@@ -13,27 +13,6 @@ OSStatus SettingsRefusingKey::setValue(const std::string& key, const PMValue& va
     return PMPrintSettingsObject::setValue(key, value, locked);
 }
 
-int AlertKeyRecorder::runCriticalAlert(const std::string&, const std::string&, const std::string&) {
-    alerts.push_back("?/?");
-    return NSAlertDefaultReturn;
-}
-
-int AlertKeyRecorder::runCriticalAlertWithKeys(const std::optional<NSAlertKeys>& keys, const std::string& title,
-                                               const std::string& message, const std::string& button) {
-    if (!keys) return runCriticalAlert(title, message, button);
-    alerts.push_back(keys->main + "/" + keys->sub);
-    return NSAlertDefaultReturn;
-}
-
-void AlertKeyRecorder::runModal(const std::shared_ptr<NSWindow>& window) {
-    if (window && NSApplication::sharedApplication().modalWindow() == window) window->close();
-}
-
-ScopedAlertKeys::ScopedAlertKeys() : recorder_(std::make_shared<AlertKeyRecorder>()) {
-    NSApplication::sharedApplication().setPresenter(recorder_);
-}
-ScopedAlertKeys::~ScopedAlertKeys() { NSApplication::sharedApplication().setPresenter(nullptr); }
-
 std::string describe(const std::optional<PMValue>& value) {
     if (!value) return "absent";
     std::ostringstream out;

@@ -1,5 +1,5 @@
-// Helpers for the fax job record's tests: a print-settings store that refuses one key, a presenter that records
-// each alert's localization keys, readable forms of stored values, and destination records put into a panel.
+// Helpers for the fax job record's tests: a print-settings store that refuses one key, readable forms of stored
+// values, and destination records put into a panel.
 #pragma once
 
 #include <map>
@@ -21,30 +21,6 @@ public:
 
 private:
     std::string refused_;
-};
-
-/// Records the localization keys of every alert (answered with its default button) while it is installed.
-class AlertKeyRecorder : public NSApplicationPresenter {
-public:
-    int runCriticalAlert(const std::string& title, const std::string& message, const std::string& button) override;
-    int runCriticalAlertWithKeys(const std::optional<NSAlertKeys>& keys, const std::string& title,
-                                 const std::string& message, const std::string& button) override;
-    void runModal(const std::shared_ptr<NSWindow>& window) override;
-
-    /// "MAIN/SUB" per alert, in order ("?/?" for an alert raised without keys).
-    std::vector<std::string> alerts;
-};
-
-/// Installs a new AlertKeyRecorder for the object's lifetime.
-class ScopedAlertKeys {
-public:
-    ScopedAlertKeys();
-    ~ScopedAlertKeys();
-    AlertKeyRecorder* operator->() { return recorder_.get(); }
-    const std::vector<std::string>& alerts() const { return recorder_->alerts; }
-
-private:
-    std::shared_ptr<AlertKeyRecorder> recorder_;
 };
 
 /// A stored value as text: "absent", "\"text\"" or ["a","b"], for failure messages and table comparisons.
