@@ -6,13 +6,23 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileAccess.h"
+
 std::unique_ptr<HostPPD> HostPPD::open(const std::string& path, std::string* error) {
     if (path.empty()) {
         if (error) *error = "no PPD file given";
         return nullptr;
     }
+    // Opened by the platform's reader, so that a FIFO, a device or a folder is refused at once; libcups reads the
+    // regular file from the descriptor and closes it.
+    std::string refused;
+    int fd = FileAccess::openRegularFile(path, refused);
+    if (fd < 0) {
+        if (error) *error = refused;
+        return nullptr;
+    }
     errno = 0;
-    ppd_file_t* ppd = ppdOpenFile(path.c_str());
+    ppd_file_t* ppd = ppdOpenFd(fd);
     if (!ppd) {
         int line = 0;
         ppd_status_t status = ppdLastError(&line);

@@ -21,6 +21,7 @@
 #include "host/HostState.h"
 #include "platform/ABPeoplePickerView.h"
 #include "platform/AddressBook.h"
+#include "platform/FileAccess.h"
 #include "platform/NSApplication.h"
 #include "platform/NSArrayController.h"
 #include "platform/NSBundle.h"
@@ -784,6 +785,11 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
     state->err = &err;
     std::optional<HostInputs> inputs = HostOpenInputs(options.ppdPath, options.settingsPath, err);
     if (!inputs) return nullptr;
+    // An --out that can never be written (a FIFO, a device, a folder) is refused before the dialog runs.
+    if (std::string target, refused; options.outPath && !FileAccess::resolveOutput(*options.outPath, target, refused)) {
+        err << "pdehost: cannot write the print settings: " << refused << "\n";
+        return nullptr;
+    }
     state->inputs = std::move(*inputs);
     std::string error;
     state->loaded = HostLoadPlugIn(options.bundlePath, &error);

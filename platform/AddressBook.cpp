@@ -1,5 +1,6 @@
 // People and their properties, the address book loaded from a vCard file with its report, and the shared book.
 #include "platform/AddressBook.h"
+#include "platform/FileAccess.h"
 #include "platform/NSString.h"
 
 #include <pwd.h>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
@@ -165,17 +165,27 @@ std::shared_ptr<ABAddressBook> ABAddressBook::addressBookWithContentsOfFile(cons
             "the contacts file " + path + " is larger than 32 MiB and was not read; the address book is empty";
         return book;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int error = errno;
-        report.message =
-            "cannot read the contacts file " + path + ": " + std::strerror(error) + "; the address book is empty";
+    // Read through the platform's reader: a FIFO or a device is refused at once, and nothing is read past the
+    // limit, whatever the file's size said before.
+    FileAccess::InputStream in;
+    std::string error;
+    if (!in.open(path, error)) {
+        report.message = "cannot read the contacts file " + error + "; the address book is empty";
         return book;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        report.message = "cannot read the contacts file " + path + "; the address book is empty";
-        return book;
+    std::string text;
+    char buffer[65536];
+    for (long got; (got = in.read(buffer, sizeof buffer, error)) != 0;) {
+        if (got < 0) {
+            report.message = "cannot read the contacts file " + error + "; the address book is empty";
+            return book;
+        }
+        if (text.size() + static_cast<std::size_t>(got) > kMaxContactsFileSize) {
+            report.message =
+                "the contacts file " + path + " is larger than 32 MiB and was not read; the address book is empty";
+            return book;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
     }
     ABVCardReadResult result = ABReadVCardText(text);
     describe(report, result, path);

@@ -18,6 +18,7 @@
 // to the "en" catalog, and without one to the caller's fallback text. Calling it again after changing the
 // environment applies the new languages.
 #include "platform/NSBundle.h"
+#include "platform/FileAccess.h"
 
 #include <cerrno>
 #include <clocale>
@@ -103,7 +104,7 @@ std::shared_ptr<NSBundle> NSBundle::bundleWithPath(const std::string& path, std:
     const std::string infoPath = root + "/Contents/Info.plist";
     std::string text;
     std::string message;
-    if (!sfplist::readWholeFile(infoPath, text, message)) return fail(message);
+    if (!FileAccess::readWholeFile(infoPath, FileAccess::kSettingsLimit, text, message)) return fail(message);
     sfplist::PlistPtr plist = sfplist::parseXML(text, infoPath, message);
     if (!plist) return fail(message);
     if (plist_get_node_type(plist.get()) != PLIST_DICT) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/FileAccess.h"
 #include "platform/PlistSupport.h"
 
 namespace {
@@ -50,7 +51,7 @@ bool NSKeyedArchiver::archiveRootObject(const id& root, const std::string& path)
     std::string data = archivedDataWithRootObject(root);
     if (data.empty()) return false;
     std::string error;
-    return sfplist::writeFileAtomically(path, data, error);
+    return FileAccess::writeFileAtomically(path, data, error);
 }
 
 namespace {
@@ -121,6 +122,6 @@ id NSKeyedUnarchiver::unarchiveObjectWithData(const std::string& data) {
 id NSKeyedUnarchiver::unarchiveObjectWithFile(const std::string& path) {
     std::string data;
     std::string error;
-    if (!sfplist::readWholeFile(path, data, error)) return nullptr;
+    if (!FileAccess::readWholeFile(path, FileAccess::kSettingsLimit, data, error)) return nullptr;
     return unarchiveObjectWithData(data);
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FileAccess.h"
 #include "platform/NSArrayController.h"
 #include "platform/NSBundle.h"
 #include "platform/NSView.h"
@@ -402,7 +403,7 @@ bool NSBundle::loadNibNamed(const std::string& name, const id& owner, std::vecto
 
     std::string text;
     std::string readError;
-    if (!sfplist::readWholeFile(path, text, readError)) return fail(readError);
+    if (!FileAccess::readWholeFile(path, FileAccess::kResourceLimit, text, readError)) return fail(readError);
     NibLoader loader(path, owner);
     if (!loader.load(text)) return fail(loader.error());
     loader.connect();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/FileAccess.h"
 #include "platform/PlistSupport.h"
 
 OSStatus PMPrintSettingsObject::getValue(const std::string& key, PMValue& value) const {
@@ -116,7 +117,7 @@ PMFileResult PMPrintSettingsReadFile(const std::string& path, PMPrintSettings* o
     out->reset();
     std::string text;
     std::string error;
-    if (!sfplist::readWholeFile(path, text, error)) return {false, error};
+    if (!FileAccess::readWholeFile(path, FileAccess::kSettingsLimit, text, error)) return {false, error};
     return PMPrintSettingsFromXML(text, path, out);
 }
 
@@ -141,6 +142,6 @@ std::string PMPrintSettingsToXML(const PMPrintSettings& settings) {
 
 PMFileResult PMPrintSettingsWriteFile(const PMPrintSettings& settings, const std::string& path) {
     std::string error;
-    if (!sfplist::writeFileAtomically(path, PMPrintSettingsToXML(settings), error)) return {false, error};
+    if (!FileAccess::writeFileAtomically(path, PMPrintSettingsToXML(settings), error)) return {false, error};
     return {true, ""};
 }

@@ -1,26 +1,18 @@
-// Internal helpers of the platform layer's file-backed parts: whole-file reading, writing through a temporary
-// file and rename, and XML property-list parsing whose messages name the source and, where a scan finds it,
-// the line of the first syntax problem.
+// Internal helpers of the platform layer's property lists: XML parsing whose messages name the source and, where
+// a scan finds it, the line of the first syntax problem.
 #include "platform/PlistSupport.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdint>
+#include "platform/FileAccess.h"
+
 #include <cstring>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sfplist {
 namespace {
 
-// Settings, information lists, archives and interface resources are small; anything larger is refused
-// rather than read into memory (this also keeps lengths within what the property-list parser takes).
-constexpr std::size_t kMaxFileSize = 64u * 1024u * 1024u;
-
-std::string reasonOf(int error) { return std::strerror(error); }
+// Longer texts are refused unparsed: the property-list parser takes lengths of 32 bits, and no settings file,
+// information list or archive comes near what a file of those kinds may hold.
+constexpr std::size_t kMaxFileSize = FileAccess::kSettingsLimit;
 
 bool isNameStart(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' ||
@@ -97,113 +89,6 @@ bool nestsTooDeep(const std::string& xml) {
 }
 
 }  // namespace
-
-bool readWholeFile(const std::string& path, std::string& text, std::string& error) {
-    text.clear();
-    if (path.empty()) {
-        error = "(no file name): " + reasonOf(ENOENT);
-        return false;
-    }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = path + ": " + reasonOf(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        int reason = errno;
-        ::close(fd);
-        error = path + ": " + reasonOf(reason);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        error = path + ": " + (S_ISDIR(info.st_mode) ? reasonOf(EISDIR) : std::string("not a regular file"));
-        return false;
-    }
-    if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize) {
-        ::close(fd);
-        error = path + ": the file is too large";
-        return false;
-    }
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            int reason = errno;
-            ::close(fd);
-            error = path + ": " + reasonOf(reason);
-            return false;
-        }
-        if (got == 0) break;
-        data.append(buffer, static_cast<std::size_t>(got));
-        if (data.size() > kMaxFileSize) {
-            ::close(fd);
-            error = path + ": the file is too large";
-            return false;
-        }
-    }
-    ::close(fd);
-    text = std::move(data);
-    return true;
-}
-
-bool writeFileAtomically(const std::string& path, const std::string& data, std::string& error) {
-    if (path.empty()) {
-        error = "(no file name): " + reasonOf(ENOENT);
-        return false;
-    }
-    struct stat existing {};
-    bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
-        error = path + ": " + reasonOf(EISDIR);
-        return false;
-    }
-
-    static std::atomic<unsigned> counter{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        error = path + ": " + reasonOf(errno);
-        return false;
-    }
-
-    auto giveUp = [&](int reason) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        error = path + ": " + reasonOf(reason);
-        return false;
-    };
-    std::size_t written = 0;
-    while (written < data.size()) {
-        ssize_t put = ::write(fd, data.data() + written, data.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return giveUp(errno);
-        written += static_cast<std::size_t>(put);
-    }
-    if (exists) (void)::fchmod(fd, existing.st_mode & 07777);
-    if (::fsync(fd) != 0) return giveUp(errno);
-    if (::close(fd) != 0) {
-        int reason = errno;
-        ::unlink(temporary.c_str());
-        error = path + ": " + reasonOf(reason);
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int reason = errno;
-        ::unlink(temporary.c_str());
-        error = path + ": " + reasonOf(reason);
-        return false;
-    }
-    return true;
-}
 
 std::size_t firstMarkupProblem(const std::string& x, std::string& problem) {
     struct Open {

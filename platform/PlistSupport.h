@@ -1,5 +1,5 @@
-// Internal helpers of the platform layer's file-backed parts: whole-file reading, writing through a temporary
-// file and rename, and XML property-list parsing with messages that name the source (and line where known).
+// Internal helpers of the platform layer's property lists: XML parsing with messages that name the source (and
+// line where known).
 #pragma once
 
 #include <memory>
@@ -17,15 +17,6 @@ struct PlistFree {
 };
 /// An owned property-list tree; empty when there is none.
 using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-/// Reads the file at `path` whole into `text`; false with "<path>: <reason>" in `error` when it cannot be read
-/// (`text` is then empty). An empty path is refused the same way.
-bool readWholeFile(const std::string& path, std::string& text, std::string& error);
-
-/// Writes `data` to a new temporary file next to `path`, then renames it over `path`, so that an earlier file
-/// survives unchanged whenever the write fails; false with "<path>: <reason>" in `error` then. An existing
-/// file's permissions are kept; a new file gets the usual ones (0666 less the umask).
-bool writeFileAtomically(const std::string& path, const std::string& data, std::string& error);
 
 /// Parses XML property-list text. Empty result with "<name>: not a valid XML property list" in `error` when the
 /// text is not one; when a simple scan of the markup finds the first syntax problem, the message reads
