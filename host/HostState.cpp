@@ -22,25 +22,23 @@ HostJSON nullableStringKey(const id& object, const std::string& key) {
     return nullptr;
 }
 
-/// The fields of `object` by its keys; objects by class name, or, when `describeControls`, controls described.
-HostJSON fieldsJSON(const id& object, bool describeControls) {
-    HostJSON out = HostJSON::object();
-    for (const auto& key : object->keyValueKeys()) {
-        KVValue v = object->valueForKey(key);
-        auto obj = std::get_if<id>(&v);
-        if (describeControls && obj && isControl(*obj)) {
-            out[key] = HostControlJSON(*obj);
-        } else {
-            out[key] = HostValueJSON(v);
-        }
-    }
-    return out;
-}
-
 HostJSON indexesJSON(const std::set<std::size_t>& indexes) {
     HostJSON out = HostJSON::array();
     for (auto i : indexes) out.push_back(i);
     return out;
+}
+
+/// The destination records of `controller` by name and number, in the arranged order.
+HostJSON recordsJSON(const NSArrayController& controller) {
+    HostJSON list = HostJSON::array();
+    for (const auto& record : controller.arrangedObjects()) {
+        if (!record) continue;
+        HostJSON r;
+        r["name"] = nullableStringKey(record, HostPanelKeys::kRecordName);
+        r["fax"] = nullableStringKey(record, HostPanelKeys::kRecordFax);
+        list.push_back(r);
+    }
+    return list;
 }
 }  // namespace
 
@@ -106,7 +104,48 @@ HostJSON HostControlJSON(const id& object) {
     return out;
 }
 
+HostJSON HostStateReader::fieldsJSON(const id& object, bool describeControls) {
+    HostJSON out = HostJSON::object();
+    for (const auto& key : object->keyValueKeys()) {
+        KVValue v = object->valueForKey(key);
+        auto obj = std::get_if<id>(&v);
+        if (describeControls && obj && isControl(*obj)) {
+            out[key] = controlJSON(*obj);
+        } else {
+            out[key] = HostValueJSON(v);
+        }
+    }
+    return out;
+}
+
+HostJSON HostStateReader::controlJSON(const id& object) {
+    if (!object) return nullptr;
+    return cached(object, Facet::control, [&] { return HostControlJSON(object); });
+}
+
+HostJSON HostStateReader::cached(const id& object, Facet facet, const std::function<HostJSON()>& read) {
+    auto observable = std::dynamic_pointer_cast<NSObservable>(object);
+    if (!observable) return read();
+    Described& entry = described_[{object.get(), facet}];
+    if (entry.object.expired() || entry.object.lock() != object) {
+        // A new object, or a new one at the address of one that is gone: listen afresh.
+        entry.object = object;
+        entry.json = std::make_shared<std::optional<HostJSON>>();
+        std::weak_ptr<std::optional<HostJSON>> slot = entry.json;
+        entry.observation = observable->observeChanges([slot](const NSChange&) {
+            if (auto json = slot.lock()) json->reset();
+        });
+    }
+    if (!*entry.json) *entry.json = read();
+    return **entry.json;
+}
+
+void HostStateReader::forgetGoneObjects() {
+    std::erase_if(described_, [](const auto& item) { return item.second.object.expired(); });
+}
+
 void HostStateReader::describe(const id& panel, bool viewLoaded, HostJSON& answer) {
+    forgetGoneObjects();
     if (!panel) {
         answer["panel"] = nullptr;
         answer["controls"] = nullptr;
@@ -130,7 +169,7 @@ void HostStateReader::describe(const id& panel, bool viewLoaded, HostJSON& answe
             if (std::find(controlKeys_.begin(), controlKeys_.end(), key) == controlKeys_.end()) continue;
             KVValue v = panel->valueForKey(key);
             auto obj = std::get_if<id>(&v);
-            controls[key] = HostControlJSON(obj ? *obj : nullptr);
+            controls[key] = controlJSON(obj ? *obj : nullptr);
         }
         answer["controls"] = controls;
     }
@@ -138,19 +177,8 @@ void HostStateReader::describe(const id& panel, bool viewLoaded, HostJSON& answe
     KVValue listValue = panel->valueForKey(HostPanelKeys::kDestinationList);
     auto listObject = std::get_if<id>(&listValue);
     auto controller = listObject ? std::dynamic_pointer_cast<NSArrayController>(*listObject) : nullptr;
-    if (!controller) {
-        answer["list"] = nullptr;
-    } else {
-        HostJSON list = HostJSON::array();
-        for (const auto& record : controller->arrangedObjects()) {
-            if (!record) continue;
-            HostJSON r;
-            r["name"] = nullableStringKey(record, HostPanelKeys::kRecordName);
-            r["fax"] = nullableStringKey(record, HostPanelKeys::kRecordFax);
-            list.push_back(r);
-        }
-        answer["list"] = list;
-    }
+    answer["list"] =
+        controller ? cached(controller, Facet::records, [&] { return recordsJSON(*controller); }) : nullptr;
 
     KVValue pickerValue = panel->valueForKey(HostPanelKeys::kPickerController);
     auto pickerObject = std::get_if<id>(&pickerValue);

@@ -693,4 +693,127 @@ const ChangeRow kChangeRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Models, EveryChangeIsHeardOnce, ::testing::ValuesIn(kChangeRows), rowName);
 
+// ---- listening ends safely ----
+
+/// Counts the calls of observers by name.
+struct Calls {
+    std::vector<std::string> names;
+    std::function<void(const NSChange&)> as(const std::string& name) {
+        return [this, name](const NSChange&) { names.push_back(name); };
+    }
+};
+
+TEST(Observation, EndsWithItsToken) {
+    NSButton button;
+    Calls calls;
+    NSObservation kept = button.observeChanges(calls.as("kept"));
+    NSObservation reset = button.observeChanges(calls.as("reset"));
+    { NSObservation scoped = button.observeChanges(calls.as("scoped")); }
+    NSObservation moved = button.observeChanges(calls.as("moved"));
+    NSObservation target = std::move(moved);
+    reset.reset();
+    button.setTitle("x");
+    EXPECT_EQ(joined(calls.names), joined({"kept", "moved"}));
+    EXPECT_FALSE(moved.isActive());
+    EXPECT_TRUE(target.isActive());
+    EXPECT_EQ(button.observerCount(), 2u);
+    EXPECT_FALSE(button.observeChanges(nullptr).isActive()) << "an empty function registers nothing";
+}
+
+TEST(Observation, AnObserverMayRemoveItselfOrAnotherWhileBeingTold) {
+    NSButton button;
+    Calls calls;
+    NSObservation first, second, third;
+    first = button.observeChanges([&](const NSChange&) {
+        calls.names.push_back("first");
+        first.reset();  // itself
+        third.reset();  // one whose turn has not come
+    });
+    second = button.observeChanges(calls.as("second"));
+    third = button.observeChanges(calls.as("third"));
+    button.setTitle("a");
+    button.setTitle("b");
+    EXPECT_EQ(joined(calls.names), joined({"first", "second", "second"}));
+}
+
+TEST(Observation, AnObserverAddedWhileTellingHearsTheNextChange) {
+    NSButton button;
+    Calls calls;
+    NSObservation late;
+    NSObservation adder = button.observeChanges([&](const NSChange& change) {
+        if (!late.isActive()) late = button.observeChanges(calls.as("late " + change.description()));
+    });
+    button.setTitle("a");
+    button.setState(NSControlStateValueOn);
+    EXPECT_EQ(joined(calls.names), joined({"late Property title"}))
+        << "added during the title change, it hears the state change only";
+}
+
+TEST(Observation, AnObserverMayLetTheObjectGo) {
+    auto button = std::make_shared<NSButton>();
+    Calls calls;
+    NSObservation dropper = button->observeChanges([&](const NSChange&) {
+        calls.names.push_back("dropper");
+        button.reset();
+    });
+    NSObservation after = button->observeChanges(calls.as("after"));
+    button->setTitle("gone");
+    EXPECT_EQ(joined(calls.names), joined({"dropper"})) << "the object is gone before the second observer's turn";
+    EXPECT_FALSE(after.isActive());
+    after.reset();  // a token that outlived its object ends quietly
+}
+
+TEST(Observation, PartsOutlivingTheirCompositeCallNothingOfIt) {
+    std::shared_ptr<NSMenu> menu;
+    std::shared_ptr<NSTableColumn> column;
+    auto controller = controllerWith({"a"});
+    {
+        auto popup = popupWith({"a"});
+        menu = popup->menu();
+        auto table = tableOn(controller);
+        column = table->tableColumns()[0];
+        EXPECT_EQ(controller->observerCount(), 1u) << "the table listens to its controller";
+    }
+    // With the popup and the table gone, these changes reach no one (an observer left behind would be called
+    // on freed memory, which the sanitizer build reports).
+    menu->itemAtIndex(0)->setTitle("b");
+    column->headerCell()->setStringValue("Name");
+    controller->addObject(std::make_shared<Row>("b"));
+    EXPECT_EQ(menu->observerCount(), 0u);
+    EXPECT_EQ(column->observerCount(), 0u);
+    EXPECT_EQ(controller->observerCount(), 0u);
+}
+
+TEST(Observation, TableReadsCellsInPlace) {
+    auto controller = controllerWith({"Ada", "Bo"});
+    auto table = tableOn(controller);
+    EXPECT_EQ(&controller->arrangedObjects(), controller->content().get()) << "arranged objects are not a copy";
+    EXPECT_EQ(table->cellText(1, 0), "Bo");
+    EXPECT_EQ(table->cellText(2, 0), "");
+    EXPECT_EQ(table->cellText(0, 1), "") << "a key the record lacks";
+}
+
+TEST(Observation, AlertTextsAreReadableWhileShown) {
+    auto& app = NSApplication::sharedApplication();
+    std::vector<std::string> seen;
+    NSObservation token = app.observeChanges([&](const NSChange& change) {
+        const auto& alert = app.currentAlert();
+        seen.push_back(change.description() + (alert ? " " + alert->title + "/" + alert->message : " none"));
+    });
+    app.runCriticalAlert("Title", "Message", "OK");
+    EXPECT_EQ(joined(seen), joined({"AlertStarted Title/Message", "AlertEnded none"}));
+}
+
+TEST(Observation, ModalRunNamesItsWindow) {
+    auto& app = NSApplication::sharedApplication();
+    auto window = std::make_shared<NSWindow>();
+    std::vector<std::string> seen;
+    NSObservation token = app.observeChanges([&](const NSChange& change) {
+        seen.push_back(change.description() + (change.subject == window ? " of the window" : " of another") +
+                       (app.modalWindow() == window ? ", modal" : ", not modal"));
+    });
+    app.runModalForWindow(window);
+    EXPECT_EQ(joined(seen), joined({"ModalRunStarted of the window, modal", "ModalRunEnded of the window, not modal"}));
+}
+
 }  // namespace
