@@ -91,25 +91,19 @@ std::optional<double> parseNumber(const std::string& word) {
     }
 }
 
-/// The characters of `text` one by one: each UTF-8 sequence, or each byte that is not part of a valid one.
-std::vector<std::string> splitCharacters(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k)
-            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (!valid) length = 1;
-        out.push_back(text.substr(i, length));
-        i += length;
-    }
-    return out;
+/// The length in bytes of the character of `text` that starts at byte `at`: its UTF-8 sequence, or 1 for a byte that
+/// is not part of a valid one; 0 at or past the end.
+std::size_t characterLength(const std::string& text, std::size_t at) {
+    if (at >= text.size()) return 0;
+    auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
+    bool valid = length > 0 && at + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[at + k]) & 0xC0) == 0x80;
+    return valid ? length : 1;
 }
 
 HostJSON answer(const std::string& verb) {
@@ -448,7 +442,12 @@ private:
         auto f = field(c, which);
         if (!f) return;
         bool all = true;
-        for (const auto& ch : splitCharacters(text)) all = face_->edit(f, f->userSelection(), ch) && all;
+        // One character at a time, each in the same small buffer: a long line costs no string per character.
+        std::string ch;
+        for (std::size_t at = 0, length; (length = characterLength(text, at)) > 0; at += length) {
+            ch.assign(text, at, length);
+            all = face_->edit(f, f->userSelection(), ch) && all;
+        }
         taken("type", all);
     }
 
@@ -666,11 +665,16 @@ private:
 
     void cmdSettings(const Command&) {
         HostJSON values = HostJSON::object();
-        for (const auto& [key, value] : host_->jobSettings()->values()) {
+        // The settings' keys are unique and in order already: each is appended, without the ordered object's
+        // search for an equal key, which made a large store quadratic.
+        auto& fields = values.get_ref<HostJSON::object_t&>();
+        const auto& stored = host_->jobSettings()->values();
+        fields.reserve(stored.size());
+        for (const auto& [key, value] : stored) {
             if (auto s = std::get_if<std::string>(&value))
-                values[key] = *s;
+                fields.HostJSON::object_t::Container::emplace_back(key, *s);
             else
-                values[key] = std::get<std::vector<std::string>>(value);
+                fields.HostJSON::object_t::Container::emplace_back(key, std::get<std::vector<std::string>>(value));
         }
         HostJSON j = answer("settings");
         j["settings"] = values;
