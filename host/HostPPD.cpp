@@ -76,6 +76,11 @@ std::optional<HostPageSize> HostPPD::markedPageSize() const {
     return HostPageSize{size->name, size->width, size->length};
 }
 
+std::string HostPPD::nickname() const {
+    if (ppd_->nickname && *ppd_->nickname) return ppd_->nickname;
+    return ppd_->modelname ? ppd_->modelname : "";
+}
+
 std::optional<std::string> HostPPD::attribute(const std::string& name) const {
     if (name.empty()) return std::nullopt;
     ppd_attr_t* attr = ppdFindAttr(ppd_, name.c_str(), nullptr);

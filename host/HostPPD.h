@@ -48,6 +48,9 @@ public:
     /// The marked page size, or nothing when none is marked and the PPD names no default.
     std::optional<HostPageSize> markedPageSize() const;
 
+    /// The printer's name as the PPD gives it (NickName, else ModelName), "" when it gives neither.
+    std::string nickname() const;
+
     /// The value of attribute `name` (any specifier), or nothing when the PPD has none.
     std::optional<std::string> attribute(const std::string& name) const;
     /// The PPD's model number (cupsModelNumber), 0 when it gives none.

@@ -1,0 +1,244 @@
+// The dialog program: options, the window around a host session, script pumping, Print and Cancel.
+#include "gui/GuiProgram.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+
+#include <glibmm/main.h>
+
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "gui/GuiDialog.h"
+#include "gui/GuiFace.h"
+#include "gui/GuiPresenter.h"
+#include "gui/GuiScreenshot.h"
+#include "host/HostOptions.h"
+#include "host/HostSession.h"
+#include "platform/PDEPlugIn.h"
+
+namespace {
+
+/// What sendfax-dialog was asked to do.
+struct GuiOptions {
+    HostRunOptions run = HostDefaultRunOptions();
+    std::optional<std::string> script;      ///< --script FILE or "-"; none: a person drives the window
+    std::optional<std::string> screenshot;  ///< --screenshot FILE
+    bool firstFrame = false;                ///< --first-frame: exit once the window has drawn
+};
+
+const HostOptionTable<GuiOptions>& optionTable() {
+    static const HostOptionTable<GuiOptions> table = [] {
+        HostOptionTable<GuiOptions> rows;
+        for (const auto& row : HostRunOptionTable()) {
+            auto apply = row.apply;
+            rows.push_back({row.name, row.value, row.required, row.help,
+                            [apply](GuiOptions& o, const std::string& v) { apply(o.run, v); }});
+        }
+        HostOptionTable<GuiOptions> own = {
+            {"--script", "FILE", false, "drive the window with a pdehost script (\"-\": standard input)",
+             [](GuiOptions& o, const std::string& v) { o.script = v; }},
+            {"--screenshot", "FILE", false, "write a PNG of the topmost window (after the script) and exit",
+             [](GuiOptions& o, const std::string& v) { o.screenshot = v; }},
+            {"--first-frame", nullptr, false, "exit once the window has drawn its first frame (for timing)",
+             [](GuiOptions& o, const std::string&) { o.firstFrame = true; }},
+        };
+        rows.insert(rows.end(), own.begin(), own.end());
+        return rows;
+    }();
+    return table;
+}
+
+/// The option a positional DOCUMENT stands for, when the host has it.
+const HostOptionRow<GuiOptions>* documentOption() {
+    for (const auto& row : optionTable())
+        if (std::string(row.name) == "--document") return &row;
+    return nullptr;
+}
+
+/// Script lines for the window: the main loop runs between two lines, and the session learns when the script
+/// has no line left (one line is read ahead).
+class PumpedLines : public HostLineSource {
+public:
+    explicit PumpedLines(HostLineSource& inner) : inner_(inner) {}
+    std::optional<HostScriptLine> next() override {
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        if (!started_) {
+            started_ = true;
+            ahead_ = inner_.next();
+        }
+        std::optional<HostScriptLine> line = std::move(ahead_);
+        ahead_ = line ? inner_.next() : std::nullopt;
+        if (!line && onEnd) onEnd();
+        return line;
+    }
+    /// Whether the line handed out last was the script's last one.
+    bool atEnd() const { return started_ && !ahead_; }
+    std::function<void()> onEnd;  ///< runs each time the script is found at its end
+
+private:
+    HostLineSource& inner_;
+    std::optional<HostScriptLine> ahead_;
+    bool started_ = false;
+};
+
+/// The window's run: the dialog, its presenter and face around one session.
+class DialogRun {
+public:
+    DialogRun(HostSession& session, const GuiOptions& options, std::ostream& err)
+        : session_(session),
+          options_(options),
+          err_(err),
+          dialog_(session.ppd().nickname(), papers(session.ppd()), markedPaper(session.ppd())),
+          presenter_(std::make_shared<GuiPresenter>(session.output(), dialog_, options.script.has_value())),
+          face_(dialog_, *presenter_, [&session] { return session.panel(); }),
+          lines_(session.scriptLines()) {
+        face_.setHost(&session.host());
+        session_.setFace(&face_);
+        session_.usePresenter(presenter_, lines_);
+        dialog_.onPaper = [this](const std::string& keyword) { face_.choosePaper(session_.host(), keyword); };
+        dialog_.onPrint = [this] { print(); };
+        dialog_.onCancel = [this] { end(kGuiExitCancelled, false); };
+        lines_.onEnd = [this] { captureOnce(presenter_->topmost()); };
+        presenter_->scriptAtEnd = [this] { return lines_.atEnd(); };
+        presenter_->onLastAlert = [this](Gtk::Window& alert) { captureOnce(alert); };
+    }
+
+    int run() {
+        dialog_.window().present();
+        GuiWaitForFrame(dialog_.window());
+        if (options_.firstFrame) return session_.finish(false);
+        if (options_.script) {
+            session_.runLines(lines_);
+            if (options_.screenshot) captureOnce(presenter_->topmost());
+            int status = session_.finish(true);
+            return captureFailed_ ? 1 : status;
+        }
+        // A person's dialog: the host opens the panel and shows it, as a Print dialog does.
+        for (const char* verb : {"open", "view", "show"}) session_.runLine(HostScriptLine{0, verb});
+        if (options_.screenshot) {
+            captureOnce(presenter_->topmost());
+            int status = session_.finish(false);
+            return captureFailed_ ? 1 : status;
+        }
+        loop_ = Glib::MainLoop::create();
+        loop_->run();
+        return status_;
+    }
+
+private:
+    static std::vector<GuiPaper> papers(HostPPD& ppd) {
+        std::vector<GuiPaper> out;
+        for (const auto& choice : ppd.choices("PageSize")) out.push_back({choice.keyword, choice.text});
+        return out;
+    }
+    static std::optional<std::string> markedPaper(HostPPD& ppd) {
+        auto size = ppd.markedPageSize();
+        return size ? std::optional<std::string>(size->name) : std::nullopt;
+    }
+
+    /// Writes the screenshot of `window` once; later calls do nothing.
+    void captureOnce(Gtk::Window& window) {
+        if (!options_.screenshot || captured_) return;
+        captured_ = true;
+        GuiWaitForFrame(window);
+        std::string error;
+        if (!GuiWriteScreenshot(window, *options_.screenshot, &error)) {
+            err_ << "sendfax-dialog: " << error << "\n";
+            captureFailed_ = true;
+        }
+    }
+
+    /// The Print button: the panel saves (a refusal keeps the dialog open), the print gate decides (likewise),
+    /// then the settings are written and the dialog closes.
+    void print() {
+        if (done_) return;
+        if (auto panel = session_.panel()) {
+            std::shared_ptr<NSError> error;
+            if (!panel->saveValuesAndReturnError(&error)) return;
+            if (!panel->shouldPrint()) return;
+        }
+        end(0, true);
+    }
+
+    void end(int status, bool writeSettings) {
+        if (done_ || !loop_) return;
+        done_ = true;
+        int finished = session_.finish(writeSettings);
+        status_ = finished != 0 ? finished : status;
+        dialog_.window().hide();
+        loop_->quit();
+    }
+
+    HostSession& session_;
+    const GuiOptions& options_;
+    std::ostream& err_;
+    GuiDialog dialog_;
+    std::shared_ptr<GuiPresenter> presenter_;
+    GuiFace face_;
+    PumpedLines lines_;
+    Glib::RefPtr<Glib::MainLoop> loop_;
+    bool done_ = false;
+    int status_ = 0;
+    bool captured_ = false;
+    bool captureFailed_ = false;
+};
+
+}  // namespace
+
+void GuiWriteUsage(std::ostream& out) {
+    out << "usage: sendfax-dialog [OPTIONS] [DOCUMENT]\n"
+           "       sendfax-dialog --help\n"
+           "\n"
+           "The Print dialog with the send-fax panel in a window. Without --script a person drives it; with\n"
+           "--script the window runs a pdehost script (see pdehost --help) and answers with the same JSON lines.\n"
+        << (documentOption() ? "DOCUMENT is the same as --document DOCUMENT.\n" : "") << "options:\n";
+    HostWriteOptionHelp(optionTable(), out);
+    out << "keys: Tab moves through the controls; Enter in a number field adds it; Ctrl+Return prints;\n"
+           "Escape cancels; Enter or Escape dismisses an alert.\n"
+           "exit status: 0 done or printed, 1 a file could not be read or written (or no display), 2 a script\n"
+           "line failed, 3 cancelled\n";
+}
+
+int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            GuiWriteUsage(out);
+            return 0;
+        }
+    }
+    GuiOptions options;
+    std::string error;
+    auto positional = [&options](const std::string& word, std::string* message) {
+        const HostOptionRow<GuiOptions>* document = documentOption();
+        if (!document) {
+            *message = "unexpected argument " + word;
+            return false;
+        }
+        document->apply(options, word);
+        return true;
+    };
+    if (!HostParseOptions(optionTable(), args, &options, positional, &error)) {
+        err << "sendfax-dialog: " << error << "\n";
+        GuiWriteUsage(err);
+        return 1;
+    }
+    if (!gtk_init_check()) {
+        err << "sendfax-dialog: cannot open a display (DISPLAY or WAYLAND_DISPLAY); pdehost run drives the panel "
+               "without one\n";
+        return 1;
+    }
+    Gtk::init_gtkmm_internals();
+
+    // A person's session answers no one: its lines go nowhere.
+    std::ostringstream discarded;
+    std::istringstream noScript;
+    options.run.scriptPath = options.script;
+    std::istream& script = options.script ? in : noScript;
+    std::ostream& answers = options.script ? out : discarded;
+    std::unique_ptr<HostSession> session = HostSession::open(options.run, script, answers, err);
+    if (!session) return 1;
+    DialogRun run(*session, options, err);
+    return run.run();
+}

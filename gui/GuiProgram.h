@@ -1,0 +1,18 @@
+// sendfax-dialog as a program: its options (those of `pdehost run` and the window's own), the session in the
+// window, scripted or driven by a person, the Print order and the exit status.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+/// Exit status of a dialog that was cancelled (Cancel, Escape, closing the window).
+constexpr int kGuiExitCancelled = 3;
+
+/// Writes the usage: every option and the exit statuses.
+void GuiWriteUsage(std::ostream& out);
+
+/// Runs sendfax-dialog on its arguments (without the program name); `in` is the script for "--script -".
+/// Returns 0 done or printed, 1 a file could not be read or written (or no display), 2 a script line failed,
+/// 3 cancelled.
+int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);

@@ -1,0 +1,55 @@
+// Window pictures through the window's own renderer.
+#include "gui/GuiScreenshot.h"
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/widgetpaintable.h>
+
+bool GuiWaitForFrame(Gtk::Window& window, int timeoutMs) {
+    if (!window.get_visible()) return false;
+    bool painted = false, timedOut = false;
+    window.queue_draw();
+    auto timeout = Glib::signal_timeout().connect(
+        [&] {
+            timedOut = true;
+            return false;
+        },
+        timeoutMs);
+    // The frame clock exists once the window is realized; until then the loop runs on.
+    sigc::connection afterPaint;
+    GdkFrameClock* clock = nullptr;
+    gulong handler = 0;
+    auto onPaint = +[](GdkFrameClock*, gpointer flag) { *static_cast<bool*>(flag) = true; };
+    while (!painted && !timedOut) {
+        if (!clock && (clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())))) {
+            handler = g_signal_connect(clock, "after-paint", G_CALLBACK(onPaint), &painted);
+            gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+        }
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    if (clock && handler) g_signal_handler_disconnect(clock, handler);
+    if (!timedOut) timeout.disconnect();
+    return painted;
+}
+
+bool GuiWriteScreenshot(Gtk::Window& window, const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& message) {
+        if (error) *error = message;
+        return false;
+    };
+    int width = window.get_width(), height = window.get_height();
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
+    if (width <= 0 || height <= 0 || !renderer) return fail("the window " + window.get_title() + " is not shown");
+    auto paintable = Gtk::WidgetPaintable::create(window);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(GDK_PAINTABLE(paintable->gobj()), GDK_SNAPSHOT(snapshot), width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    if (!node) return fail("the window " + window.get_title() + " drew nothing");
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+    gsk_render_node_unref(node);
+    bool saved = texture && gdk_texture_save_to_png(texture, path.c_str());
+    if (texture) g_object_unref(texture);
+    if (!saved) return fail("cannot write " + path);
+    return true;
+}

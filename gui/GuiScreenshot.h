@@ -1,0 +1,14 @@
+// Pictures of windows: waiting until a window has drawn its current state, and writing it as a PNG.
+#pragma once
+
+#include <string>
+
+#include <gtkmm/window.h>
+
+/// Runs the main loop until `window` has painted a frame that began after this call (at most `timeoutMs`);
+/// false when no frame came in time or the window is not shown.
+bool GuiWaitForFrame(Gtk::Window& window, int timeoutMs = 3000);
+
+/// Renders `window` as it is drawn now and writes it to `path` as a PNG of its size at scale 1. False with a
+/// message in `*error` when the window has no size or renderer, or the file cannot be written.
+bool GuiWriteScreenshot(Gtk::Window& window, const std::string& path, std::string* error);
