@@ -53,14 +53,14 @@ GuiControl::GuiControl(GuiViewTree& tree, const std::shared_ptr<NSView>& view)
     : tree_(tree), view_(view), key_(view.get()), alive_(std::make_shared<bool>(true)) {
     if (!view) return;
     std::weak_ptr<bool> alive = alive_;
-    token_ = view->addChangeObserver([this, alive] {
-        if (alive.lock()) tree_.modelChanged(*this);
+    observation_ = view->observeChanges([this, alive](const NSChange& change) {
+        if (alive.lock()) tree_.modelChanged(*this, change);
     });
 }
 
 GuiControl::~GuiControl() {
     alive_.reset();
-    if (auto view = view_.lock()) view->removeChangeObserver(token_);
+    observation_.reset();
 }
 
 void GuiControl::sync() {

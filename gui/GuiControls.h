@@ -81,8 +81,8 @@ private:
     friend class SyncScope;
     std::weak_ptr<NSView> view_;
     const NSView* key_;
-    int token_ = 0;
     std::shared_ptr<bool> alive_;
+    NSObservation observation_;
     bool syncing_ = false;
     std::string accessibleName_;
 };
@@ -194,7 +194,6 @@ private:
 class GuiTable : public GuiControl {
 public:
     GuiTable(GuiViewTree& tree, const std::shared_ptr<NSTableView>& view);
-    ~GuiTable() override;
     Gtk::Widget& widget() override { return scroller_; }
     Gtk::ColumnView& columnView() { return columns_; }
     /// A person clicks the table selecting `rows` (rows outside the table are dropped). False when the table is
@@ -216,9 +215,6 @@ private:
     Glib::RefPtr<Gtk::MultiSelection> selection_;
     std::vector<std::vector<std::string>> rows_;
     std::vector<std::string> headers_;
-    int contentToken_ = 0;
-    std::weak_ptr<NSObservable> observedContent_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool lastTaken_ = false;
 };
 

@@ -24,14 +24,15 @@ GuiModalWindow::GuiModalWindow(const std::shared_ptr<NSWindow>& model, Gtk::Wind
         },
         false);
     if (model) {
-        token_ = model->addChangeObserver([this] {
+        title_ = model->observeChanges([this](const NSChange& change) {
+            if (change.property != NSProperty::title) return;
             if (auto m = model_.lock()) window_.set_title(m->title());
         });
     }
 }
 
 GuiModalWindow::~GuiModalWindow() {
-    if (auto m = model_.lock()) m->removeChangeObserver(token_);
+    title_.reset();
     window_.unset_child();
     tree_.reset();
 }
@@ -88,11 +89,11 @@ void GuiPresenter::runModal(const std::shared_ptr<NSWindow>& window) {
         HostPresenter::runModal(window);
     } else {
         auto loop = Glib::MainLoop::create(true);
-        int token = window->addChangeObserver([&] {
+        // The run ends when the window closes (its delegate ends the modal run) or the run is ended otherwise.
+        NSObservation ending = window->observeChanges([&](const NSChange&) {
             if (app.modalWindow() != window && loop->is_running()) loop->quit();
         });
         if (app.modalWindow() == window) loop->run();
-        window->removeChangeObserver(token);
     }
     modal_.pop_back();
     shown.window().hide();

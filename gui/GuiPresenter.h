@@ -12,6 +12,7 @@
 
 #include "gui/GuiViewTree.h"
 #include "host/HostPresenter.h"
+#include "platform/NSObservable.h"
 
 class GuiDialog;
 class NSWindow;
@@ -29,7 +30,7 @@ private:
     std::weak_ptr<NSWindow> model_;
     Gtk::Window window_;
     std::unique_ptr<GuiViewTree> tree_;
-    int token_ = 0;
+    NSObservation title_;
 };
 
 class GuiPresenter : public HostPresenter {

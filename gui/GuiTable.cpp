@@ -42,11 +42,6 @@ GuiTable::GuiTable(GuiViewTree& tree, const std::shared_ptr<NSTableView>& view)
     });
 }
 
-GuiTable::~GuiTable() {
-    alive_.reset();
-    if (auto content = observedContent_.lock()) content->removeChangeObserver(contentToken_);
-}
-
 std::vector<std::size_t> GuiTable::selectedRows() const {
     std::vector<std::size_t> rows;
     auto bits = selection_->get_selection();
@@ -81,18 +76,8 @@ bool GuiTable::selectRows(const std::vector<std::size_t>& rows) {
 
 void GuiTable::syncContent(NSView& view) {
     auto& table = static_cast<NSTableView&>(view);
+    // The table repeats its controller's row and selection changes, so listening to the table is enough.
     auto content = table.contentController();
-    if (content != observedContent_.lock()) {
-        if (auto old = observedContent_.lock()) old->removeChangeObserver(contentToken_);
-        observedContent_ = content;
-        contentToken_ = 0;
-        if (content) {
-            std::weak_ptr<bool> alive = alive_;
-            contentToken_ = content->addChangeObserver([this, alive] {
-                if (alive.lock()) sync();
-            });
-        }
-    }
 
     std::vector<std::string> headers;
     for (const auto& column : table.tableColumns())

@@ -73,9 +73,11 @@ GuiControl* GuiViewTree::build(const std::shared_ptr<NSView>& view, GuiContainer
     return made;
 }
 
-void GuiViewTree::modelChanged(GuiControl& control) {
+void GuiViewTree::modelChanged(GuiControl& control, const NSChange& change) {
     control.sync();
-    if (!building_) layout();
+    bool geometry = change.kind == NSChangeKind::Property &&
+                    (change.property == NSProperty::frame || change.property == NSProperty::hidden);
+    if (!building_ && geometry) layout();
 }
 
 void GuiViewTree::layout() {

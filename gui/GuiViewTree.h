@@ -33,8 +33,9 @@ public:
     /// Every binding, the root first, then in the order of the views' tree.
     const std::vector<std::unique_ptr<GuiControl>>& controls() const { return controls_; }
 
-    /// Called by a binding whose model changed: it is synced and the frames are laid out again.
-    void modelChanged(GuiControl& control);
+    /// Called by a binding whose model told `change`: it is synced, and the frames are laid out again when a
+    /// frame or a view's visibility changed.
+    void modelChanged(GuiControl& control, const NSChange& change);
     /// Runs after the root's size changed (the dialog lays itself out again).
     std::function<void()> onResize;
 
