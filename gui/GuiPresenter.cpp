@@ -48,14 +48,13 @@ Gtk::Window& GuiPresenter::topmost() {
     return dialog_.window();
 }
 
-int GuiPresenter::runCriticalAlertWithKeys(const std::optional<NSAlertKeys>& keys, const std::string& title,
-                                           const std::string& message, const std::string& defaultButton) {
-    HostPresenter::runCriticalAlertWithKeys(keys, title, message, defaultButton);
+int GuiPresenter::runCriticalAlert(const NSAlertShown& shown) {
+    HostPresenter::runCriticalAlert(shown);
     Gtk::Window& parent = topmost();
-    Gtk::MessageDialog alert(parent, title, false, Gtk::MessageType::WARNING, Gtk::ButtonsType::NONE, true);
-    alert.set_title(title);
-    alert.set_secondary_text(message, false);
-    alert.add_button(defaultButton, Gtk::ResponseType::OK);
+    Gtk::MessageDialog alert(parent, shown.title, false, Gtk::MessageType::WARNING, Gtk::ButtonsType::NONE, true);
+    alert.set_title(shown.title);
+    alert.set_secondary_text(shown.message, false);
+    alert.add_button(shown.defaultButton, Gtk::ResponseType::OK);
     alert.set_default_response(Gtk::ResponseType::OK);
     alert.set_hide_on_close(true);
     auto loop = Glib::MainLoop::create(true);

@@ -39,8 +39,7 @@ public:
     GuiPresenter(HostLineWriter& out, GuiDialog& dialog, bool scripted);
     ~GuiPresenter() override;
 
-    int runCriticalAlertWithKeys(const std::optional<NSAlertKeys>& keys, const std::string& title,
-                                 const std::string& message, const std::string& defaultButton) override;
+    int runCriticalAlert(const NSAlertShown& alert) override;
     void runModal(const std::shared_ptr<NSWindow>& window) override;
 
     /// The model windows running modally now, the innermost last.
