@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "host/HostInspect.h"
+#include "host/HostRecord.h"
 #include "host/HostScript.h"
 
 namespace {
@@ -32,10 +33,22 @@ int inspectCommand(const std::vector<std::string>& args, std::istream&, std::ost
     return HostInspect(options, out, err);
 }
 
+int recordCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out, std::ostream& err) {
+    HostRecordOptions options;
+    std::string error;
+    if (!HostParseRecordOptions(args, &options, &error)) {
+        err << "pdehost record: " << error << "\n";
+        HostWriteUsage(err, true);
+        return 1;
+    }
+    return HostShowRecord(options, out, err);
+}
+
 void runDetails(std::ostream& out) {
     HostWriteOptionHelp(HostRunOptionTable(), out);
     HostWriteScriptHelp(out);
-    out << "exit status: 0 done, 1 a file could not be read or written, 2 a script line failed\n";
+    out << "exit status: 0 done, 1 a file could not be read or written, 2 a script line failed, 4 a job could not\n"
+           "be submitted to the --queue (the print answer says why in \"submitError\")\n";
 }
 
 }  // namespace
@@ -49,6 +62,11 @@ const std::vector<HostCommand>& HostCommands() {
         {"inspect", "[OPTIONS]", "tells, without changing anything, what the panel would do on that printer.",
          [] { return HostRequiredOptionsSynopsis(HostInspectOptionTable()); },
          [](std::ostream& out) { HostWriteOptionHelp(HostInspectOptionTable(), out); }, inspectCommand},
+        {"record", "[OPTIONS] FILE",
+         "shows the fax job record of a print-settings file (or an outbox's record.plist) and lists every\n"
+         "invariant it breaks. Exit status: 0 valid, 1 the file cannot be read, 3 an invariant is broken.",
+         [] { return HostRequiredOptionsSynopsis(HostRecordOptionTable()); },
+         [](std::ostream& out) { HostWriteOptionHelp(HostRecordOptionTable(), out); }, recordCommand},
     };
     return table;
 }

@@ -19,6 +19,7 @@
 #include "host/HostPresenter.h"
 #include "host/HostSession.h"
 #include "host/HostState.h"
+#include "host/HostSubmit.h"
 #include "platform/ABPeoplePickerView.h"
 #include "platform/AddressBook.h"
 #include "platform/FileAccess.h"
@@ -147,6 +148,13 @@ public:
     bool resourceFailed() const { return resourceFailed_; }
     /// Marks the address book's load message as already said.
     void setContactsReported() { contactsReported_ = true; }
+    /// Submits every job that may print to `queue`, with `document` (empty: the sample page).
+    void setSubmission(const std::string& queue, const std::string& document) {
+        queue_ = queue;
+        document_ = document;
+    }
+    /// Whether a submission failed during the session.
+    bool submitFailed() const { return submitFailed_; }
     /// Makes `face` the way a person's acts reach the panel; none gives the headless face.
     void setFace(HostFace* face) { face_ = face ? face : &headless_; }
     /// The panel the dialog drives now, or empty.
@@ -423,7 +431,19 @@ private:
     }
     void cmdPrint(const Command&) {
         bool result = panel_->shouldPrint();
-        answerResult("print", result);
+        HostJSON j = answer("print");
+        j["result"] = result;
+        // A job that may print goes to the queue with the record as the settings now stand; a refused one does not.
+        if (result && queue_) {
+            HostSubmitResult submitted = HostSubmitJob(*queue_, document_, host_->jobSettings());
+            if (submitted.job > 0) {
+                j["job"] = submitted.job;
+            } else {
+                j["submitError"] = submitted.error;
+                submitFailed_ = true;
+            }
+        }
+        out_.line(j);
     }
 
     // ---- what the person does ----
@@ -689,6 +709,9 @@ private:
     std::ostream& err_;
     bool resourceFailed_ = false;
     bool contactsReported_ = false;
+    std::optional<std::string> queue_;  ///< where jobs that may print go; none: nothing is submitted
+    std::string document_;              ///< the document submitted; empty: the sample page
+    bool submitFailed_ = false;
     PDEPanelList panels_;
     std::shared_ptr<PDEPanel> panel_;
     std::shared_ptr<NSWindow> window_;
@@ -718,6 +741,10 @@ const HostOptionTable<HostRunOptions>& HostRunOptionTable() {
              [](HostRunOptions& o, const std::string& v) { o.paper = v; }},
             {"--contacts", "FILE", false, "the address book (vCard file) of the picker",
              [](HostRunOptions& o, const std::string& v) { o.contactsPath = v; }},
+            {"--queue", "NAME", false, "submit the job to this CUPS queue when print answers yes",
+             [](HostRunOptions& o, const std::string& v) { o.queue = v; }},
+            {"--document", "FILE", false, "the document submitted to --queue (default: the sample page)",
+             [](HostRunOptions& o, const std::string& v) { o.documentPath = v; }},
             {"--no-print-settings", nullptr, false, "the host offers no print settings",
              [](HostRunOptions& o, const std::string&) { o.capabilities.printSettings = false; }},
             {"--no-page-format", nullptr, false, "the host offers no page format",
@@ -741,7 +768,12 @@ bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* o
         options->scriptPath = word;
         return true;
     };
-    return HostParseOptions(HostRunOptionTable(), args, options, script, error);
+    if (!HostParseOptions(HostRunOptionTable(), args, options, script, error)) return false;
+    if (options->documentPath && !options->queue) {
+        if (error) *error = "--document needs --queue NAME: the document is only submitted to a queue";
+        return false;
+    }
+    return true;
 }
 
 void HostWriteScriptHelp(std::ostream& out) {
@@ -829,6 +861,7 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
     state->runner = std::make_unique<ScriptRunner>(*state->output, state->host, state->loaded.plugIn,
                                                    *state->inputs.ppd, state->loaded.bundle, err);
     if (options.contactsPath) state->runner->setContactsReported();
+    if (options.queue) state->runner->setSubmission(*options.queue, options.documentPath.value_or(""));
     return std::unique_ptr<HostSession>(new HostSession(std::move(state)));
 }
 
@@ -868,7 +901,10 @@ int HostSession::finish(bool writeSettings) {
     if (state_->presenter && NSApplication::sharedApplication().presenter() == state_->presenter)
         NSApplication::sharedApplication().setPresenter(nullptr);
     state_->presenter.reset();
-    int status = state_->runner->resourceFailed() ? 1 : state_->output->failed() ? 2 : 0;
+    int status = state_->runner->resourceFailed() ? 1
+                 : state_->runner->submitFailed() ? kHostSubmitFailedStatus
+                 : state_->output->failed()       ? 2
+                                                  : 0;
     const auto& outPath = state_->options.outPath;
     if (writeSettings && outPath) {
         PMFileResult written = PMPrintSettingsWriteFile(state_->host->jobSettings(), *outPath);

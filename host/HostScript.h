@@ -19,6 +19,8 @@ struct HostRunOptions {
     std::optional<std::string> paper;         ///< initial PageSize keyword
     std::optional<std::string> contactsPath;  ///< address book for the picker
     std::optional<std::string> scriptPath;    ///< none (or "-"): standard input
+    std::optional<std::string> queue;         ///< the CUPS queue a job that may print is submitted to
+    std::optional<std::string> documentPath;  ///< the document submitted; none: the sample page
     HostCapabilities capabilities;
 };
 
@@ -29,7 +31,7 @@ HostRunOptions HostDefaultRunOptions();
 const HostOptionTable<HostRunOptions>& HostRunOptionTable();
 
 /// Parses the arguments after `run`; later options replace earlier ones. False with a message in `*error` for an
-/// unknown option, an option without its value, or a second script.
+/// unknown option, an option without its value, a second script, or --document without --queue.
 bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* options, std::string* error);
 
 /// Writes the script's verbs, one help line each, grouped by when they may run.
@@ -37,5 +39,5 @@ void HostWriteScriptHelp(std::ostream& out);
 
 /// Runs the scripted dialog: answers on `out`, messages on `err`. Returns 1 when the PPD, the bundle, the
 /// settings file, the address book, the script or the --out file cannot be read or written (message naming the
-/// file), 2 when a script line failed, 0 otherwise. The script is read from `script` unless options name a script file.
+/// file), 4 when a job could not be submitted to the --queue, 2 when a script line failed, 0 otherwise. The script is read from `script` unless options name a script file.
 int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err);

@@ -1,0 +1,115 @@
+// The fax backend's run for one job: the checks on what cupsd hands over, the record's decoding and invariants,
+// and the outbox; every problem is said on stderr in the scheduler's message form.
+#include "driver/Backend.h"
+
+#include <cups/backend.h>
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "driver/JobOptions.h"
+#include "driver/Outbox.h"
+#include "driver/RecordCheck.h"
+#include "platform/NSString.h"
+
+namespace jobrecord {
+
+namespace {
+
+/// The job's number as cupsd passes it: decimal digits, 1 or more, without sign.
+std::optional<long> parseJobId(const std::string& text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::string> outboxOfDeviceURI(const std::string& uri) {
+    const std::string scheme = std::string(kBackendScheme) + ":";
+    if (uri.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    std::string path = uri.substr(scheme.size());
+    if (path.compare(0, 3, "///") == 0) path = path.substr(2);
+    if (path.empty() || path[0] != '/' || path.compare(0, 2, "//") == 0) return std::nullopt;
+    if (path.find_first_of("?#") != std::string::npos || NSStringHasControlCharacter(path)) return std::nullopt;
+    std::size_t at = 0;
+    while ((at = path.find("..", at)) != std::string::npos) {
+        bool startsPart = at == 0 || path[at - 1] == '/';
+        bool endsPart = at + 2 == path.size() || path[at + 2] == '/';
+        if (startsPart && endsPart) return std::nullopt;
+        at += 2;
+    }
+    return path;
+}
+
+int runBackend(const std::vector<std::string>& args, const std::string& deviceURI, std::istream& document,
+               std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        out << "direct " << kBackendScheme << " \"Unknown\" \"SendFax fax outbox\"\n";
+        return CUPS_BACKEND_OK;
+    }
+    if (args.size() != 5 && args.size() != 6) {
+        err << "Usage: sendfax job-id user title copies options [file]\n";
+        return CUPS_BACKEND_FAILED;
+    }
+    std::optional<long> job = parseJobId(args[0]);
+    if (!job) {
+        err << "ERROR: sendfax: the job id " << NSStringByEscapingControls(args[0]) << " is not a job number\n";
+        return CUPS_BACKEND_FAILED;
+    }
+    std::optional<std::string> outbox = outboxOfDeviceURI(deviceURI);
+    if (!outbox) {
+        err << "ERROR: sendfax: the device URI " << NSStringByEscapingControls(deviceURI)
+            << " does not name an outbox (sendfax:/absolute/folder)\n";
+        return CUPS_BACKEND_FAILED;
+    }
+
+    err << "INFO: Reading the fax job record\n";
+    DecodedRecord decoded = decodeOptions(args[4]);
+    if (!decoded.record) {
+        err << "ERROR: sendfax: job " << *job
+            << ": the fax job record cannot be read: " << NSStringByEscapingControls(decoded.error) << "\n";
+        return CUPS_BACKEND_CANCEL;
+    }
+    FaxJobRecord record = readFaxJobRecord(decoded.record);
+    std::vector<std::string> violations = recordViolations(record);
+    if (!violations.empty()) {
+        err << "ERROR: sendfax: job " << *job
+            << ": the fax job record is not valid, the job is cancelled: " << violations.size()
+            << (violations.size() == 1 ? " problem\n" : " problems\n");
+        for (const auto& v : violations) err << "ERROR: sendfax: " << NSStringByEscapingControls(v) << "\n";
+        return CUPS_BACKEND_CANCEL;
+    }
+
+    std::ifstream file;
+    std::istream* source = &document;
+    if (args.size() == 6) {
+        file.open(args[5], std::ios::binary);
+        if (!file) {
+            err << "ERROR: sendfax: job " << *job << ": cannot read the document "
+                << NSStringByEscapingControls(args[5]) << "\n";
+            return CUPS_BACKEND_FAILED;
+        }
+        source = &file;
+    }
+    nlohmann::ordered_json plan = faxPlan(record, *job);
+    std::string error;
+    if (!writeOutboxJob(*outbox, *job, decoded.record, plan, *source, &error)) {
+        err << "ERROR: sendfax: job " << *job << ": " << NSStringByEscapingControls(error) << "\n";
+        return CUPS_BACKEND_FAILED;
+    }
+    if (record.isFax())
+        err << "INFO: Fax job " << *job << " for " << plan["count"].get<std::size_t>()
+            << " destination(s) is in the outbox\n";
+    else
+        err << "INFO: Print job " << *job << " is in the outbox\n";
+    return CUPS_BACKEND_OK;
+}
+
+}  // namespace jobrecord

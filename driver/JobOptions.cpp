@@ -1,0 +1,221 @@
+// Encodes the fax job record into job options and decodes it again: escaped UTF-8 in a small alphabet that the
+// print system's option parsers, its scheduler and its type guessing all leave alone.
+#include "driver/JobOptions.h"
+
+#include <cups/cups.h>
+
+#include "platform/NSString.h"
+
+namespace jobrecord {
+
+namespace {
+
+constexpr char kStringMark = 's';
+constexpr char kListMark = 'l';
+constexpr char kPieceMark = 'c';
+constexpr char kElementMark = '.';
+constexpr char kPieceSeparator = ',';
+const char* const kHexDigits = "0123456789ABCDEF";
+
+/// The bytes that stand for themselves; every other byte is written as "%XX" (upper-case hex).
+bool isPlain(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;  // lower-case hex is never written, so it is never read
+}
+
+/// Why `text` cannot be part of the record, or "" when it can: valid UTF-8 without a control character.
+std::string textProblem(const std::string& text) {
+    if (NSStringHasControlCharacter(text)) return "holds a control character";
+    if (!NSStringIsXMLCharacterData(text)) return "is not valid UTF-8 text";
+    return "";
+}
+
+void appendEscaped(std::string& out, const std::string& text) {
+    for (unsigned char c : text) {
+        if (isPlain(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHexDigits[c >> 4];
+            out += kHexDigits[c & 0xF];
+        }
+    }
+}
+
+/// Reverses appendEscaped on `text`; nothing for a byte outside the alphabet or a broken escape.
+std::optional<std::string> unescape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (isPlain(c)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        if (c != '%' || i + 2 >= text.size()) return std::nullopt;
+        int high = hexValue(text[i + 1]);
+        int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        auto byte = static_cast<unsigned char>(high * 16 + low);
+        if (isPlain(byte)) return std::nullopt;  // a plain byte is never escaped: one text, one encoding
+        out += static_cast<char>(byte);
+        i += 2;
+    }
+    return out;
+}
+
+bool fail(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+}  // namespace
+
+bool isRecordKey(std::string_view key) { return key.substr(0, kRecordKeyPrefix.size()) == kRecordKeyPrefix; }
+
+std::optional<std::string> encodeValue(const PMValue& value, std::string* error) {
+    std::string text;
+    if (const auto* string = std::get_if<std::string>(&value)) {
+        std::string problem = textProblem(*string);
+        if (!problem.empty()) {
+            fail(error, "the value " + problem);
+            return std::nullopt;
+        }
+        text += kStringMark;
+        appendEscaped(text, *string);
+    } else {
+        const auto& list = std::get<std::vector<std::string>>(value);
+        text += kListMark;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            std::string problem = textProblem(list[i]);
+            if (!problem.empty()) {
+                fail(error, "element " + std::to_string(i + 1) + " of the list " + problem);
+                return std::nullopt;
+            }
+            text += kElementMark;
+            appendEscaped(text, list[i]);
+        }
+    }
+    if (text.size() <= kPieceBytes) return text;
+    std::string pieces = text.substr(0, kPieceBytes);
+    for (std::size_t at = kPieceBytes; at < text.size(); at += kPieceBytes) {
+        pieces += kPieceSeparator;
+        pieces += kPieceMark;
+        pieces += text.substr(at, kPieceBytes);
+    }
+    return pieces;
+}
+
+std::optional<PMValue> decodeValue(std::string_view encoded, std::string* error) {
+    // Join the pieces: the first carries the form, each further one begins with the piece mark.
+    std::string text;
+    std::size_t start = 0;
+    for (bool first = true;; first = false) {
+        std::size_t comma = encoded.find(kPieceSeparator, start);
+        std::string_view piece = encoded.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        if (!first) {
+            if (piece.empty() || piece.front() != kPieceMark) {
+                fail(error, "a continued value piece does not begin with \"c\"");
+                return std::nullopt;
+            }
+            piece.remove_prefix(1);
+        }
+        text += piece;
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    if (text.empty() || (text.front() != kStringMark && text.front() != kListMark)) {
+        fail(error, "the value is neither an encoded string (\"s...\") nor an encoded list (\"l...\")");
+        return std::nullopt;
+    }
+    auto decodeText = [&](std::string_view part, const std::string& what) -> std::optional<std::string> {
+        std::optional<std::string> plain = unescape(part);
+        if (!plain) {
+            fail(error, what + " holds a character or escape the encoding never writes");
+            return std::nullopt;
+        }
+        std::string problem = textProblem(*plain);
+        if (!problem.empty()) {
+            fail(error, what + " " + problem);
+            return std::nullopt;
+        }
+        return plain;
+    };
+    std::string_view body = std::string_view(text).substr(1);
+    if (text.front() == kStringMark) {
+        std::optional<std::string> plain = decodeText(body, "the string");
+        if (!plain) return std::nullopt;
+        return PMValue(std::move(*plain));
+    }
+    std::vector<std::string> list;
+    if (body.empty()) return PMValue(std::move(list));
+    if (body.front() != kElementMark) {
+        fail(error, "the list does not begin with an element mark \".\"");
+        return std::nullopt;
+    }
+    std::size_t at = 1;
+    for (;;) {
+        std::size_t dot = body.find(kElementMark, at);
+        std::string_view part = body.substr(at, dot == std::string_view::npos ? dot : dot - at);
+        std::optional<std::string> element = decodeText(part, "element " + std::to_string(list.size() + 1));
+        if (!element) return std::nullopt;
+        list.push_back(std::move(*element));
+        if (dot == std::string_view::npos) break;
+        at = dot + 1;
+    }
+    return PMValue(std::move(list));
+}
+
+std::optional<std::vector<JobOption>> encodeRecord(const PMPrintSettings& settings, std::string* error) {
+    std::vector<JobOption> options;
+    if (!settings) return options;
+    for (const auto& [key, value] : settings->values()) {
+        if (!isRecordKey(key)) continue;
+        for (unsigned char c : key) {
+            if (!isPlain(c) && c != '.') {
+                fail(error, key + ": the key cannot be a job option name (only letters, digits and . _ -)");
+                return std::nullopt;
+            }
+        }
+        std::string problem;
+        std::optional<std::string> encoded = encodeValue(value, &problem);
+        if (!encoded) {
+            fail(error, key + ": " + problem);
+            return std::nullopt;
+        }
+        options.push_back({key, std::move(*encoded)});
+    }
+    return options;
+}
+
+DecodedRecord decodeOptions(std::string_view options) {
+    DecodedRecord result;
+    std::string text(options);
+    if (text.find('\0') != std::string::npos) {
+        result.error = "the job options hold a NUL byte";
+        return result;
+    }
+    cups_option_t* parsed = nullptr;
+    int count = cupsParseOptions(text.c_str(), 0, &parsed);
+    auto record = std::make_shared<PMPrintSettingsObject>();
+    for (int i = 0; i < count && result.error.empty(); ++i) {
+        std::string_view name = parsed[i].name;
+        if (!isRecordKey(name)) continue;
+        std::string problem;
+        std::optional<PMValue> value = decodeValue(parsed[i].value, &problem);
+        if (!value)
+            result.error = std::string(name) + ": " + problem;
+        else
+            record->setValue(std::string(name), *value, false);
+    }
+    cupsFreeOptions(count, parsed);
+    if (result.error.empty()) result.record = record;
+    return result;
+}
+
+}  // namespace jobrecord

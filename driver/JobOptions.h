@@ -1,0 +1,54 @@
+// The fax job record as CUPS job options: the lossless encoding of each record value into an option value that
+// the print system carries unchanged, and its decoding on the driver's side (docs/job-options.md).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/PMPrintSettings.h"
+
+namespace jobrecord {
+
+/// Every key of the record begins with this; the keys of other owners are never sent.
+inline constexpr std::string_view kRecordKeyPrefix = "com.quorvel.print.";
+/// The longest piece of an encoded value sent as one IPP value (the protocol allows 32,767 bytes).
+inline constexpr std::size_t kPieceBytes = 8000;
+
+/// One job option: its name (the record key) and its encoded value.
+struct JobOption {
+    std::string name;
+    std::string value;
+};
+
+/// Whether `key` belongs to the record: it begins with the record prefix.
+bool isRecordKey(std::string_view key);
+
+/// The encoded form of one record value: "s" and the escaped string, or "l" and ".element" for each element,
+/// split into pieces of at most kPieceBytes joined by ",", each further piece beginning with "c". Nothing when
+/// the value (or an element) holds a control character or is not valid UTF-8, with the reason in `*error`.
+std::optional<std::string> encodeValue(const PMValue& value, std::string* error);
+
+/// The value an encoded option value stands for; nothing, with the reason in `*error`, for anything the encoder
+/// cannot have written (an unknown form, a stray character, a broken escape, invalid UTF-8, a control character).
+std::optional<PMValue> decodeValue(std::string_view encoded, std::string* error);
+
+/// The record's keys of `settings` as job options, in key order; other keys are left out. Absent settings give
+/// no options. Nothing, with a message naming the key, when a key holds a character outside letters, digits
+/// and ". _ -", or a value cannot be encoded.
+std::optional<std::vector<JobOption>> encodeRecord(const PMPrintSettings& settings, std::string* error);
+
+/// The result of decoding a job's options: the record, or the reason it could not be read.
+struct DecodedRecord {
+    PMPrintSettings record;  ///< set when decoding succeeded (it may hold no keys)
+    std::string error;       ///< why decoding failed, naming the option; empty on success
+};
+
+/// Decodes the record from a job's options as a backend receives them (argv[5]: "name=value" words, parsed by
+/// libcups); options without the record prefix are ignored. The whole record or nothing: one undecodable value
+/// fails it all. This is the entry the fuzzer drives: any bytes in, a record or an error out.
+DecodedRecord decodeOptions(std::string_view options);
+
+}  // namespace jobrecord

@@ -1,0 +1,154 @@
+// Reads the driver's keys of a fax job record, judges the record's invariants and makes the job's plan.
+#include "driver/RecordCheck.h"
+
+#include "settings/FaxRecordAccess.h"
+
+namespace jobrecord {
+
+namespace {
+
+constexpr std::size_t kVerifyMaxLength = 20;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// A verify number as the verify field holds it: empty, or digits and the six dial symbols, at most 20.
+bool isVerifyNumber(const std::string& text) {
+    if (text.size() > kVerifyMaxLength) return false;
+    for (char c : text) {
+        bool symbol = c == '#' || c == '(' || c == ')' || c == '*' || c == ',' || c == '-';
+        if (!isDigit(c) && !symbol) return false;
+    }
+    return true;
+}
+
+/// The count as written by the panel: decimal digits without sign, blanks or leading zeros.
+std::optional<std::size_t> parseCount(const std::string& text) {
+    if (text.empty() || text.size() > 4 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+    std::size_t value = 0;
+    for (char c : text) {
+        if (!isDigit(c)) return std::nullopt;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return value;
+}
+
+/// The text in JSON quotes, controls escaped and bytes that are not UTF-8 replaced, for messages.
+std::string quoted(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+template <class T>
+void readKey(const PMPrintSettings& record, const char* key, std::optional<T>& out,
+             std::vector<std::string>& problems) {
+    if (!record) return;
+    PMValue value;
+    if (record->getValue(key, value) != noErr) return;
+    if (const T* typed = std::get_if<T>(&value)) {
+        out = *typed;
+    } else {
+        problems.push_back(std::string(key) + " holds " +
+                           (std::holds_alternative<std::string>(value) ? "a string" : "a list") + ", expected " +
+                           (std::is_same_v<T, std::string> ? "a string" : "a list of strings"));
+    }
+}
+
+}  // namespace
+
+bool FaxJobRecord::isFax() const { return mode && *mode == kFaxOutputFacsimile; }
+
+FaxJobRecord readFaxJobRecord(const PMPrintSettings& record) {
+    FaxJobRecord r;
+    readKey(record, kFaxKeyOutputMenu, r.mode, r.shapeProblems);
+    readKey(record, kFaxKeyCount, r.count, r.shapeProblems);
+    readKey(record, kFaxKeyPrintFaxArray, r.dialing, r.shapeProblems);
+    readKey(record, kFaxKeyNameArray, r.names, r.shapeProblems);
+    readKey(record, kFaxKeyDialStrictCheckBox, r.dialRestriction, r.shapeProblems);
+    readKey(record, kFaxKeyDialStrictFaxNum, r.verify, r.shapeProblems);
+    return r;
+}
+
+bool isDialingForm(const std::string& number) {
+    bool digit = false;
+    for (char c : number) {
+        if (isDigit(c))
+            digit = true;
+        else if (c != '#' && c != '*' && c != '-')
+            return false;
+    }
+    return digit;
+}
+
+std::vector<std::string> recordViolations(const FaxJobRecord& r) {
+    std::vector<std::string> out = r.shapeProblems;
+    auto missing = [&](const char* key) { out.push_back(std::string(key) + " is missing"); };
+
+    if (!r.mode)
+        missing(kFaxKeyOutputMenu);
+    else if (*r.mode != kFaxOutputFacsimile && *r.mode != kFaxOutputPrinter)
+        out.push_back(std::string(kFaxKeyOutputMenu) + " is " + quoted(*r.mode) +
+                      ", expected \"Facsimile\" or \"Printer\"");
+
+    if (!r.dialRestriction) missing(kFaxKeyDialStrictCheckBox);
+    if (!r.verify) missing(kFaxKeyDialStrictFaxNum);
+    if (r.dialRestriction && r.verify) {
+        if (*r.dialRestriction == kFaxOn) {
+            if (!isVerifyNumber(*r.verify))
+                out.push_back(
+                    std::string(kFaxKeyDialStrictFaxNum) + " is " + quoted(*r.verify) +
+                    ", expected a verify number (digits and # ( ) * , -, at most 20) with dial restriction ON");
+        } else if (*r.dialRestriction == kFaxOff) {
+            if (*r.verify != kFaxOff)
+                out.push_back(std::string(kFaxKeyDialStrictFaxNum) + " is " + quoted(*r.verify) +
+                              ", expected \"OFF\" with dial restriction OFF");
+        } else {
+            out.push_back(std::string(kFaxKeyDialStrictCheckBox) + " is " + quoted(*r.dialRestriction) +
+                          ", expected \"ON\" or \"OFF\"");
+        }
+    }
+
+    if (!r.isFax()) return out;
+    if (!r.dialing) missing(kFaxKeyPrintFaxArray);
+    if (!r.names) missing(kFaxKeyNameArray);
+    std::optional<std::size_t> count;
+    if (!r.count) {
+        missing(kFaxKeyCount);
+    } else {
+        count = parseCount(*r.count);
+        if (!count)
+            out.push_back(std::string(kFaxKeyCount) + " is " + quoted(*r.count) + ", expected a number in decimal");
+        else if (*count < 1 || *count > kFaxMaxDestinations)
+            out.push_back(std::string(kFaxKeyCount) + " is " + *r.count + ", expected 1 to 50 destinations for a fax");
+    }
+    if (r.dialing) {
+        if (count && *count != r.dialing->size())
+            out.push_back(std::string(kFaxKeyCount) + " is " + *r.count + " but " + kFaxKeyPrintFaxArray + " holds " +
+                          std::to_string(r.dialing->size()) + " numbers");
+        for (std::size_t i = 0; i < r.dialing->size(); ++i) {
+            if (!isDialingForm((*r.dialing)[i]))
+                out.push_back(std::string(kFaxKeyPrintFaxArray) + " number " + std::to_string(i + 1) + " is " +
+                              quoted((*r.dialing)[i]) + ", expected digits, #, * and - with at least one digit");
+        }
+        if (r.names && r.names->size() != r.dialing->size())
+            out.push_back(std::string(kFaxKeyNameArray) + " holds " + std::to_string(r.names->size()) + " names for " +
+                          std::to_string(r.dialing->size()) + " numbers");
+    }
+    return out;
+}
+
+nlohmann::ordered_json faxPlan(const FaxJobRecord& r, long job) {
+    nlohmann::ordered_json plan;
+    plan["job"] = job;
+    plan["mode"] = r.mode.value_or("");
+    bool fax = r.isFax() && r.dialing;
+    plan["count"] = fax ? r.dialing->size() : 0;
+    bool on = r.dialRestriction && *r.dialRestriction == kFaxOn;
+    plan["dialRestriction"] = {{"on", on}, {"verify", on ? r.verify.value_or("") : ""}};
+    plan["destinations"] = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; fax && i < r.dialing->size(); ++i) {
+        std::string name = r.names && i < r.names->size() ? (*r.names)[i] : "";
+        plan["destinations"].push_back({{"number", (*r.dialing)[i]}, {"name", name}});
+    }
+    return plan;
+}
+
+}  // namespace jobrecord

@@ -1,0 +1,46 @@
+// What the printer driver reads of a fax job record, the invariants a record must keep before a fax is sent, and
+// the plan of the job that a valid record describes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/PMPrintSettings.h"
+
+namespace jobrecord {
+
+/// The record's values as the driver reads them: each is empty when the key is missing or holds the other shape.
+struct FaxJobRecord {
+    std::optional<std::string> mode;                  ///< PrintSettings.outputmenu
+    std::optional<std::string> count;                 ///< PrintSettings.count
+    std::optional<std::vector<std::string>> dialing;  ///< PrintSettings.faxarray, the numbers in dialing form
+    std::optional<std::vector<std::string>> names;    ///< PrintSettings.namearray
+    std::optional<std::string> dialRestriction;       ///< PrintSettings.dialstrictCheckBox
+    std::optional<std::string> verify;                ///< PrintSettings.dialstrictfaxnum
+    std::vector<std::string> shapeProblems;           ///< "KEY: is a list, expected a string" and the like
+
+    bool isFax() const;
+};
+
+/// Reads the driver's keys from `record`; absent settings read as a record with every key missing.
+FaxJobRecord readFaxJobRecord(const PMPrintSettings& record);
+
+/// Whether `number` is a number in dialing form: only digits, "#", "*" and "-", and at least one digit.
+bool isDialingForm(const std::string& number);
+
+/// Every invariant the record breaks, each as one sentence naming the key and what it holds; empty for a valid
+/// record. Always: the output mode is "Facsimile" or "Printer"; dial restriction is "ON" with a verify number
+/// (empty, or digits and the six dial symbols, at most 20) or "OFF" twice. For a fax also: the count, in
+/// decimal, equals the dialing list's length and is 1..50; every dialing form passes isDialingForm; the names
+/// list is as long as the dialing list. A printer-mode record's lists are not judged.
+std::vector<std::string> recordViolations(const FaxJobRecord& record);
+
+/// The job's plan for the outbox: {"job","mode","count","dialRestriction":{"on","verify"},"destinations":[...]}
+/// with each destination's dialing form and name; a printer-mode job has count 0 and no destinations, and the
+/// verify text is "" while dial restriction is off. Meant for records without violations.
+nlohmann::ordered_json faxPlan(const FaxJobRecord& record, long job);
+
+}  // namespace jobrecord

@@ -1,0 +1,131 @@
+// Shows a fax job record as a person or a program reads it: its keys, what the driver would do with it, every
+// broken invariant, and the IPP FaxOut attributes it maps to.
+#include "host/HostRecord.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "driver/FaxOutIPP.h"
+#include "driver/JobOptions.h"
+#include "driver/RecordCheck.h"
+#include "platform/PMPrintSettings.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+/// A value as JSON text: strings quoted with every control escaped, bytes that are not UTF-8 replaced.
+std::string shown(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json jsonOf(const PMValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return std::get<std::vector<std::string>>(value);
+}
+
+}  // namespace
+
+const HostOptionTable<HostRecordOptions>& HostRecordOptionTable() {
+    static const HostOptionTable<HostRecordOptions> table = {
+        {"--json", nullptr, false, "JSON Lines: the record, one line per broken invariant, the verdict",
+         [](HostRecordOptions& o, const std::string&) { o.json = true; }},
+        {"--ipp", nullptr, false, "show the IPP FaxOut job attributes (destination-uris) of the record",
+         [](HostRecordOptions& o, const std::string&) { o.ipp = true; }},
+        {"--region", "CC", false, "country calling code of local numbers for --ipp (81 gives phone-context=+81)",
+         [](HostRecordOptions& o, const std::string& v) { o.region = v; }},
+    };
+    return table;
+}
+
+bool HostParseRecordOptions(const std::vector<std::string>& args, HostRecordOptions* options, std::string* error) {
+    if (!options) return false;
+    bool haveFile = false;
+    auto file = [&](const std::string& word, std::string* message) {
+        if (haveFile) {
+            *message = "only one file can be read, got " + options->path + " and " + word;
+            return false;
+        }
+        options->path = word;
+        haveFile = true;
+        return true;
+    };
+    if (!HostParseOptions(HostRecordOptionTable(), args, options, file, error)) return false;
+    auto fail = [&](const std::string& message) {
+        if (error) *error = message;
+        return false;
+    };
+    if (!haveFile) return fail("needs the FILE to read");
+    if (options->ipp && !options->region)
+        return fail("--ipp needs --region CC: the country calling code that local numbers are dialled in");
+    if (options->region && !jobrecord::phoneContextOfRegion(*options->region))
+        return fail("--region " + *options->region + " is not a country calling code (1 to 3 digits, such as 81)");
+    return true;
+}
+
+int HostShowRecord(const HostRecordOptions& options, std::ostream& out, std::ostream& err) {
+    PMPrintSettings settings;
+    PMFileResult read = PMPrintSettingsReadFile(options.path, &settings);
+    if (!read.ok) {
+        err << "pdehost record: " << (read.message.empty() ? options.path : read.message) << "\n";
+        return 1;
+    }
+    jobrecord::FaxJobRecord record = jobrecord::readFaxJobRecord(settings);
+    std::vector<std::string> violations = jobrecord::recordViolations(record);
+    Json keys = Json::object();
+    for (const auto& [key, value] : settings->values())
+        if (jobrecord::isRecordKey(key)) keys[key] = jsonOf(value);
+    Json plan = jobrecord::faxPlan(record, 0);
+    plan.erase("job");
+    std::vector<jobrecord::FaxOutDestination> ipp;
+    if (options.ipp && violations.empty())
+        ipp = jobrecord::faxOutDestinations(record, *jobrecord::phoneContextOfRegion(*options.region));
+
+    if (options.json) {
+        out << shown({{"file", options.path}, {"record", keys}, {"plan", plan}}) << "\n";
+        for (const auto& v : violations) out << shown({{"violation", v}}) << "\n";
+        if (options.ipp && violations.empty()) {
+            Json uris = Json::array();
+            for (const auto& d : ipp) uris.push_back({{"destination-uri", d.uri}, {"destination-name", d.name}});
+            out << shown({{"ipp", {{"destination-uris", uris}}}}) << "\n";
+        }
+        out << shown({{"valid", violations.empty()}}) << "\n";
+        return violations.empty() ? 0 : kHostRecordInvalidStatus;
+    }
+
+    out << shown(options.path) << "\n";
+    std::size_t width = 0;
+    for (const auto& [key, value] : keys.items()) width = std::max(width, key.size());
+    if (keys.empty()) out << "  (no key of the fax job record)\n";
+    for (const auto& [key, value] : keys.items())
+        out << "  " << key << std::string(width + 2 - key.size(), ' ') << shown(value) << "\n";
+    if (violations.empty()) {
+        const Json& restriction = plan["dialRestriction"];
+        std::string dial = restriction["on"].get<bool>()
+                               ? "dial restriction on, verify number " + shown(restriction["verify"])
+                               : "dial restriction off";
+        if (record.isFax()) {
+            out << "a fax to " << plan["count"].get<std::size_t>() << " destination(s), " << dial << ":\n";
+            std::size_t n = 0;
+            for (const auto& d : plan["destinations"])
+                out << "  " << ++n << ". " << d["number"].get<std::string>() << "  " << shown(d["name"]) << "\n";
+        } else {
+            out << "a print job, " << dial << "\n";
+        }
+        if (options.ipp) {
+            out << "IPP FaxOut job attributes:\n";
+            if (ipp.empty()) out << "  (none: a print job has no destination-uris)\n";
+            std::size_t n = 0;
+            for (const auto& d : ipp) {
+                out << "  destination-uris[" << ++n << "]: destination-uri=" << d.uri
+                    << " destination-name=" << shown(d.name) << "\n";
+            }
+        }
+        out << "valid: the record keeps every invariant\n";
+        return 0;
+    }
+    out << "not valid: " << violations.size()
+        << (violations.size() == 1 ? " broken invariant\n" : " broken invariants\n");
+    for (const auto& v : violations) out << "  - " << v << "\n";
+    return kHostRecordInvalidStatus;
+}

@@ -1,0 +1,32 @@
+// The `record` command of pdehost: reads a print-settings file (or an outbox's record.plist), shows its fax job
+// record, lists every invariant it breaks and, with --ipp, the IPP FaxOut attributes it maps to.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/HostOptions.h"
+
+/// What `pdehost record` was asked to do.
+struct HostRecordOptions {
+    std::string path;                   ///< the settings file
+    bool json = false;                  ///< JSON Lines instead of text
+    bool ipp = false;                   ///< show the IPP FaxOut attributes
+    std::optional<std::string> region;  ///< the country calling code for local numbers ("81")
+};
+
+/// The exit status of a record that breaks an invariant.
+inline constexpr int kHostRecordInvalidStatus = 3;
+
+/// The options of `record`, in the order --help lists them.
+const HostOptionTable<HostRecordOptions>& HostRecordOptionTable();
+
+/// Parses the arguments after `record`: one FILE and the options. False with a message in `*error` for an unknown
+/// option, no file or a second one, --ipp without --region, or a --region that is not a country calling code.
+bool HostParseRecordOptions(const std::vector<std::string>& args, HostRecordOptions* options, std::string* error);
+
+/// Shows the record on `out` (messages on `err`). Returns 0 for a valid record, 1 when the file cannot be read
+/// as print settings (message naming the file), 3 when an invariant is broken (each listed).
+int HostShowRecord(const HostRecordOptions& options, std::ostream& out, std::ostream& err);

@@ -1,0 +1,133 @@
+// Submits a job through libcups: the queue looked up on the client's server, the record as job options, the
+// document streamed raw; every failure is one message and leaves no job behind.
+#include "host/HostSubmit.h"
+
+#include <cups/cups.h>
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "driver/JobOptions.h"
+#include "platform/NSString.h"
+
+namespace {
+
+/// How long a connection to the print server may take to open.
+constexpr int kConnectMillis = 30000;
+
+/// The server libcups talks to, for messages.
+std::string serverName() {
+    const char* server = cupsServer();
+    return server && *server ? server : "the default print server";
+}
+
+std::string lastError() {
+    const char* text = cupsLastErrorString();
+    return text && *text ? NSStringByEscapingControls(text) : "no reason given";
+}
+
+}  // namespace
+
+std::string HostDefaultDocument() { return SF_DEFAULT_DOCUMENT; }
+
+HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& documentPath,
+                               const PMPrintSettings& settings) {
+    HostSubmitResult result;
+    const std::string path = documentPath.empty() ? HostDefaultDocument() : documentPath;
+    const std::string shownPath = NSStringByEscapingControls(path);
+    if (queue.empty()) {
+        result.error = "no queue was named";
+        return result;
+    }
+
+    // The document first: a job is made only for a document that can be read.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        result.error = shownPath + ": cannot read the document: " + std::strerror(errno);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = shownPath + ": cannot read the document: not a regular file";
+        return result;
+    }
+    std::ifstream document(path, std::ios::binary);
+    if (!document) {
+        result.error = shownPath + ": cannot read the document: " + std::strerror(errno);
+        return result;
+    }
+
+    std::string encodeError;
+    auto encoded = jobrecord::encodeRecord(settings, &encodeError);
+    if (!encoded) {
+        result.error = "the fax job record cannot be sent: " + NSStringByEscapingControls(encodeError);
+        return result;
+    }
+    cups_option_t* options = nullptr;
+    int optionCount = 0;
+    for (const auto& option : *encoded)
+        optionCount = cupsAddOption(option.name.c_str(), option.value.c_str(), optionCount, &options);
+
+    // One connection to the server for the whole job; an unreachable server is told apart from a missing queue.
+    const std::string shownQueue = NSStringByEscapingControls(queue);
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMillis,
+                                nullptr);
+    if (!http) {
+        result.error = "cannot reach the print server " + serverName() + ": no scheduler answers there";
+        cupsFreeOptions(optionCount, options);
+        return result;
+    }
+    cups_dest_t* dest = cupsGetNamedDest(http, queue.c_str(), nullptr);
+    if (!dest) {
+        result.error = "no queue " + shownQueue + " on " + serverName() + ": " + lastError();
+        httpClose(http);
+        cupsFreeOptions(optionCount, options);
+        return result;
+    }
+    cups_dinfo_t* destInfo = cupsCopyDestInfo(http, dest);
+    if (!destInfo) {
+        result.error = "cannot ask " + serverName() + " about the queue " + shownQueue + ": " + lastError();
+        cupsFreeDests(1, dest);
+        httpClose(http);
+        cupsFreeOptions(optionCount, options);
+        return result;
+    }
+
+    const std::string title = path.substr(path.find_last_of('/') + 1);
+    int job = 0;
+    ipp_status_t created =
+        cupsCreateDestJob(http, dest, destInfo, &job, title.c_str(), optionCount, options);
+    if (created > IPP_STATUS_OK_CONFLICTING || job <= 0) {
+        result.error = "the queue " + shownQueue + " refused the job: " + lastError();
+    } else if (cupsStartDestDocument(http, dest, destInfo, job, title.c_str(), CUPS_FORMAT_RAW, 0, nullptr,
+                                     1) != HTTP_STATUS_CONTINUE) {
+        result.error = "the queue " + shownQueue + " refused the document: " + lastError();
+    } else {
+        char buffer[1 << 16];
+        bool written = true;
+        while (written && document) {
+            document.read(buffer, sizeof buffer);
+            std::streamsize got = document.gcount();
+            if (got > 0)
+                written = cupsWriteRequestData(http, buffer, static_cast<std::size_t>(got)) ==
+                          HTTP_STATUS_CONTINUE;
+        }
+        bool readFailed = document.bad();
+        ipp_status_t finished = cupsFinishDestDocument(http, dest, destInfo);
+        if (readFailed)
+            result.error = shownPath + ": the document could not be read to its end";
+        else if (!written || finished > IPP_STATUS_OK_CONFLICTING)
+            result.error = "the queue " + shownQueue + " did not take the document: " + lastError();
+    }
+    if (result.error.empty()) {
+        result.job = job;
+    } else if (job > 0) {
+        cupsCancelDestJob(http, dest, job);
+    }
+    cupsFreeDestInfo(destInfo);
+    cupsFreeDests(1, dest);
+    httpClose(http);
+    cupsFreeOptions(optionCount, options);
+    return result;
+}

@@ -1,0 +1,135 @@
+// Starts and stops the test programs' private CUPS scheduler and asks it about its jobs and its queue over IPP.
+#include "CupsSandbox.h"
+
+#include <cups/cups.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+/// Runs the sandbox script with `args` (no shell); its output in `*output`, its exit status returned.
+int runScript(const std::vector<std::string>& args, std::string* output) {
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipefd[1], 1);
+        dup2(pipefd[1], 2);
+        close(pipefd[0]);
+        close(pipefd[1]);
+        std::vector<std::string> all = {std::string(SF_TEST_SOURCE_DIR) + "/scripts/cups-sandbox"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipefd[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipefd[0], buffer, sizeof buffer)) > 0;)
+        if (output) output->append(buffer, static_cast<std::size_t>(n));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+http_t* connect(const std::string& socket) {
+    return httpConnect2(socket.c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
+}
+
+}  // namespace
+
+CupsSandbox::CupsSandbox() {
+    char pattern[] = "/tmp/sf-cups-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        error_ = "cannot make a temporary folder";
+        return;
+    }
+    dir_ = pattern;
+    std::string output;
+    int status = runScript({"start", dir_, "--backend", SF_TEST_BACKEND, "--owner", std::to_string(getpid())}, &output);
+    started_ = status == 0;
+    if (!started_) error_ = "cups-sandbox start " + dir_ + " gave status " + std::to_string(status) + ": " + output;
+    setenv("CUPS_SERVER", socket().c_str(), 1);
+}
+
+CupsSandbox::~CupsSandbox() {
+    stop();
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+}
+
+void CupsSandbox::stop() {
+    if (!started_) return;
+    started_ = false;
+    runScript({"stop", dir_}, nullptr);
+}
+
+std::string CupsSandbox::errorLog() const {
+    std::ifstream in(dir_ + "/log/error_log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int CupsSandbox::waitForJob(int job) const {
+    http_t* http = connect(socket());
+    if (!http) return 0;
+    std::string uri = "ipp://localhost/jobs/" + std::to_string(job);
+    int state = 0;
+    // A bound for a scheduler on a loaded machine, not a speed check: a job normally ends within a second.
+    for (int attempt = 0; attempt < 600 && state == 0; ++attempt) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ipp_t* response = cupsDoRequest(http, request, "/jobs/");
+        ipp_attribute_t* attr = response ? ippFindAttribute(response, "job-state", IPP_TAG_ENUM) : nullptr;
+        int now = attr ? ippGetInteger(attr, 0) : 0;
+        ippDelete(response);
+        if (now >= IPP_JSTATE_CANCELED)
+            state = now;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    httpClose(http);
+    return state;
+}
+
+int CupsSandbox::jobCount() const {
+    http_t* http = connect(socket());
+    if (!http) return -1;
+    cups_job_t* jobs = nullptr;
+    int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(count, jobs);
+    httpClose(http);
+    return count;
+}
+
+bool CupsSandbox::queueReady(const std::string& queue) const {
+    http_t* http = connect(socket());
+    if (!http) return false;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    std::string uri = "ipp://localhost/printers/" + queue;
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    ipp_attribute_t* accepting =
+        response ? ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN) : nullptr;
+    ipp_attribute_t* state = response ? ippFindAttribute(response, "printer-state", IPP_TAG_ENUM) : nullptr;
+    bool ready = accepting && ippGetBoolean(accepting, 0) && state && ippGetInteger(state, 0) != IPP_PSTATE_STOPPED;
+    ippDelete(response);
+    httpClose(http);
+    return ready;
+}

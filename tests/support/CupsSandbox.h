@@ -1,0 +1,39 @@
+// A private CUPS scheduler for one test program: started by scripts/cups-sandbox in a temp folder of its own,
+// stopped by its pid when the guard goes, and by the script's watcher should the program die first.
+#pragma once
+
+#include <string>
+
+class CupsSandbox {
+public:
+    /// Starts a scheduler with the queue "SendFax" on the sample fax PPD and the built backend; started() says
+    /// whether it runs, error() why not. CUPS_SERVER is pointed at it for this process and what it runs.
+    CupsSandbox();
+    ~CupsSandbox();
+    CupsSandbox(const CupsSandbox&) = delete;
+    CupsSandbox& operator=(const CupsSandbox&) = delete;
+
+    bool started() const { return started_; }
+    const std::string& error() const { return error_; }
+    const std::string& dir() const { return dir_; }
+    std::string socket() const { return dir_ + "/cups.sock"; }
+    std::string outbox() const { return dir_ + "/outbox"; }
+    /// The scheduler's error log (LogLevel debug) as it stands.
+    std::string errorLog() const;
+
+    /// Ends the scheduler (the socket stays pointed at, so clients meet a stopped server); idempotent.
+    void stop();
+
+    /// The job's state once it is final (7 canceled, 8 aborted, 9 completed); 0 when it is not final within a
+    /// generous bound or cannot be asked.
+    int waitForJob(int job) const;
+    /// How many jobs the scheduler knows, finished ones included; -1 when it cannot be asked.
+    int jobCount() const;
+    /// Whether the queue accepts jobs and is not stopped.
+    bool queueReady(const std::string& queue = "SendFax") const;
+
+private:
+    std::string dir_;
+    bool started_ = false;
+    std::string error_;
+};

@@ -1,0 +1,214 @@
+// The record's job-option encoding: every value the record can hold comes back exactly, through libcups's option
+// parser as the scheduler hands options over; anything the encoder cannot have written is refused.
+#include <gtest/gtest.h>
+
+#include <cups/cups.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/JobOptions.h"
+
+namespace {
+
+using jobrecord::decodeOptions;
+using jobrecord::decodeValue;
+using jobrecord::encodeRecord;
+using jobrecord::encodeValue;
+using List = std::vector<std::string>;
+
+std::string describe(const PMValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return "\"" + *text + "\"";
+    std::string out = "[";
+    for (const auto& element : std::get<List>(value)) out += (out.size() > 1 ? ", \"" : "\"") + element + "\"";
+    return out + "]";
+}
+
+/// The options as the scheduler writes them into a backend's argv[5]: "name=value" joined by blanks, with the
+/// blanks, quotes, backslashes and commas of a value escaped by a backslash.
+std::string schedulerForm(const std::vector<jobrecord::JobOption>& options) {
+    std::string out;
+    for (const auto& option : options) {
+        if (!out.empty()) out += ' ';
+        out += option.name + '=';
+        for (char c : option.value) {
+            if (c == ' ' || c == '"' || c == '\'' || c == '\\') out += '\\';
+            out += c;
+        }
+    }
+    return out;
+}
+
+struct RoundTripRow {
+    const char* name;
+    PMValue value;
+};
+
+std::vector<RoundTripRow> roundTripRows() {
+    std::string longName;
+    for (int i = 0; i < 3000; ++i) longName += "東京, \"本社\" {x=1} ";
+    return {
+        {"plain string", std::string("Facsimile")},
+        {"empty string", std::string("")},
+        {"dialing form with every dial character", std::string("0123-45#6*7")},
+        {"number as typed, parentheses and commas", std::string("(03)5555,0100")},
+        {"empty list", List{}},
+        {"list of one empty string", List{""}},
+        {"list of empty strings", List{"", "", ""}},
+        {"list whose last element is empty", List{"a", ""}},
+        {"names with commas, quotes, braces, equals and blanks",
+         List{"Ito, Hana", "\"Sales\" 'desk'", "{braces}", "a=b", " lead and trail ", "back\\slash"}},
+        {"elements holding the list and piece marks", List{".", "..", "l.", "s", "c,c", "%", "%41"}},
+        {"Japanese, accented and four-byte UTF-8", List{"山田 太郎", "Zoë Müller", "𝄞 clef", "東京本社"}},
+        {"string longer than one piece", longName},
+        {"list longer than one piece", List{longName, "", longName}},
+    };
+}
+
+TEST(JobOptionValues, EveryValueTheRecordCanHoldComesBackExactly) {
+    for (const auto& row : roundTripRows()) {
+        SCOPED_TRACE(row.name);
+        std::string error;
+        std::optional<std::string> encoded = encodeValue(row.value, &error);
+        ASSERT_TRUE(encoded) << "the encoder refused it: " << error;
+        std::optional<PMValue> decoded = decodeValue(*encoded, &error);
+        ASSERT_TRUE(decoded) << "the decoder refused " << encoded->substr(0, 80) << ": " << error;
+        EXPECT_TRUE(*decoded == row.value)
+            << "got " << describe(*decoded).substr(0, 200) << ", expected " << describe(row.value).substr(0, 200);
+    }
+}
+
+TEST(JobOptionValues, EncodedValuesUseOnlyCharactersNoParserTouches) {
+    for (const auto& row : roundTripRows()) {
+        std::string error;
+        std::string encoded = encodeValue(row.value, &error).value_or("");
+        std::size_t bad =
+            encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_%.,");
+        EXPECT_EQ(bad, std::string::npos) << row.name << ": got the character '" << encoded[bad] << "' in "
+                                          << encoded.substr(0, 80) << ", expected only letters, digits and -_%.,";
+        // Each IPP value stays far below the protocol's 32,767-byte limit.
+        std::size_t start = 0;
+        while (start <= encoded.size()) {
+            std::size_t comma = encoded.find(',', start);
+            std::size_t piece = (comma == std::string::npos ? encoded.size() : comma) - start;
+            EXPECT_LE(piece, jobrecord::kPieceBytes + 1) << row.name;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+}
+
+TEST(JobOptionValues, EncoderRefusesControlCharactersAndInvalidUTF8) {
+    struct Row {
+        const char* name;
+        PMValue value;
+    };
+    const std::vector<Row> rows = {
+        {"ESC in a string", std::string("03\x1b[2J")},
+        {"line feed in a name", List{"ok", "two\nlines"}},
+        {"tab", std::string("a\tb")},
+        {"NUL", std::string("a\0b", 3)},
+        {"DEL", std::string("a\x7f")},
+        {"C1 control CSI", std::string("a\xc2\x9b")},
+        {"invalid UTF-8", List{"\xff\xfe"}},
+        {"overlong UTF-8", std::string("\xc0\xaf")},
+    };
+    for (const auto& row : rows) {
+        std::string error;
+        std::optional<std::string> encoded = encodeValue(row.value, &error);
+        EXPECT_FALSE(encoded) << row.name << ": got " << encoded.value_or("") << ", expected a refusal";
+        EXPECT_FALSE(error.empty()) << row.name << ": the refusal gives no reason";
+    }
+}
+
+TEST(JobOptionValues, DecoderRefusesWhatTheEncoderNeverWrites) {
+    struct Row {
+        const char* name;
+        const char* encoded;
+    };
+    const std::vector<Row> rows = {
+        {"empty", ""},
+        {"no form mark", "Facsimile"},
+        {"boolean the option parser made", "true"},
+        {"list without element mark", "labc"},
+        {"lower-case hex", "sa%2cb"},
+        {"escaped plain byte", "s%41"},
+        {"truncated escape", "sab%2"},
+        {"escape at the end", "sab%"},
+        {"raw blank", "sa b"},
+        {"raw quote", "sa\"b"},
+        {"escaped control ESC", "s03%1B"},
+        {"escaped DEL", "s%7F"},
+        {"escaped C1 control", "s%C2%9B"},
+        {"invalid UTF-8", "s%FF"},
+        {"piece without continuation mark", "sabc,def"},
+        {"empty continuation piece", "sabc,"},
+        {"dot inside a string", "sa.b"},
+    };
+    for (const auto& row : rows) {
+        std::string error;
+        std::optional<PMValue> decoded = decodeValue(row.encoded, &error);
+        EXPECT_FALSE(decoded) << row.name << ": got " << (decoded ? describe(*decoded) : "") << ", expected a refusal";
+        EXPECT_FALSE(error.empty()) << row.name << ": the refusal gives no reason";
+    }
+}
+
+PMPrintSettings settingsOf(const std::vector<std::pair<std::string, PMValue>>& values) {
+    auto settings = std::make_shared<PMPrintSettingsObject>();
+    for (const auto& [key, value] : values) settings->setValue(key, value, false);
+    return settings;
+}
+
+TEST(JobOptionRecord, RecordKeysAloneTravelAndComeBackThroughTheOptionParser) {
+    PMPrintSettings settings = settingsOf({
+        {"com.quorvel.print.PrintSettings.outputmenu", std::string("Facsimile")},
+        {"com.quorvel.print.PrintSettings.namearray", List{"Ito, Hana", "{x}=\"y\"", "山田"}},
+        {"com.quorvel.print.PrintSettings.faxarray", List{"03-1", "#2", "3*"}},
+        {"com.quorvel.print.PrintSettings.count", std::string("3")},
+        {"com.quorvel.print.PresetSettings.faxnum", std::string("")},
+        {"PageSize", std::string("A4")},
+        {"com.example.other", std::string("x")},
+    });
+    std::string error;
+    auto options = encodeRecord(settings, &error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->size(), 5u) << "got " << options->size() << " options, expected the five record keys";
+    // Other options of the job around the record, as the scheduler adds them.
+    std::string argv5 = "finishings=3 " + schedulerForm(*options) + " job-uuid=urn:uuid:1 noCollate";
+    jobrecord::DecodedRecord decoded = decodeOptions(argv5);
+    ASSERT_TRUE(decoded.record) << decoded.error;
+    std::map<std::string, PMValue> expected;
+    for (const auto& [key, value] : settings->values())
+        if (jobrecord::isRecordKey(key)) expected[key] = value;
+    EXPECT_TRUE(decoded.record->values() == expected)
+        << "got " << decoded.record->values().size() << " keys, expected the record's " << expected.size();
+}
+
+TEST(JobOptionRecord, OneUndecodableValueFailsTheWholeRecordNamingItsKey) {
+    jobrecord::DecodedRecord decoded = decodeOptions(
+        "com.quorvel.print.PrintSettings.outputmenu=sFacsimile com.quorvel.print.PrintSettings.count=s%1B");
+    EXPECT_FALSE(decoded.record) << "got a record, expected none";
+    EXPECT_NE(decoded.error.find("com.quorvel.print.PrintSettings.count"), std::string::npos)
+        << "got \"" << decoded.error << "\", expected the key named";
+}
+
+TEST(JobOptionRecord, EncoderRefusesKeysThatCannotBeOptionNames) {
+    for (const char* key : {"com.quorvel.print.bad key", "com.quorvel.print.a=b", "com.quorvel.print.x,y"}) {
+        std::string error;
+        auto options = encodeRecord(settingsOf({{key, std::string("1")}}), &error);
+        EXPECT_FALSE(options) << key << ": got options, expected a refusal";
+        EXPECT_NE(error.find(key), std::string::npos) << "got \"" << error << "\", expected the key named";
+    }
+}
+
+TEST(JobOptionRecord, NoSettingsAndNoRecordKeysGiveAnEmptyRecord) {
+    std::string error;
+    auto none = encodeRecord(nullptr, &error);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty()) << "got " << none->size() << " options, expected none";
+    jobrecord::DecodedRecord decoded = decodeOptions("finishings=3 job-uuid=urn:uuid:1");
+    ASSERT_TRUE(decoded.record) << decoded.error;
+    EXPECT_TRUE(decoded.record->values().empty()) << "got " << decoded.record->values().size() << " keys";
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The print path through a real, private CUPS scheduler: pdehost submits the job with its record, the sendfax
+// backend checks the record and fills the outbox, or cancels a bad job and keeps the queue going; bad input
+// (a missing queue, a stopped scheduler, an unreadable document) gives a message and no job.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <cups/ipp.h>
+#include <nlohmann/json.hpp>
+
+#include "driver/JobOptions.h"
+#include "host/HostSubmit.h"
+#include "settings/FaxRecordAccess.h"
+#include "support/CupsSandbox.h"
+#include "support/HostRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using List = std::vector<std::string>;
+
+/// The program's one scheduler, started on first use and stopped when the program ends.
+CupsSandbox& sandbox() {
+    static CupsSandbox instance;
+    return instance;
+}
+
+class PrintPath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sandbox().started()) << sandbox().error();
+        setenv("CUPS_SERVER", sandbox().socket().c_str(), 1);
+    }
+    std::string jobFolder(int job) const { return sandbox().outbox() + "/" + std::to_string(job); }
+};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The record's keys of a settings file, each with its value as JSON.
+std::map<std::string, nlohmann::json> recordKeysOf(const std::string& path) {
+    std::map<std::string, nlohmann::json> out;
+    PMPrintSettings settings;
+    if (!PMPrintSettingsReadFile(path, &settings).ok) return out;
+    for (const auto& [key, value] : settings->values()) {
+        if (!jobrecord::isRecordKey(key)) continue;
+        if (const auto* text = std::get_if<std::string>(&value))
+            out[key] = *text;
+        else
+            out[key] = std::get<List>(value);
+    }
+    return out;
+}
+
+std::string show(const std::map<std::string, nlohmann::json>& keys) {
+    std::string out;
+    for (const auto& [key, value] : keys) out += "\n  " + key + " = " + value.dump();
+    return out.empty() ? "\n  (no record key)" : out;
+}
+
+/// The job number of the one print answer of `run`; 0 when there is none or it carries no job.
+int printedJob(const HostRun& run) {
+    auto answers = run.answers("print");
+    if (answers.size() != 1 || !answers[0].contains("job")) return 0;
+    return answers[0]["job"].get<int>();
+}
+
+const char* const kSessionStart =
+    "open\n"
+    "view\n"
+    "show\n";
+
+TEST_F(PrintPath, FaxWithHardNamesReachesTheOutboxAsTheOutFileHoldsIt) {
+    std::string out = writeTempFile("", ".plist");
+    HostRun run = runHost(std::string(kSessionStart) +
+                              "output 1\n"
+                              "set com.quorvel.print.PresetSettings.faxarray [\"(03)5555,0100\",\"0120-555-0199\","
+                              "\"#12*3\"]\n"
+                              "set com.quorvel.print.PrintSettings.namearray [\"Ito, Hana \\\"Sales\\\"\","
+                              "\"{Desk} a=b, 'x'\",\"山田 太郎\"]\n"
+                              "restore\n"
+                              "save\n"
+                              "print\n",
+                          {"--queue", "SendFax", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    int job = printedJob(run);
+    ASSERT_GT(job, 0) << "got " << run.out << ", expected a print answer with a job";
+    ASSERT_EQ(sandbox().waitForJob(job), IPP_JSTATE_COMPLETED) << sandbox().errorLog().substr(0, 4000);
+
+    std::map<std::string, nlohmann::json> sent = recordKeysOf(out);
+    std::map<std::string, nlohmann::json> arrived = recordKeysOf(jobFolder(job) + "/record.plist");
+    EXPECT_GE(sent.size(), 9u) << "the --out file holds too few record keys:" << show(sent);
+    EXPECT_EQ(arrived, sent) << "got in the outbox:" << show(arrived) << "\nexpected the --out file's:" << show(sent);
+
+    nlohmann::json plan = nlohmann::json::parse(readText(jobFolder(job) + "/plan.json"), nullptr, false);
+    nlohmann::json expected = {
+        {"job", job},
+        {"mode", "Facsimile"},
+        {"count", 3},
+        {"dialRestriction", {{"on", false}, {"verify", ""}}},
+        {"destinations",
+         {{{"number", "035555-0100"}, {"name", "Ito, Hana \"Sales\""}},
+          {{"number", "0120-555-0199"}, {"name", "{Desk} a=b, 'x'"}},
+          {{"number", "#12*3"}, {"name", "山田 太郎"}}}},
+    };
+    EXPECT_EQ(plan, expected) << "got " << plan.dump() << ", expected " << expected.dump();
+    EXPECT_EQ(readText(jobFolder(job) + "/document"), readText(HostDefaultDocument()))
+        << "the outbox's document differs from the sample page that was sent";
+}
+
+TEST_F(PrintPath, PrinterModeJobHasNoDestinations) {
+    HostRun run = runHost(std::string(kSessionStart) +
+                              "type number 0312\n"
+                              "save\n"
+                              "print\n",
+                          {"--queue", "SendFax"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    int job = printedJob(run);
+    ASSERT_GT(job, 0) << "got " << run.out << ", expected a print answer with a job";
+    ASSERT_EQ(sandbox().waitForJob(job), IPP_JSTATE_COMPLETED) << sandbox().errorLog().substr(0, 4000);
+    nlohmann::json plan = nlohmann::json::parse(readText(jobFolder(job) + "/plan.json"), nullptr, false);
+    nlohmann::json expected = {{"job", job},
+                               {"mode", "Printer"},
+                               {"count", 0},
+                               {"dialRestriction", {{"on", false}, {"verify", ""}}},
+                               {"destinations", nlohmann::json::array()}};
+    EXPECT_EQ(plan, expected) << "got " << plan.dump() << ", expected " << expected.dump();
+}
+
+TEST_F(PrintPath, RefusedPrintSubmitsNothing) {
+    int before = sandbox().jobCount();
+    // A fax without destinations: the print gate answers no.
+    HostRun run = runHost(std::string(kSessionStart) + "output 1\nsave\nprint\n", {"--queue", "SendFax"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    auto answers = run.answers("print");
+    ASSERT_EQ(answers.size(), 1u) << run.out;
+    EXPECT_EQ(answers[0], nlohmann::json({{"cmd", "print"}, {"result", false}}))
+        << "got " << answers[0].dump() << ", expected a refusal without job or submitError";
+    EXPECT_EQ(sandbox().jobCount(), before) << "a refused print made a job";
+}
+
+/// A record as the panel writes it for a fax to `numbers` in dialing form, without dial restriction.
+PMPrintSettings faxRecord(const List& numbers, const List& names, const std::string& count) {
+    auto record = std::make_shared<PMPrintSettingsObject>();
+    record->setValue(kFaxKeyOutputMenu, std::string(kFaxOutputFacsimile), false);
+    record->setValue(kFaxKeyPrintFaxArray, numbers, false);
+    record->setValue(kFaxKeyPresetFaxArray, numbers, false);
+    record->setValue(kFaxKeyNameArray, names, false);
+    record->setValue(kFaxKeyCount, count, false);
+    record->setValue(kFaxKeyDialStrictCheckBox, std::string(kFaxOff), false);
+    record->setValue(kFaxKeyDialStrictFaxNum, std::string(kFaxOff), false);
+    record->setValue(kFaxKeyPrintFaxNum, std::string(kFaxSentinel), false);
+    return record;
+}
+
+TEST_F(PrintPath, BadRecordIsCancelledWithItsMessageAndTheQueueGoesOn) {
+    struct Row {
+        const char* name;
+        PMPrintSettings record;
+        const char* message;  // what the job's log lines must say
+    };
+    const std::vector<Row> rows = {
+        {"count mismatch", faxRecord({"0312", "0313"}, {"", ""}, "3"),
+         "com.quorvel.print.PrintSettings.count is 3 but com.quorvel.print.PrintSettings.faxarray holds 2 numbers"},
+        {"letter in a dialing form", faxRecord({"03a12"}, {""}, "1"),
+         "com.quorvel.print.PrintSettings.faxarray number 1 is \\\"03a12\\\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostSubmitResult submitted = HostSubmitJob("SendFax", "", row.record);
+        ASSERT_GT(submitted.job, 0) << submitted.error;
+        EXPECT_EQ(sandbox().waitForJob(submitted.job), IPP_JSTATE_CANCELED) << "got another final state";
+        std::string tag = "[Job " + std::to_string(submitted.job) + "] sendfax: ";
+        std::string log = sandbox().errorLog();
+        EXPECT_NE(log.find(tag + row.message), std::string::npos)
+            << "expected the line \"" << tag << row.message << "\" in the log; its sendfax lines:\n"
+            << [&] {
+                   std::istringstream lines(log);
+                   std::string shown;
+                   for (std::string line; std::getline(lines, line);)
+                       if (line.find(tag) != std::string::npos) shown += line + "\n";
+                   return shown;
+               }();
+        EXPECT_FALSE(fs::exists(jobFolder(submitted.job))) << "a cancelled job left " << jobFolder(submitted.job);
+        EXPECT_FALSE(fs::exists(sandbox().outbox() + "/." + std::to_string(submitted.job) + ".partial"));
+        EXPECT_TRUE(sandbox().queueReady()) << "the queue stopped after a bad record";
+    }
+    HostSubmitResult good = HostSubmitJob("SendFax", "", faxRecord({"0312"}, {"Desk"}, "1"));
+    ASSERT_GT(good.job, 0) << good.error;
+    EXPECT_EQ(sandbox().waitForJob(good.job), IPP_JSTATE_COMPLETED) << "the queue took no job after the bad ones";
+    EXPECT_TRUE(fs::exists(jobFolder(good.job) + "/plan.json"));
+}
+
+TEST_F(PrintPath, BadInputGivesAMessageAndNoJob) {
+    fs::path folder = fs::temp_directory_path();
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;  // part of the submitError
+    };
+    const std::vector<Row> rows = {
+        {"queue that does not exist", {"--queue", "NoSuchQueue"}, "no queue NoSuchQueue on "},
+        {"missing document", {"--queue", "SendFax", "--document", "/nonexistent/page.pdf"}, "/nonexistent/page.pdf"},
+        {"document that is a folder", {"--queue", "SendFax", "--document", folder.string()}, "not a regular file"},
+    };
+    const std::string script = std::string(kSessionStart) + "save\nprint\n";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        int before = sandbox().jobCount();
+        HostRun run = runHost(script, row.args);
+        EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
+        auto answers = run.answers("print");
+        ASSERT_EQ(answers.size(), 1u) << run.out;
+        std::string error = answers[0].value("submitError", "");
+        EXPECT_NE(error.find(row.says), std::string::npos)
+            << "got \"" << error << "\", expected it to say " << row.says;
+        EXPECT_FALSE(answers[0].contains("job")) << answers[0].dump();
+        EXPECT_EQ(sandbox().jobCount(), before) << "a failed submission made a job";
+    }
+}
+
+TEST_F(PrintPath, StoppedSchedulerGivesAMessageAndNoJob) {
+    CupsSandbox stopped;
+    ASSERT_TRUE(stopped.started()) << stopped.error();
+    stopped.stop();
+    setenv("CUPS_SERVER", stopped.socket().c_str(), 1);
+    HostRun run = runHost(std::string(kSessionStart) + "save\nprint\n", {"--queue", "SendFax"});
+    setenv("CUPS_SERVER", sandbox().socket().c_str(), 1);
+    EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
+    auto answers = run.answers("print");
+    ASSERT_EQ(answers.size(), 1u) << run.out;
+    std::string error = answers[0].value("submitError", "");
+    std::string expected = "cannot reach the print server " + stopped.socket();
+    EXPECT_EQ(error.rfind(expected, 0), 0u) << "got \"" << error << "\", expected it to begin \"" << expected << "\"";
+}
+
+}  // namespace
