@@ -1,0 +1,247 @@
+// `pdehost record`: the record's invariants judged row by row (exit 0 valid, 3 broken, 1 unreadable), the readable
+// and JSON Lines forms, and the IPP FaxOut destination-uris a record maps to.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/HostCommands.h"
+#include "settings/FaxRecordAccess.h"
+#include "support/RowNames.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using List = std::vector<std::string>;
+using Values = std::vector<std::pair<std::string, PMValue>>;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ToolRun runTool(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"record"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::istringstream in;
+    std::ostringstream out, err;
+    ToolRun run;
+    run.status = HostMain(all, in, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+/// A fax record as the panel writes it for `numbers` (dialing forms) and `names`, dial restriction off.
+Values faxRecord(const List& numbers, const List& names) {
+    return {{kFaxKeyOutputMenu, std::string(kFaxOutputFacsimile)},
+            {kFaxKeyPresetFaxNum, std::string(kFaxSentinel)},
+            {kFaxKeyPresetFaxArray, numbers},
+            {kFaxKeyPrintFaxArray, numbers},
+            {kFaxKeyNameArray, names},
+            {kFaxKeyCount, std::to_string(numbers.size())},
+            {kFaxKeyDialStrictCheckBox, std::string(kFaxOff)},
+            {kFaxKeyDialStrictFaxNum, std::string(kFaxOff)},
+            {kFaxKeyPrintFaxNum, std::string(kFaxSentinel)}};
+}
+
+Values with(Values values, const std::string& key, const PMValue& value) {
+    for (auto& [k, v] : values)
+        if (k == key) {
+            v = value;
+            return values;
+        }
+    values.emplace_back(key, value);
+    return values;
+}
+
+Values without(Values values, const std::string& key) {
+    std::erase_if(values, [&](const auto& kv) { return kv.first == key; });
+    return values;
+}
+
+List numbered(int count) {
+    List out;
+    for (int i = 0; i < count; ++i) out.push_back("03" + std::to_string(1000 + i));
+    return out;
+}
+
+struct InvariantRow {
+    const char* name;
+    Values record;
+    std::vector<std::string> violations;  // a part of each expected violation line, in order; none: valid
+};
+
+std::vector<InvariantRow> invariantRows() {
+    const Values fax = faxRecord({"035555-0100", "#12*3"}, {"Ito, Hana", ""});
+    const Values printer = with(with(faxRecord({"NULL"}, {"NULL"}), kFaxKeyOutputMenu, std::string("Printer")),
+                                kFaxKeyCount, std::string("0"));
+    return {
+        {"fax with two destinations", fax, {}},
+        {"fax with fifty destinations", faxRecord(numbered(50), List(50, "")), {}},
+        {"printer job with the sentinel lists", printer, {}},
+        {"printer job with lists no fax could carry",
+         with(with(printer, kFaxKeyPrintFaxArray, List{"abc", ""}), kFaxKeyCount, std::string("7")),
+         {}},
+        {"dial restriction on with a verify number",
+         with(with(fax, kFaxKeyDialStrictCheckBox, std::string("ON")), kFaxKeyDialStrictFaxNum,
+              std::string("(03)5555,0100")),
+         {}},
+        {"dial restriction on with the verify field emptied by the add",
+         with(with(fax, kFaxKeyDialStrictCheckBox, std::string("ON")), kFaxKeyDialStrictFaxNum, std::string("")),
+         {}},
+        {"output mode neither fax nor printer",
+         with(fax, kFaxKeyOutputMenu, std::string("Fax")),
+         {"outputmenu is \"Fax\", expected \"Facsimile\" or \"Printer\""}},
+        {"output mode missing", without(fax, kFaxKeyOutputMenu), {"outputmenu is missing"}},
+        {"dial restriction on with letters for the verify number",
+         with(with(fax, kFaxKeyDialStrictCheckBox, std::string("ON")), kFaxKeyDialStrictFaxNum, std::string("abc")),
+         {"dialstrictfaxnum is \"abc\", expected a verify number"}},
+        {"dial restriction off with a verify number",
+         with(fax, kFaxKeyDialStrictFaxNum, std::string("0312")),
+         {"dialstrictfaxnum is \"0312\", expected \"OFF\" with dial restriction OFF"}},
+        {"dial restriction in lower case",
+         with(fax, kFaxKeyDialStrictCheckBox, std::string("on")),
+         {"dialstrictCheckBox is \"on\", expected \"ON\" or \"OFF\""}},
+        {"dial restriction keys missing in a printer job",
+         without(without(printer, kFaxKeyDialStrictCheckBox), kFaxKeyDialStrictFaxNum),
+         {"dialstrictCheckBox is missing", "dialstrictfaxnum is missing"}},
+        {"count larger than the dialing list",
+         with(fax, kFaxKeyCount, std::string("3")),
+         {"count is 3 but com.quorvel.print.PrintSettings.faxarray holds 2 numbers"}},
+        {"fax without destinations",
+         with(with(with(fax, kFaxKeyPrintFaxArray, List{"NULL"}), kFaxKeyNameArray, List{"NULL"}), kFaxKeyCount,
+              std::string("0")),
+         {"count is 0, expected 1 to 50", "count is 0 but", "faxarray number 1 is \"NULL\""}},
+        {"fifty-one destinations",
+         faxRecord(numbered(51), List(51, "")),
+         {"count is 51, expected 1 to 50 destinations"}},
+        {"count with a leading zero",
+         with(fax, kFaxKeyCount, std::string("02")),
+         {"count is \"02\", expected a number"}},
+        {"letter in a dialing form",
+         with(fax, kFaxKeyPrintFaxArray, List{"03a5", "#12*3"}),
+         {"faxarray number 1 is \"03a5\", expected digits, #, * and -"}},
+        {"dialing form without a digit", with(fax, kFaxKeyPrintFaxArray, List{"035", "#-*"}), {"number 2 is \"#-*\""}},
+        {"parentheses left in a dialing form",
+         with(fax, kFaxKeyPrintFaxArray, List{"(03)55", "1"}),
+         {"number 1 is \"(03)55\""}},
+        {"names list shorter than the numbers",
+         with(fax, kFaxKeyNameArray, List{"Ito, Hana"}),
+         {"namearray holds 1 names for 2 numbers"}},
+        {"dialing list stored as a string",
+         with(fax, kFaxKeyPrintFaxArray, std::string("0312")),
+         {"faxarray holds a string, expected a list of strings", "faxarray is missing"}},
+    };
+}
+
+class RecordInvariants : public ::testing::TestWithParam<InvariantRow> {};
+
+TEST_P(RecordInvariants, ToolListsEveryBrokenInvariant) {
+    const InvariantRow& row = GetParam();
+    TempDir dir;
+    auto settings = std::make_shared<PMPrintSettingsObject>();
+    for (const auto& [key, value] : row.record) settings->setValue(key, value, false);
+    std::string path = dir.path("job.plist");
+    ASSERT_TRUE(PMPrintSettingsWriteFile(settings, path).ok);
+
+    ToolRun run = runTool({"--json", path});
+    int expectedStatus = row.violations.empty() ? 0 : 3;
+    EXPECT_EQ(run.status, expectedStatus) << "got exit " << run.status << ", expected " << expectedStatus << "\n"
+                                          << run.out << run.err;
+    std::vector<std::string> got;
+    bool validLine = false;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << "not a JSON line: " << line;
+        if (j.contains("violation")) got.push_back(j["violation"].get<std::string>());
+        if (j.contains("valid")) validLine = j["valid"] == row.violations.empty();
+    }
+    EXPECT_TRUE(validLine) << "no {\"valid\":" << row.violations.empty() << "} line in\n" << run.out;
+    ASSERT_EQ(got.size(), row.violations.size()) << "got the violations\n  " << ::testing::PrintToString(got);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NE(got[i].find(row.violations[i]), std::string::npos)
+            << "violation " << i + 1 << ": got \"" << got[i] << "\", expected it to say \"" << row.violations[i]
+            << "\"";
+
+    // The readable form says the same.
+    ToolRun text = runTool({path});
+    EXPECT_EQ(text.status, expectedStatus) << text.out;
+    for (const auto& v : got)
+        EXPECT_NE(text.out.find("  - " + v), std::string::npos) << "the readable form lacks \"" << v << "\":\n"
+                                                                << text.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RecordInvariants, ::testing::ValuesIn(invariantRows()), RowNameOf());
+
+TEST(RecordTool, ReadableFormShowsTheDestinationsInOrder) {
+    TempDir dir;
+    auto settings = std::make_shared<PMPrintSettingsObject>();
+    for (const auto& [key, value] : faxRecord({"035555-0100", "#12*3"}, {"Ito, Hana", "山田"}))
+        settings->setValue(key, value, false);
+    settings->setValue("PageSize", std::string("A4"), false);
+    std::string path = dir.path("job.plist");
+    ASSERT_TRUE(PMPrintSettingsWriteFile(settings, path).ok);
+    ToolRun run = runTool({path});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    for (const char* part : {"a fax to 2 destination(s), dial restriction off:\n", "  1. 035555-0100  \"Ito, Hana\"\n",
+                             "  2. #12*3  \"山田\"\n", "valid: the record keeps every invariant\n"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << "got\n" << run.out << "expected it to hold\n" << part;
+    EXPECT_EQ(run.out.find("PageSize"), std::string::npos) << "a key outside the record was shown:\n" << run.out;
+}
+
+TEST(RecordTool, UnreadableFilesExitOneNamingTheFile) {
+    TempDir dir;
+    dir.write("broken.plist", "<plist><dict><key>a</key>");
+    for (const std::string& path : {dir.path("missing.plist"), dir.path("broken.plist"), dir.root()}) {
+        ToolRun run = runTool({path});
+        EXPECT_EQ(run.status, 1) << path << ": got exit " << run.status << ", expected 1\n" << run.out;
+        EXPECT_NE(run.err.find(path), std::string::npos) << "got \"" << run.err << "\", expected it to name " << path;
+    }
+}
+
+TEST(RecordTool, IppMapsDialingFormsToTelURIsInTheRegionsContext) {
+    TempDir dir;
+    auto settings = std::make_shared<PMPrintSettingsObject>();
+    for (const auto& [key, value] : faxRecord({"035555-0100", "#12*3"}, {"Ito, Hana", "山田"}))
+        settings->setValue(key, value, false);
+    std::string path = dir.path("job.plist");
+    ASSERT_TRUE(PMPrintSettingsWriteFile(settings, path).ok);
+
+    ToolRun run = runTool({"--json", "--ipp", "--region", "+81", path});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    nlohmann::json expected = {
+        {"destination-uris",
+         {{{"destination-uri", "tel:035555-0100;phone-context=+81"}, {"destination-name", "Ito, Hana"}},
+          {{"destination-uri", "tel:%2312*3;phone-context=+81"}, {"destination-name", "山田"}}}}};
+    nlohmann::json got;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.contains("ipp")) got = j["ipp"];
+    }
+    EXPECT_EQ(got, expected) << "got " << got.dump() << ", expected " << expected.dump();
+
+    struct Refusal {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    for (const auto& refusal :
+         std::vector<Refusal>{{{"--ipp", path}, "--ipp needs --region"},
+                              {{"--ipp", "--region", "JP", path}, "not a country calling code"},
+                              {{"--ipp", "--region", "0", path}, "not a country calling code"},
+                              {{"--ipp", "--region", "1234", path}, "not a country calling code"}}) {
+        ToolRun refused = runTool(refusal.args);
+        EXPECT_EQ(refused.status, 1) << refused.err;
+        EXPECT_NE(refused.err.find(refusal.says), std::string::npos)
+            << "got \"" << refused.err << "\", expected it to say " << refusal.says;
+        EXPECT_TRUE(refused.out.empty()) << "a refused --ipp still printed:\n" << refused.out;
+    }
+}
+
+}  // namespace
