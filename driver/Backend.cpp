@@ -4,13 +4,13 @@
 
 #include <cups/backend.h>
 
-#include <fstream>
 #include <istream>
 #include <ostream>
 
 #include "driver/JobOptions.h"
 #include "driver/Outbox.h"
 #include "driver/RecordCheck.h"
+#include "platform/FileAccess.h"
 #include "platform/NSString.h"
 
 namespace jobrecord {
@@ -87,20 +87,30 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
         return CUPS_BACKEND_CANCEL;
     }
 
-    std::ifstream file;
-    std::istream* source = &document;
+    // The document: the file cupsd names, else standard input.
+    FileAccess::InputStream file;
+    DocumentReader readDocument = [&document](char* buffer, std::size_t size, std::string& error) -> long {
+        document.read(buffer, static_cast<std::streamsize>(size));
+        if (document.bad()) {
+            error = "standard input cannot be read";
+            return -1;
+        }
+        return static_cast<long>(document.gcount());
+    };
     if (args.size() == 6) {
-        file.open(args[5], std::ios::binary);
-        if (!file) {
-            err << "ERROR: sendfax: job " << *job << ": cannot read the document "
-                << NSStringByEscapingControls(args[5]) << "\n";
+        std::string error;
+        if (!file.open(args[5], error)) {
+            err << "ERROR: sendfax: job " << *job << ": cannot read the document: " << NSStringByEscapingControls(error)
+                << "\n";
             return CUPS_BACKEND_FAILED;
         }
-        source = &file;
+        readDocument = [&file](char* buffer, std::size_t size, std::string& error) {
+            return file.read(buffer, size, error);
+        };
     }
     nlohmann::ordered_json plan = faxPlan(record, *job);
     std::string error;
-    if (!writeOutboxJob(*outbox, *job, decoded.record, plan, *source, &error)) {
+    if (!writeOutboxJob(*outbox, *job, decoded.record, plan, readDocument, &error)) {
         err << "ERROR: sendfax: job " << *job << ": " << NSStringByEscapingControls(error) << "\n";
         return CUPS_BACKEND_FAILED;
     }

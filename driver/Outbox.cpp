@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <istream>
 
 namespace jobrecord {
 
@@ -28,7 +27,7 @@ bool writeText(const std::filesystem::path& path, const std::string& text, std::
 }  // namespace
 
 bool writeOutboxJob(const std::string& outbox, long job, const PMPrintSettings& record,
-                    const nlohmann::ordered_json& plan, std::istream& document, std::string* error) {
+                    const nlohmann::ordered_json& plan, const DocumentReader& readDocument, std::string* error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(outbox, ec)) return fail(error, outbox + ": the outbox is not a folder");
@@ -52,11 +51,10 @@ bool writeOutboxJob(const std::string& outbox, long job, const PMPrintSettings& 
     const fs::path documentPath = partial / kOutboxDocumentFile;
     std::ofstream copy(documentPath, std::ios::binary | std::ios::trunc);
     char buffer[1 << 16];
-    while (copy && document) {
-        document.read(buffer, sizeof buffer);
-        copy.write(buffer, document.gcount());
-    }
-    if (document.bad()) return cleanUp("the document cannot be read");
+    std::string readError;
+    long got = 0;
+    while (copy && (got = readDocument(buffer, sizeof buffer, readError)) > 0) copy.write(buffer, got);
+    if (got < 0) return cleanUp("the document cannot be read: " + readError);
     copy.close();
     if (!copy) return cleanUp(documentPath.string() + ": cannot be written: " + std::strerror(errno));
 

@@ -4,12 +4,8 @@
 
 #include <cups/cups.h>
 
-#include <sys/stat.h>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 #include "driver/JobOptions.h"
+#include "platform/FileAccess.h"
 #include "platform/NSString.h"
 
 namespace {
@@ -36,25 +32,16 @@ HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& docu
                                const PMPrintSettings& settings) {
     HostSubmitResult result;
     const std::string path = documentPath.empty() ? HostDefaultDocument() : documentPath;
-    const std::string shownPath = NSStringByEscapingControls(path);
     if (queue.empty()) {
         result.error = "no queue was named";
         return result;
     }
 
     // The document first: a job is made only for a document that can be read.
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        result.error = shownPath + ": cannot read the document: " + std::strerror(errno);
-        return result;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        result.error = shownPath + ": cannot read the document: not a regular file";
-        return result;
-    }
-    std::ifstream document(path, std::ios::binary);
-    if (!document) {
-        result.error = shownPath + ": cannot read the document: " + std::strerror(errno);
+    FileAccess::InputStream document;
+    std::string openError;
+    if (!document.open(path, openError)) {
+        result.error = "cannot read the document: " + NSStringByEscapingControls(openError);
         return result;
     }
 
@@ -71,8 +58,8 @@ HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& docu
 
     // One connection to the server for the whole job; an unreachable server is told apart from a missing queue.
     const std::string shownQueue = NSStringByEscapingControls(queue);
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMillis,
-                                nullptr);
+    http_t* http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMillis, nullptr);
     if (!http) {
         result.error = "cannot reach the print server " + serverName() + ": no scheduler answers there";
         cupsFreeOptions(optionCount, options);
@@ -96,27 +83,22 @@ HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& docu
 
     const std::string title = path.substr(path.find_last_of('/') + 1);
     int job = 0;
-    ipp_status_t created =
-        cupsCreateDestJob(http, dest, destInfo, &job, title.c_str(), optionCount, options);
+    ipp_status_t created = cupsCreateDestJob(http, dest, destInfo, &job, title.c_str(), optionCount, options);
     if (created > IPP_STATUS_OK_CONFLICTING || job <= 0) {
         result.error = "the queue " + shownQueue + " refused the job: " + lastError();
-    } else if (cupsStartDestDocument(http, dest, destInfo, job, title.c_str(), CUPS_FORMAT_RAW, 0, nullptr,
-                                     1) != HTTP_STATUS_CONTINUE) {
+    } else if (cupsStartDestDocument(http, dest, destInfo, job, title.c_str(), CUPS_FORMAT_RAW, 0, nullptr, 1) !=
+               HTTP_STATUS_CONTINUE) {
         result.error = "the queue " + shownQueue + " refused the document: " + lastError();
     } else {
         char buffer[1 << 16];
         bool written = true;
-        while (written && document) {
-            document.read(buffer, sizeof buffer);
-            std::streamsize got = document.gcount();
-            if (got > 0)
-                written = cupsWriteRequestData(http, buffer, static_cast<std::size_t>(got)) ==
-                          HTTP_STATUS_CONTINUE;
-        }
-        bool readFailed = document.bad();
+        std::string readError;
+        long got = 0;
+        while (written && (got = document.read(buffer, sizeof buffer, readError)) > 0)
+            written = cupsWriteRequestData(http, buffer, static_cast<std::size_t>(got)) == HTTP_STATUS_CONTINUE;
         ipp_status_t finished = cupsFinishDestDocument(http, dest, destInfo);
-        if (readFailed)
-            result.error = shownPath + ": the document could not be read to its end";
+        if (got < 0)
+            result.error = "the document could not be read to its end: " + NSStringByEscapingControls(readError);
         else if (!written || finished > IPP_STATUS_OK_CONFLICTING)
             result.error = "the queue " + shownQueue + " did not take the document: " + lastError();
     }

@@ -206,12 +206,16 @@ TEST_F(PrintPath, BadInputGivesAMessageAndNoJob) {
     struct Row {
         const char* name;
         std::vector<std::string> args;
-        const char* says;  // part of the submitError
+        std::string says;  // part of the submitError
     };
     const std::vector<Row> rows = {
         {"queue that does not exist", {"--queue", "NoSuchQueue"}, "no queue NoSuchQueue on "},
-        {"missing document", {"--queue", "SendFax", "--document", "/nonexistent/page.pdf"}, "/nonexistent/page.pdf"},
-        {"document that is a folder", {"--queue", "SendFax", "--document", folder.string()}, "not a regular file"},
+        {"missing document",
+         {"--queue", "SendFax", "--document", "/nonexistent/page.pdf"},
+         "cannot read the document: /nonexistent/page.pdf"},
+        {"document that is a folder",
+         {"--queue", "SendFax", "--document", folder.string()},
+         "cannot read the document: " + folder.string() + ": Is a directory"},
     };
     const std::string script = std::string(kSessionStart) + "save\nprint\n";
     for (const auto& row : rows) {
