@@ -26,7 +26,6 @@ GuiPicker::GuiPicker(GuiViewTree& tree, const std::shared_ptr<ABPeoplePickerView
     }
     box_.append(lists_);
     lists_.set_vexpand(true);
-    search_.set_placeholder_text("Search");
     setLabel(search_, "Search");
     setLabel(people_, "People");
     setLabel(values_, "Numbers");

@@ -1,0 +1,328 @@
+// End-to-end tests of the window sendfax-dialog, run inside one Xvfb session: every scenario script gives the
+// same answers, exit status and written settings through the window as through pdehost; real X key events
+// (xdotool) type, add, print, dismiss an alert and cancel; screenshots follow the panel's two layouts.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/HostRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+/// Starts `program` with `args`, standard input from `inPath` and outputs into the two files; returns its pid.
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& inPath,
+            const std::string& outPath, const std::string& errPath) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(inPath.c_str(), O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_TRUNC);
+        int err = open(errPath.c_str(), O_WRONLY | O_TRUNC);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+/// Waits for `pid` at most `seconds`; kills it when it does not end. Returns its exit status, -1 when killed.
+int waitFor(pid_t pid, int seconds) {
+    for (int tenth = 0; tenth < seconds * 10; ++tenth) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+    std::string inPath = writeTempFile(input, ".in");
+    std::string outPath = writeTempFile("", ".out");
+    std::string errPath = writeTempFile("", ".err");
+    ProgramRun run;
+    run.exitCode = waitFor(spawn(program, args, inPath, outPath, errPath), 30);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+}
+
+/// The output of a shell command line (xdotool), without its last line end.
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+        pclose(pipe);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+/// The sample printer with fax as the PPD's default output, so the panel shows with fax chosen.
+std::string faxDefaultPPD() {
+    std::string ppd = readFile(samplePath("SendFaxSample.ppd"));
+    const std::string from = "*DefaultQVOutput: Printer", to = "*DefaultQVOutput: FAX";
+    auto at = ppd.find(from);
+    if (at != std::string::npos) ppd.replace(at, from.size(), to);
+    return writeTempFile(ppd, ".ppd");
+}
+
+// ---- The same answers through both hosts ----
+
+struct Scenario {
+    std::string name;
+    std::string script;
+    std::vector<std::string> args;
+};
+
+const std::string kOpen = "open\nview\nshow\n";
+
+std::vector<Scenario> inlineScenarios() {
+    std::string contacts = samplePath("contacts/sample.vcf");
+    return {
+        {"FaxWithTwoDestinations",
+         kOpen + "output 1\ntype number 12a3\nadd\npaste number (06)5555,0199\nadd\nselect 0 1\nstate\nsave\nprint\n"
+                 "settings\n"},
+        {"EditsOverSelectionsAndErasing",
+         kOpen + "output 1\ntype number 0355\nerase number 2\ntype number 9x9\nerase number\ntype number 12\nstate\n"},
+        {"DialRestrictionTwiceTyped",
+         kOpen + "output 1\ndialrestrict\nstate\ntype number 0312\ntype verify 0312\nadd\ntype number 55\n"
+                 "type verify 56\nadd\ndialrestrict\nstate\n"},
+        {"PickerSeveralPicksInARow",
+         kOpen + "output 1\naddressbook\npick 1 0\nto\npick 2\nto\npick 0 0\nto\npick none\nclose\nstate\nsave\n",
+         {"--contacts", contacts}},
+        {"AlertsOfTheNumberAndTheGate", kOpen + "output 1\ntype number ---\nadd\nprint\ntype number 1\nadd\nadd\n"},
+        {"DeleteSelectedRows",
+         kOpen + "output 1\ntype number 1\nadd\ntype number 2\nadd\ntype number 3\nadd\nselect 0 2\ndelete\n"
+                 "click-list\nstate\n"},
+        {"DestroyAndOpenAgain", kOpen + "output 1\ntype number 1\nadd\nsave\ndestroy\n" + kOpen + "state\n"},
+        {"HostRefusesAndMarks", kOpen + "host refuse\noutput 1\nhost accept\noutput 1\nmark QVOutput Printer\nstate\n"},
+        {"PaperChanges", kOpen + "output 1\npaper Legal\npaper 841.9 1190.6 A3\npaper 612 792\nstate\n"},
+        {"ScriptErrorsFailTheRun", "add\nopen\nadd\nbogus\nview\nshow\npick 0\nstate\n"},
+        {"PickerLeftOpenAtTheEnd", kOpen + "output 1\naddressbook\npick 0\n", {"--contacts", contacts}},
+        {"NoFaxPrinter", kOpen + "state\n", {"--ppd", samplePath("NoFaxPrinter.ppd")}},
+        {"RestoredSettings",
+         kOpen + "restore\nstate\nsave\n",
+         {"--settings", samplePath("settings/SavedFaxJob.plist")}},
+    };
+}
+
+/// The scenario scripts kept as files: the demo and every .pdescript of the tests.
+std::vector<Scenario> fileScenarios() {
+    std::vector<Scenario> out;
+    std::vector<fs::path> roots = {fs::path(SF_TEST_SOURCE_DIR) / "samples", fs::path(SF_TEST_SOURCE_DIR) / "tests"};
+    for (const auto& root : roots) {
+        if (!fs::exists(root)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.path().extension() != ".pdescript") continue;
+            std::string name = fs::relative(entry.path(), SF_TEST_SOURCE_DIR).string();
+            out.push_back({name, readFile(entry.path().string()), {"--contacts", samplePath("contacts/sample.vcf")}});
+        }
+    }
+    return out;
+}
+
+void expectSameSession(const Scenario& s) {
+    std::string script = writeTempFile(s.script, ".pdescript");
+    std::string pdehostOut = writeTempFile("", ".plist"), dialogOut = writeTempFile("", ".plist");
+    std::vector<std::string> pdehostArgs = {"run", "--out", pdehostOut};
+    pdehostArgs.insert(pdehostArgs.end(), s.args.begin(), s.args.end());
+    pdehostArgs.push_back(script);
+    std::vector<std::string> dialogArgs = {"--out", dialogOut, "--script", script};
+    dialogArgs.insert(dialogArgs.end(), s.args.begin(), s.args.end());
+
+    ProgramRun headless = runProgram(SF_TEST_PDEHOST, pdehostArgs, "");
+    ProgramRun window = runProgram(SF_TEST_DIALOG, dialogArgs, "");
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(window.exitCode, headless.exitCode) << "sendfax-dialog stderr:\n" << window.err;
+    auto got = linesOf(window.out), expected = linesOf(headless.out);
+    for (std::size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
+        std::string g = i < got.size() ? got[i] : "(no line)", e = i < expected.size() ? expected[i] : "(no line)";
+        EXPECT_EQ(g, e) << "answer line " << i + 1 << ": got the window's, expected pdehost's";
+        if (g != e) break;
+    }
+    EXPECT_EQ(readFile(dialogOut), readFile(pdehostOut)) << "the --out files differ";
+    EXPECT_FALSE(expected.empty()) << "pdehost answered nothing: " << headless.err;
+}
+
+TEST(BothHosts, InlineScenariosAnswerAlike) {
+    for (const auto& s : inlineScenarios()) expectSameSession(s);
+}
+
+TEST(BothHosts, ScenarioFilesAnswerAlike) {
+    auto scenarios = fileScenarios();
+    ASSERT_FALSE(scenarios.empty()) << "no .pdescript file found under samples/ or tests/";
+    for (const auto& s : scenarios) expectSameSession(s);
+}
+
+TEST(BothHosts, ScriptFromStandardInput) {
+    std::string script = kOpen + "output 1\ntype number 12a3\nadd\nstate\n";
+    ProgramRun headless = runProgram(SF_TEST_PDEHOST, {"run", "-"}, script);
+    ProgramRun window = runProgram(SF_TEST_DIALOG, {"--script", "-"}, script);
+    EXPECT_EQ(window.exitCode, 0) << window.err;
+    EXPECT_EQ(window.out, headless.out);
+}
+
+// ---- Screenshots ----
+
+/// Width and height of a PNG file from its header; {0, 0} when it is no PNG.
+std::pair<unsigned, unsigned> pngSize(const std::string& path) {
+    std::string data = readFile(path);
+    if (data.size() < 24 || data.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be = [&](std::size_t at) {
+        return (unsigned(static_cast<unsigned char>(data[at])) << 24) |
+               (unsigned(static_cast<unsigned char>(data[at + 1])) << 16) |
+               (unsigned(static_cast<unsigned char>(data[at + 2])) << 8) |
+               unsigned(static_cast<unsigned char>(data[at + 3]));
+    };
+    return {be(16), be(20)};
+}
+
+std::pair<unsigned, unsigned> screenshotOf(const std::string& script, std::vector<std::string> args = {}) {
+    std::string png = writeTempFile("", ".png");
+    std::string scriptPath = writeTempFile(script, ".pdescript");
+    args.insert(args.end(), {"--script", scriptPath, "--screenshot", png});
+    ProgramRun run = runProgram(SF_TEST_DIALOG, args, "");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return pngSize(png);
+}
+
+TEST(Screenshots, HeightFollowsThePanelsLayout) {
+    auto collapsed = screenshotOf(kOpen + "output 1\n");
+    auto expanded = screenshotOf(kOpen + "output 1\ndialrestrict\n");
+    auto collapsedAgain = screenshotOf(kOpen + "output 1\ndialrestrict\ndialrestrict\n");
+    ASSERT_GT(collapsed.second, 307u) << "the dialog is no taller than its panel";
+    EXPECT_EQ(expanded.second - collapsed.second, 347u - 307u)
+        << "got " << collapsed.second << " px collapsed and " << expanded.second << " px expanded";
+    EXPECT_EQ(collapsedAgain, collapsed);
+    EXPECT_EQ(expanded.first, collapsed.first);
+}
+
+TEST(Screenshots, TopmostWindowIsTaken) {
+    // The picker left open at the end is captured at its frame's size; an alert raised by the last line is
+    // captured while it is up (smaller than the dialog).
+    auto dialog = screenshotOf(kOpen + "output 1\n");
+    auto picker =
+        screenshotOf(kOpen + "output 1\naddressbook\npick 0\n", {"--contacts", samplePath("contacts/sample.vcf")});
+    auto alert = screenshotOf(kOpen + "output 1\nprint\n");
+    EXPECT_EQ(picker, (std::pair<unsigned, unsigned>{560, 420}));
+    EXPECT_GT(alert.first, 0u);
+    EXPECT_LT(alert.second, dialog.second)
+        << "got an alert " << alert.second << " px high, the dialog " << dialog.second;
+}
+
+// ---- Real key events ----
+
+/// A running dialog a person types into through xdotool; killed at the end of the test if still running.
+class TypedDialog {
+public:
+    explicit TypedDialog(std::vector<std::string> args) : out_(writeTempFile("", ".plist")) {
+        std::filesystem::remove(out_);
+        args.insert(args.begin(), {"--out", out_});
+        pid_ = spawn(SF_TEST_DIALOG, args, "/dev/null", writeTempFile("", ".out"), err_ = writeTempFile("", ".err"));
+        window_ = waitForWindows(1).front();
+        focus(window_);
+    }
+    ~TypedDialog() {
+        if (pid_ > 0) waitFor(pid_, 0);
+    }
+    /// The visible windows of the dialog's process, once there are `count` (empty after 10 s).
+    std::vector<std::string> waitForWindows(std::size_t count) {
+        for (int tenth = 0; tenth < 100; ++tenth) {
+            auto ids = linesOf(shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null"));
+            if (ids.size() == count) return ids;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return std::vector<std::string>(count, "");
+    }
+    void focus(const std::string& window) { shell("xdotool windowfocus --sync " + window); }
+    void type(const std::string& text) { shell("xdotool type --delay 30 -- '" + text + "'"); }
+    void key(const std::string& keys) { shell("xdotool key --delay 60 " + keys); }
+    /// Waits for the program's end; its exit status.
+    int exit() {
+        int status = waitFor(pid_, 10);
+        pid_ = -1;
+        return status;
+    }
+    const std::string& window() const { return window_; }
+    const std::string& outPath() const { return out_; }
+    std::string err() const { return readFile(err_); }
+
+private:
+    pid_t pid_ = -1;
+    std::string out_, err_, window_;
+};
+
+TEST(Keys, TypeAddAndPrint) {
+    TypedDialog dialog({"--ppd", faxDefaultPPD()});
+    ASSERT_FALSE(dialog.window().empty()) << "no dialog window appeared: " << dialog.err();
+    // The number field has the focus: the panel shows with fax chosen.
+    dialog.type("12a3");
+    dialog.key("Return");
+    dialog.type("0355550100");
+    dialog.key("Return");
+    dialog.key("ctrl+Return");
+    EXPECT_EQ(dialog.exit(), 0) << dialog.err();
+    std::string settings = readFile(dialog.outPath());
+    EXPECT_NE(settings.find("<string>123</string>"), std::string::npos) << "got settings:\n" << settings;
+    EXPECT_NE(settings.find("<string>0355550100</string>"), std::string::npos) << "got settings:\n" << settings;
+    EXPECT_NE(settings.find("<string>2</string>"), std::string::npos) << "no count of 2 in:\n" << settings;
+}
+
+TEST(Keys, AlertIsDismissedByEnterAndEscapeCancels) {
+    TypedDialog dialog({"--ppd", faxDefaultPPD()});
+    ASSERT_FALSE(dialog.window().empty()) << "no dialog window appeared: " << dialog.err();
+    dialog.type("---");
+    dialog.key("Return");
+    auto windows = dialog.waitForWindows(2);
+    ASSERT_FALSE(windows.front().empty()) << "the invalid number raised no alert window";
+    for (const auto& w : windows)
+        if (w != dialog.window()) dialog.focus(w);
+    dialog.key("Return");
+    EXPECT_FALSE(dialog.waitForWindows(1).front().empty()) << "Enter did not dismiss the alert";
+    dialog.focus(dialog.window());
+    dialog.key("Escape");
+    EXPECT_EQ(dialog.exit(), 3) << dialog.err();
+    EXPECT_FALSE(fs::exists(dialog.outPath())) << "a cancelled dialog wrote " << dialog.outPath();
+}
+
+}  // namespace
