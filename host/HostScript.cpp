@@ -146,8 +146,8 @@ public:
 
     /// Whether a resource of the bundle could not be read during the session.
     bool resourceFailed() const { return resourceFailed_; }
-    /// Marks the address book's load message as already said.
-    void setContactsReported() { contactsReported_ = true; }
+    /// What was said at start about the contacts file given with --contacts ("" when it could be opened).
+    void setContactsStartMessage(const std::string& message) { contactsStartMessage_ = message; }
     /// Submits every job that may print to `queue`, with `document` (empty: the sample page).
     void setSubmission(const std::string& queue, const std::string& document) {
         queue_ = queue;
@@ -550,11 +550,13 @@ private:
     }
 
     void cmdAddressBook(const Command& c) {
-        // The picker shows the shared address book; what could not be read of it is said once, on stderr.
+        // The picker shows the shared address book; what could not be read of it is said once, on stderr (a
+        // file said to be unreadable at start is not said again).
         if (!contactsReported_) {
             contactsReported_ = true;
             const ABLoadReport& report = ABAddressBook::sharedAddressBook()->loadReport();
-            if (!report.message.empty()) err_ << "pdehost: " << report.message << "\n";
+            if (!report.message.empty() && report.message != contactsStartMessage_)
+                err_ << "pdehost: " << report.message << "\n";
         }
         if (auto button = control<NSButton>(c, HostPanelKeys::kAddressBookButton))
             taken("addressbook", face_->click(button));
@@ -712,6 +714,7 @@ private:
     std::optional<std::string> queue_;  ///< where jobs that may print go; none: nothing is submitted
     std::string document_;              ///< the document submitted; empty: the sample page
     bool submitFailed_ = false;
+    std::string contactsStartMessage_;
     PDEPanelList panels_;
     std::shared_ptr<PDEPanel> panel_;
     std::shared_ptr<NSWindow> window_;
@@ -842,12 +845,13 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
         }
         in = &state->scriptFile;
     }
+    std::string contactsMessage;
     if (options.contactsPath) {
-        // A missing or partly unreadable address book is not fatal: the picker shows what could be read, and
-        // the person hears once what was lost.
+        // A missing or unreadable address book is not fatal: it is said at once, and the picker shows an empty
+        // book. The cards themselves are read (and what was lost of them said) when the picker first opens.
         ABAddressBook::setDefaultFile(*options.contactsPath);
-        const ABLoadReport& report = ABAddressBook::sharedAddressBook()->loadReport();
-        if (!report.message.empty()) err << "pdehost: " << report.message << "\n";
+        contactsMessage = ABAddressBook::checkFile(*options.contactsPath);
+        if (!contactsMessage.empty()) err << "pdehost: " << contactsMessage << "\n";
     }
 
     state->output = std::make_unique<HostLineWriter>(out);
@@ -860,7 +864,7 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
     state->lines = std::make_unique<StreamLineSource>(*in);
     state->runner = std::make_unique<ScriptRunner>(*state->output, state->host, state->loaded.plugIn,
                                                    *state->inputs.ppd, state->loaded.bundle, err);
-    if (options.contactsPath) state->runner->setContactsReported();
+    state->runner->setContactsStartMessage(contactsMessage);
     if (options.queue) state->runner->setSubmission(*options.queue, options.documentPath.value_or(""));
     return std::unique_ptr<HostSession>(new HostSession(std::move(state)));
 }

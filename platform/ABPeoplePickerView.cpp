@@ -1,24 +1,13 @@
-// The people picker's model: shown properties, value-selection behaviour, search narrowing, the selection and
-// the person's clicks, registered as "ABPeoplePickerView" for interface resources.
+// The people picker's model: shown properties, value-selection behaviour, the listing order, search narrowing,
+// dialing forms, the selection and the person's clicks, registered as "ABPeoplePickerView" for interface resources.
 #include "platform/ABPeoplePickerView.h"
 
-#include <glib.h>
-
 #include <algorithm>
+#include <numeric>
+
+#include "platform/NSString.h"
 
 namespace {
-
-// The text folded for caseless comparison (Unicode case folding of the composed form).
-std::string folded(const std::string& text) {
-    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-    gchar* normal = g_utf8_normalize(valid, -1, G_NORMALIZE_DEFAULT_COMPOSE);
-    gchar* fold = g_utf8_casefold(normal ? normal : valid, -1);
-    std::string out = fold ? fold : "";
-    g_free(fold);
-    g_free(normal);
-    g_free(valid);
-    return out;
-}
 
 struct RegisterPeoplePicker {
     RegisterPeoplePicker() {
@@ -79,16 +68,51 @@ void ABPeoplePickerView::setAddressBook(std::shared_ptr<ABAddressBook> book) {
     clearSelection();
 }
 
-bool ABPeoplePickerView::matchesSearch(const std::shared_ptr<ABPerson>& person, const std::string& text) {
-    if (!person) return false;
-    if (text.empty()) return true;
-    return folded(person->displayName()).find(folded(text)) != std::string::npos;
+const std::vector<ABPeoplePickerView::Entry>& ABPeoplePickerView::entries() const {
+    const std::vector<std::shared_ptr<ABPerson>>& people = book_->people();
+    if (entriesOf_ == book_.get() && entriesCount_ == people.size()) return entries_;
+    entriesOf_ = book_.get();
+    entriesCount_ = people.size();
+    entries_.clear();
+    ABContactsModule* module = people.empty() ? nullptr : ABContactsModuleShared();
+    std::vector<std::string> names;
+    for (const auto& person : people) names.push_back(person->displayName());
+    std::vector<std::string> keys = module ? module->collationKeys(names, ABAddressBook::collationLocale()) : names;
+    std::vector<std::size_t> order(people.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    for (std::size_t index : order) {
+        const ABPerson& person = *people[index];
+        Entry entry{people[index], {}};
+        for (const std::string& text :
+             {person.stringForProperty(kABFirstNameProperty), person.stringForProperty(kABLastNameProperty),
+              person.stringForProperty(kABOrganizationProperty), names[index]})
+            if (!text.empty()) entry.searchKeys.push_back(module ? module->searchKey(text) : text);
+        entries_.push_back(std::move(entry));
+    }
+    return entries_;
+}
+
+std::string ABPeoplePickerView::foldedSearch() const {
+    if (search_.empty()) return "";
+    ABContactsModule* module = ABContactsModuleIsLoaded() ? ABContactsModuleShared() : nullptr;
+    return module ? module->searchKey(search_) : search_;
+}
+
+bool ABPeoplePickerView::matches(const Entry& entry, const std::string& folded) const {
+    if (folded.empty()) return true;
+    const bool byModule = ABContactsModuleIsLoaded();
+    for (const auto& key : entry.searchKeys)
+        if (byModule ? key.find(folded) != std::string::npos : NSStringContainsCaseInsensitive(key, folded))
+            return true;
+    return false;
 }
 
 std::vector<std::shared_ptr<ABPerson>> ABPeoplePickerView::displayedPeople() const {
     std::vector<std::shared_ptr<ABPerson>> shown;
-    for (const auto& person : book_->people())
-        if (matchesSearch(person, search_)) shown.push_back(person);
+    const std::string folded = foldedSearch();
+    for (const auto& entry : entries())
+        if (matches(entry, folded)) shown.push_back(entry.person);
     return shown;
 }
 
@@ -102,14 +126,24 @@ std::vector<ABLabelledValue> ABPeoplePickerView::valuesOf(const std::shared_ptr<
     std::optional<std::string> property = valueProperty();
     if (!person || !property) return {};
     ABValue value = person->valueForProperty(*property);
-    if (const auto* list = std::get_if<ABMultiValue>(&value)) return list->entries();
-    return {};
+    const auto* list = std::get_if<ABMultiValue>(&value);
+    if (!list) return {};
+    std::vector<ABLabelledValue> values = list->entries();
+    const std::string region = ABAddressBook::dialingRegion();
+    ABContactsModule* module = region.empty() ? nullptr : ABContactsModuleShared();
+    if (module)
+        for (auto& entry : values) entry.value = module->dialingForm(entry.value, region);
+    return values;
 }
 
 void ABPeoplePickerView::setSearchString(const std::string& text) {
     assignProperty(search_, text, NSProperty::searchString);
     notify({.kind = NSChangeKind::RowsReset});
-    if (selectedPerson_ && !matchesSearch(selectedPerson_, search_)) clearSelection();
+    if (!selectedPerson_) return;
+    const std::string folded = foldedSearch();
+    bool shown = false;
+    for (const auto& entry : entries()) shown = shown || (entry.person == selectedPerson_ && matches(entry, folded));
+    if (!shown) clearSelection();
 }
 
 void ABPeoplePickerView::clearSelection() {

@@ -1,7 +1,8 @@
-// The people picker: a headless view listing the address book's people, narrowed by a search text, with the
-// values of one property (phone numbers) per person and a selection of one person and at most one value. It tells
-// Property (properties, valueSelectionBehavior, searchString), RowsReset when the people shown may differ (another
-// book, another search text) and Selection (NSObservable.h).
+// The people picker: a headless view listing the address book's people in the collation order of the user's
+// language, narrowed by a search text, with the values of one property (phone numbers, in the dialing form of the
+// user's region) per person and a selection of one person and at most one value. It tells Property (properties,
+// valueSelectionBehavior, searchString), RowsReset when the people shown may differ (another book, another search
+// text) and Selection (NSObservable.h).
 #pragma once
 
 #include <cstddef>
@@ -42,10 +43,13 @@ public:
 
     /// Every person of the book, in the book's order.
     const std::vector<std::shared_ptr<ABPerson>>& people() const { return book_->people(); }
-    /// The people shown: those whose display name holds the search text (ignoring case); all with an empty search.
+    /// The people shown, sorted by display name in the collation of ABAddressBook::collationLocale() (equal names
+    /// in the book's order): those whose first, last, organisation or display name holds the search text without
+    /// regard to case or accents; all with an empty search.
     std::vector<std::shared_ptr<ABPerson>> displayedPeople() const;
-    /// The values `person` offers for selection (the phone numbers, when shown); empty for an absent person or
-    /// when the phone numbers are not shown.
+    /// The values `person` offers for selection (the phone numbers, when shown), each number in international form
+    /// in the dialing form of ABAddressBook::dialingRegion(); empty for an absent person or when the phone numbers
+    /// are not shown.
     std::vector<ABLabelledValue> valuesOf(const std::shared_ptr<ABPerson>& person) const;
 
     const std::string& searchString() const { return search_; }
@@ -72,15 +76,20 @@ public:
     /// no longer shown is deselected. A hidden picker takes no typing and returns false.
     bool userSetSearchString(const std::string& text);
 
-    /// Whether `person`'s display name holds `text`, ignoring case (an empty text matches everyone, an absent
-    /// person no one).
-    static bool matchesSearch(const std::shared_ptr<ABPerson>& person, const std::string& text);
-
 private:
+    /// A listed person with the folded texts a search looks in.
+    struct Entry {
+        std::shared_ptr<ABPerson> person;
+        std::vector<std::string> searchKeys;
+    };
+
     void registerNames();
     /// Deselects the person and value and tells Selection; without a selection it does nothing.
     void clearSelection();
     std::optional<std::string> valueProperty() const;
+    const std::vector<Entry>& entries() const;
+    bool matches(const Entry& entry, const std::string& foldedSearch) const;
+    std::string foldedSearch() const;
 
     std::shared_ptr<ABAddressBook> book_;
     std::vector<std::string> properties_;
@@ -88,4 +97,7 @@ private:
     std::string search_;
     std::shared_ptr<ABPerson> selectedPerson_;
     std::optional<std::size_t> selectedValue_;
+    mutable std::vector<Entry> entries_;                ///< the book's people in listing order; built by entries()
+    mutable const ABAddressBook* entriesOf_ = nullptr;  ///< the book entries_ was built from
+    mutable std::size_t entriesCount_ = 0;              ///< how many people that book had then
 };

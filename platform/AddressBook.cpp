@@ -1,6 +1,7 @@
 // People and their properties, the address book loaded from a vCard file with its report, and the shared book.
 #include "platform/AddressBook.h"
 #include "platform/FileAccess.h"
+#include "platform/NSLocale.h"
 #include "platform/NSString.h"
 
 #include <pwd.h>
@@ -11,33 +12,81 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
 namespace {
 
-constexpr std::uintmax_t kMaxContactsFileSize = 32u * 1024u * 1024u;
-
 // Fills the counts and the message of a report from a read result.
-void describe(ABLoadReport& report, const ABVCardReadResult& result, const std::string& source) {
+void describe(ABLoadReport& report, const ABVCardReadResult& result, const std::string& source,
+              const ABReadLimits& limits) {
     report.cardsRead = result.people.size();
     report.cardsLost = result.lostCardLines.size();
-    if (report.cardsLost == 0) return;
-    std::ostringstream out;
-    out << source << ": " << report.cardsLost << " of " << (report.cardsRead + report.cardsLost)
-        << (report.cardsRead + report.cardsLost == 1 ? " card" : " cards") << " could not be read (starting at line";
-    if (report.cardsLost > 1) out << 's';
-    const std::size_t shown = std::min<std::size_t>(report.cardsLost, 5);
-    for (std::size_t i = 0; i < shown; ++i) out << (i == 0 ? " " : ", ") << result.lostCardLines[i];
-    if (shown < report.cardsLost) out << ", ...";
-    out << ")";
-    report.message = out.str();
+    std::vector<std::string> parts;
+    if (!result.failure.empty()) parts.push_back(result.failure);
+    if (result.stoppedAtLimit)
+        parts.push_back(source + " is larger than " + std::to_string(limits.maxTotalBytes / (1024 * 1024)) +
+                        " MiB, the limit for a contacts file: only the cards before it were read");
+    if (report.cardsLost > 0) {
+        std::ostringstream out;
+        out << source << ": " << report.cardsLost << " of " << (report.cardsRead + report.cardsLost)
+            << (report.cardsRead + report.cardsLost == 1 ? " card" : " cards")
+            << " could not be read (starting at line";
+        if (report.cardsLost > 1) out << 's';
+        const std::size_t shown = std::min<std::size_t>(report.cardsLost, 5);
+        for (std::size_t i = 0; i < shown; ++i) out << (i == 0 ? " " : ", ") << result.lostCardLines[i];
+        if (shown < report.cardsLost) out << ", ...";
+        out << ")";
+        parts.push_back(out.str());
+    }
+    for (const auto& part : parts) report.message += (report.message.empty() ? "" : "; ") + part;
+}
+
+// An open contacts file read through the platform's file reader.
+class FileSource : public ABByteSource {
+public:
+    bool open(const std::string& path, std::string& error) { return in_.open(path, error); }
+    ssize_t read(char* buffer, std::size_t size) override {
+        const long n = in_.read(buffer, size, what_);
+        return n < 0 ? -1 : static_cast<ssize_t>(n);
+    }
+    std::string what() const override { return what_.empty() ? "" : "cannot read the contacts file " + what_; }
+
+private:
+    FileAccess::InputStream in_;
+    std::string what_;
+};
+
+// Opens the contacts file for reading: only a regular file is read (a FIFO, a device or a folder could block or
+// never end); nothing with the reason in `message` otherwise.
+std::unique_ptr<ABByteSource> openContactsFile(const std::string& path, std::string& message) {
+    if (path.empty()) {
+        message = "no contacts file is known (no home folder); the address book is empty";
+        return nullptr;
+    }
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        message = "no contacts file at " + path + "; the address book is empty";
+        return nullptr;
+    }
+    if (std::filesystem::is_directory(status)) {
+        message = "the contacts file " + path + " is a folder; the address book is empty";
+        return nullptr;
+    }
+    auto source = std::make_unique<FileSource>();
+    std::string error;
+    if (!source->open(path, error)) {
+        message = "cannot read the contacts file " + error + "; the address book is empty";
+        return nullptr;
+    }
+    return source;
 }
 
 struct SharedBookState {
     std::optional<std::string> file;  // set by setDefaultFile; nothing = per-user default
     std::shared_ptr<ABAddressBook> book;
+    std::optional<std::string> region;  // set by setDialingRegion; nothing = the environment's
 };
 
 SharedBookState& sharedState() {
@@ -134,65 +183,63 @@ void ABAddressBook::addRecord(const std::shared_ptr<ABPerson>& person) {
     if (person) people_.push_back(person);
 }
 
+ABVCardReadResult ABReadVCardText(const std::string& text) {
+    ABVCardReadResult result;
+    if (text.empty()) return result;
+    ABContactsModule* module = ABContactsModuleShared(&result.failure);
+    if (!module) return result;
+    ABMemorySource source(text);
+    return module->readVCards(source, ABReadLimits{});
+}
+
 std::shared_ptr<ABAddressBook> ABAddressBook::addressBookWithVCardText(const std::string& text) {
     ABVCardReadResult result = ABReadVCardText(text);
     auto book = std::make_shared<ABAddressBook>(result.people);
-    describe(book->report_, result, "the contacts");
+    describe(book->report_, result, "the contacts", ABReadLimits{});
     return book;
+}
+
+std::string ABAddressBook::checkFile(const std::string& path) {
+    std::string message;
+    openContactsFile(path, message);
+    return message;
 }
 
 std::shared_ptr<ABAddressBook> ABAddressBook::addressBookWithContentsOfFile(const std::string& path) {
     auto book = std::make_shared<ABAddressBook>();
     ABLoadReport& report = book->report_;
     report.path = path;
-    if (path.empty()) {
-        report.message = "no contacts file is known (no home folder); the address book is empty";
+    std::unique_ptr<ABByteSource> source = openContactsFile(path, report.message);
+    if (!source) return book;
+    std::string failure;
+    ABContactsModule* module = ABContactsModuleShared(&failure);
+    if (!module) {
+        report.message = failure;
         return book;
     }
-    std::error_code ec;
-    auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        report.message = "no contacts file at " + path + "; the address book is empty";
-        return book;
-    }
-    if (std::filesystem::is_directory(status)) {
-        report.message = "the contacts file " + path + " is a folder; the address book is empty";
-        return book;
-    }
-    auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > kMaxContactsFileSize) {
-        report.message =
-            "the contacts file " + path + " is larger than 32 MiB and was not read; the address book is empty";
-        return book;
-    }
-    // Read through the platform's reader: a FIFO or a device is refused at once, and nothing is read past the
-    // limit, whatever the file's size said before.
-    FileAccess::InputStream in;
-    std::string error;
-    if (!in.open(path, error)) {
-        report.message = "cannot read the contacts file " + error + "; the address book is empty";
-        return book;
-    }
-    std::string text;
-    char buffer[65536];
-    for (long got; (got = in.read(buffer, sizeof buffer, error)) != 0;) {
-        if (got < 0) {
-            report.message = "cannot read the contacts file " + error + "; the address book is empty";
-            return book;
-        }
-        if (text.size() + static_cast<std::size_t>(got) > kMaxContactsFileSize) {
-            report.message =
-                "the contacts file " + path + " is larger than 32 MiB and was not read; the address book is empty";
-            return book;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ABVCardReadResult result = ABReadVCardText(text);
-    describe(report, result, path);
+    const ABReadLimits limits;
+    ABVCardReadResult result = module->readVCards(*source, limits);
+    describe(report, result, path, limits);
     book->people_ = std::move(result.people);
-    if (report.cardsRead == 0 && report.cardsLost == 0 && !NSStringByTrimmingWhitespace(text).empty())
+    if (report.message.empty() && report.cardsRead == 0 && result.sawText)
         report.message = path + " holds no vCard (no BEGIN:VCARD line); the address book is empty";
     return book;
+}
+
+std::string ABAddressBook::dialingRegion() {
+    const SharedBookState& state = sharedState();
+    if (state.region) return *state.region;
+    return NSLocaleTerritory(NSLocaleNameFromEnvironment({"LC_ALL", "LC_TELEPHONE", "LANG"}));
+}
+
+void ABAddressBook::setDialingRegion(std::optional<std::string> region) {
+    if (region)
+        for (char& c : *region) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    sharedState().region = std::move(region);
+}
+
+std::string ABAddressBook::collationLocale() {
+    return NSLocaleLanguageAndTerritory(NSLocaleNameFromEnvironment({"LC_ALL", "LC_COLLATE", "LANG"}));
 }
 
 std::string ABAddressBook::userDefaultFile() {

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ABContactsModule.h"
 #include "platform/NSObject.h"
 
 /// Person properties read with ABPerson::valueForProperty.
@@ -100,16 +101,11 @@ struct ABLoadReport {
     std::string message;
 };
 
-/// The people of a vCard text and the cards that could not be read, with the line where each lost card starts.
-struct ABVCardReadResult {
-    std::vector<std::shared_ptr<ABPerson>> people;
-    std::vector<std::size_t> lostCardLines;  ///< 1-based line numbers, one per lost card, in file order
-};
-
 /// Reads every card of a vCard text (2.1, 3.0 or 4.0; CRLF, LF or CR line ends; folded lines; quoted-printable
-/// values; a byte-order mark of UTF-8 or UTF-16). A card that is unterminated, holds a line that is not a
-/// property, holds no property, or that the vCard parser reports as damaged becomes no person and is counted as
-/// lost. An empty text gives no people and no lost cards; it never throws.
+/// values; 8-bit values in the charset they name; a byte-order mark of UTF-8 or UTF-16) with the address book's
+/// module. Properties that cannot be read are skipped; a card is lost (and its first line recorded) only when it
+/// is unterminated, holds a line too long to read, or nothing of it (no name, no number) can be read. An empty
+/// text gives no people and no lost cards; without the module, no people and the reason in `failure`.
 ABVCardReadResult ABReadVCardText(const std::string& text);
 
 class ABAddressBook : public NSObject {
@@ -130,6 +126,21 @@ public:
     /// Appends a person; an absent one does nothing.
     void addRecord(const std::shared_ptr<ABPerson>& person);
     const ABLoadReport& loadReport() const { return report_; }
+
+    /// Why the vCard file at `path` cannot be read ("" when it can be opened for reading), found by opening it,
+    /// without reading it and without loading the address book's module: missing, a folder, not a regular file
+    /// (a FIFO or a device), or not readable.
+    static std::string checkFile(const std::string& path);
+
+    /// The region whose dialing form the picker offers international numbers in: the one set with
+    /// setDialingRegion, else the territory of LC_ALL, LC_TELEPHONE or LANG (the first that is set); "" for none.
+    static std::string dialingRegion();
+    /// Sets the dialing region (an ISO country code, upper-cased; "" for none); nothing returns to the
+    /// environment's.
+    static void setDialingRegion(std::optional<std::string> region);
+    /// The locale whose collation orders the picker's people: the language and territory of LC_ALL, LC_COLLATE
+    /// or LANG (the first that is set); "" for the root collation.
+    static std::string collationLocale();
 
     /// The per-user default file: $XDG_DATA_HOME/sendfax/contacts.vcf when XDG_DATA_HOME is an absolute path,
     /// else ~/.local/share/sendfax/contacts.vcf; "" when no home folder is known.

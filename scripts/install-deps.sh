@@ -3,7 +3,7 @@
 # --bench adds what only the benchmarks need (the PPD corpus of the session comparison).
 set -eu
 
-PACKAGES="build-essential cmake pkg-config gettext libcups2-dev libplist-dev nlohmann-json3-dev libgtest-dev libebook-contacts1.2-dev libbenchmark-dev clang libclang-rt-14-dev valgrind libgtkmm-4.0-dev xvfb xauth xdotool cups-daemon cups-client"
+PACKAGES="build-essential cmake pkg-config gettext libcups2-dev libplist-dev nlohmann-json3-dev libgtest-dev libebook-contacts1.2-dev libphonenumber-dev libprotobuf-dev libicu-dev libbenchmark-dev clang libclang-rt-14-dev valgrind libgtkmm-4.0-dev xvfb xauth xdotool cups-daemon cups-client"
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES="$PACKAGES openprinting-ppds python3"
 fi

@@ -145,10 +145,11 @@ TEST(VCardReader, MapsTheCardsThatExportersWrite) {
 }
 
 TEST(VCardReader, PropertiesACardDoesNotHaveReadAsAbsent) {
-    ABVCardReadResult result = ABReadVCardText("BEGIN:VCARD\nVERSION:3.0\nFN:Only A Name\nEND:VCARD\n");
+    ABVCardReadResult result = ABReadVCardText("BEGIN:VCARD\nVERSION:3.0\nN:;Only;;;\nEND:VCARD\n");
     ASSERT_EQ(result.people.size(), 1u);
     const ABPerson& person = *result.people.front();
-    for (const char* property : {kABFirstNameProperty, kABLastNameProperty, kABOrganizationProperty, kABPhoneProperty})
+    EXPECT_EQ(person.stringForProperty(kABFirstNameProperty), "Only");
+    for (const char* property : {kABLastNameProperty, kABOrganizationProperty, kABPhoneProperty})
         EXPECT_TRUE(std::holds_alternative<std::monostate>(person.valueForProperty(property))) << property;
     EXPECT_EQ(std::get<long long>(person.valueForProperty(kABPersonFlags)), 0);
 }
@@ -175,23 +176,27 @@ std::vector<DamageRow> damageRows() {
          kGoodCard + "VERSION:3.0\nN:No;Begin\nEND:VCARD\n" + kGoodCard,
          {"Gail Good", "Gail Good"},
          {6}},
-        {"a property line without a colon",
+        {"a property line without a colon is skipped, the rest of its card kept",
          "BEGIN:VCARD\nVERSION:3.0\nN:Bad;Line;;;\nTEL;TYPE=cell 555 010 0002\nEND:VCARD\n" + kGoodCard,
-         {"Gail Good"},
-         {1}},
-        {"a line of text inside a card",
+         {"Line Bad", "Gail Good"},
+         {}},
+        {"a line of text inside a card is skipped",
          kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nN:Stray;Text\nthis is not a property\nEND:VCARD\n",
-         {"Gail Good"},
-         {6}},
-        {"a property name with a blank",
+         {"Gail Good", "Text Stray"},
+         {}},
+        {"a card whose only property cannot be read",
          kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nFULL NAME:X\nEND:VCARD\n",
          {"Gail Good"},
          {6}},
         {"a card with nothing in it", "BEGIN:VCARD\nEND:VCARD\n" + kGoodCard, {"Gail Good"}, {1}},
-        {"a folded line before any property",
-         kGoodCard + "BEGIN:VCARD\n continued\nN:Fold;First\nEND:VCARD\n",
+        {"a card without a name or a number",
+         "BEGIN:VCARD\nVERSION:3.0\nEMAIL:x@example.invalid\nNOTE:no one\nEND:VCARD\n" + kGoodCard,
          {"Gail Good"},
-         {6}},
+         {1}},
+        {"a folded line before any property is skipped",
+         kGoodCard + "BEGIN:VCARD\n continued\nN:Fold;First\nEND:VCARD\n",
+         {"Gail Good", "First Fold"},
+         {}},
         {"text outside the cards is not a card",
          "Exported contacts\n\n" + kGoodCard + "trailing words\n",
          {"Gail Good"},
@@ -281,8 +286,8 @@ TEST(AddressBookFile, AFileThatCannotBeReadIsAnEmptyBookWithOneMessage) {
 }
 
 TEST(AddressBookFile, APartlyDamagedFileSaysHowManyCardsWereLostAndWhere) {
-    std::string path = writeTempFile(kGoodCard + "BEGIN:VCARD\nN:Bad;Line\nno colon here\nEND:VCARD\n" + kGoodCard +
-                                         "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off\n",
+    std::string path = writeTempFile(kGoodCard + "BEGIN:VCARD\nNOTE:only a note\nno colon here\nEND:VCARD\n" +
+                                         kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off\n",
                                      ".vcf");
     auto book = ABAddressBook::addressBookWithContentsOfFile(path);
     EXPECT_EQ(book->people().size(), 2u);

@@ -144,9 +144,10 @@ TEST_F(ControllerFixture, TheUserInfoCarriesWhatWasPicked) {
     };
     const std::vector<Row> rows = {
         {"no selection", std::nullopt, std::nullopt, {}},
-        {"a person without a chosen number", 0, std::nullopt, {{"FullName", "Ines Varga"}}},
-        {"a full pick", 0, 1, {{"FullName", "Ines Varga"}, {"Fax Number", "555 010 0201"}}},
-        {"a number of a person whose name cannot be composed", 1, 0, {{"Fax Number", "555 010 0300"}}},
+        // The person whose name cannot be composed shows an empty name and is listed first.
+        {"a person without a chosen number", 1, std::nullopt, {{"FullName", "Ines Varga"}}},
+        {"a full pick", 1, 1, {{"FullName", "Ines Varga"}, {"Fax Number", "555 010 0201"}}},
+        {"a number of a person whose name cannot be composed", 0, 0, {{"Fax Number", "555 010 0300"}}},
     };
     for (const auto& row : rows) {
         if (row.person)
@@ -203,15 +204,17 @@ protected:
     std::shared_ptr<ABPeoplePickerView> picker;
 };
 
-TEST_F(PickerModel, TheSearchNarrowsPeopleByTheirShownNameIgnoringCase) {
+TEST_F(PickerModel, TheSearchNarrowsPeopleByTheirNamesIgnoringCaseAndAccents) {
     struct Row {
         std::string search;
         std::vector<std::string> names;
     };
     const std::vector<Row> rows = {
-        {"", {"Jürgen Müller", "Larkspur Freight", "Koch Ana", "Mila Larsen"}},
+        {"", {"Jürgen Müller", "Koch Ana", "Larkspur Freight", "Mila Larsen"}},
         {"lar", {"Larkspur Freight", "Mila Larsen"}},
         {"MÜLLER", {"Jürgen Müller"}},
+        {"muller", {"Jürgen Müller"}},
+        {"JURG", {"Jürgen Müller"}},
         {"koch ana", {"Koch Ana"}},
         {"ana koch", {}},
         {"zz", {}},
@@ -246,7 +249,7 @@ TEST_F(PickerModel, AClickThatCannotBeTakenChangesNothing) {
     const std::vector<Row> rows = {
         {"a person past the end", 4, std::nullopt},
         {"a value past the person's numbers", 0, 1},
-        {"a value of a person without numbers", 2, 0},
+        {"a value of a person without numbers", 1, 0},
     };
     for (const auto& row : rows) {
         EXPECT_FALSE(picker->userSelect(row.person, row.value)) << row.what;
@@ -359,7 +362,8 @@ protected:
 
 TEST_F(PanelPicker, ThreePicksInARowWhileThePickerStaysOpen) {
     pressAddressBook([this](const PickerWindow& w, const std::shared_ptr<NSWindow>& window) {
-        const std::vector<std::pair<std::size_t, std::size_t>> picks = {{0, 0}, {0, 1}, {1, 0}};
+        // Listed as "" (no name can be composed), "Larkspur Freight", "Quill & Co", "Rowan Hollis".
+        const std::vector<std::pair<std::size_t, std::size_t>> picks = {{3, 0}, {3, 1}, {1, 0}};
         for (const auto& [person, value] : picks) {
             ASSERT_TRUE(w.picker->userSelect(person, value));
             ASSERT_TRUE(w.add->userClick());
@@ -388,11 +392,11 @@ TEST_F(PanelPicker, EachPickEndsInOneDestinationOrOneAlert) {
     };
     const std::vector<Row> rows = {
         {"no selection", std::nullopt, std::nullopt, "", {}, {"NoNumberMainAlert"}},
-        {"a person without a chosen number", 0, std::nullopt, "", {}, {"NoNumberMainAlert"}},
+        {"a person without a chosen number", 3, std::nullopt, "", {}, {"NoNumberMainAlert"}},
         {"a company without numbers", 2, std::nullopt, "", {}, {"NoNumberMainAlert"}},
-        {"a number with a plus sign", 0, 2, "", {}, {"InvalidNumMainAlert"}},
-        {"the number already in the number field", 0, 1, "555-010-4411", {}, {"SameNumberMainAlert"}},
-        {"a person whose name cannot be composed", 3, 0, "", {{"", "555-010-8800"}}, {}},
+        {"a number with a plus sign and no dialing region", 3, 2, "", {}, {"InvalidNumMainAlert"}},
+        {"the number already in the number field", 3, 1, "555-010-4411", {}, {"SameNumberMainAlert"}},
+        {"a person whose name cannot be composed", 0, 0, "", {{"", "555-010-8800"}}, {}},
     };
     for (const auto& row : rows) {
         shown.panel->setDefaultToDestination();
@@ -501,7 +505,7 @@ TEST_F(PanelPicker, PicksFromAContactsFile) {
 }
 
 TEST(HostPicker, TheScriptedDialogPicksFromTheSampleContacts) {
-    HostRun run = runHost("open\nview\nshow\noutput 1\naddressbook\npick 0 0\nto\npick 0 1\nto\nstate\nclose\nstate\n",
+    HostRun run = runHost("open\nview\nshow\noutput 1\naddressbook\npick 4 0\nto\npick 4 1\nto\nstate\nclose\nstate\n",
                           {"--contacts", samplePath("contacts/sample.vcf")});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     auto states = run.answers("state");
@@ -509,7 +513,8 @@ TEST(HostPicker, TheScriptedDialogPicksFromTheSampleContacts) {
     ASSERT_TRUE(states[0].contains("picker")) << states[0].dump();
     EXPECT_EQ(states[0]["picker"]["open"], true) << states[0].dump();
     EXPECT_EQ(states[0]["picker"]["openVal"], 1) << states[0].dump();
-    EXPECT_EQ(states[0]["picker"]["people"][0], "Rowan Hollis") << states[0].dump();
+    EXPECT_EQ(states[0]["picker"]["people"][0], "Cole Abernathy") << states[0].dump();
+    EXPECT_EQ(states[0]["picker"]["people"][4], "Rowan Hollis") << states[0].dump();
     EXPECT_EQ(states[1]["picker"]["openVal"], 0) << states[1].dump();
     nlohmann::json expected = nlohmann::json::array(
         {{{"name", "Rowan Hollis"}, {"fax", "(555)010-2233"}}, {{"name", "Rowan Hollis"}, {"fax", "555-010-4411"}}});

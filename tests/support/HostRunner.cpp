@@ -66,6 +66,11 @@ std::string writeTempFile(const std::string& text, const std::string& suffix) {
 std::string samplePath(const std::string& name) { return std::string(SF_TEST_SOURCE_DIR) + "/samples/" + name; }
 
 HostRun runHost(const std::string& script, const std::vector<std::string>& args) {
+    return runHostWithEnvironment(script, args, {});
+}
+
+HostRun runHostWithEnvironment(const std::string& script, const std::vector<std::string>& args,
+                               const std::vector<std::pair<std::string, std::string>>& environment) {
     HostRun run;
     std::string scriptPath = writeTempFile(script, ".pdescript");
     std::string outPath = writeTempFile("", ".out");
@@ -78,6 +83,7 @@ HostRun runHost(const std::string& script, const std::vector<std::string>& args)
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> all = {SF_TEST_PDEHOST, "run", "--bundle", SF_TEST_BUNDLE_DIR};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;

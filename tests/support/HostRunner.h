@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,9 @@ struct HostRun {
 
 /// Runs `pdehost run ARGS` with `script` on standard input; ARGS are passed as they stand (no shell).
 HostRun runHost(const std::string& script, const std::vector<std::string>& args = {});
+/// Runs `pdehost run ARGS` like runHost, with these variables set in its environment besides the test's own.
+HostRun runHostWithEnvironment(const std::string& script, const std::vector<std::string>& args,
+                               const std::vector<std::pair<std::string, std::string>>& environment);
 /// The path of a file under the source tree's samples/ folder.
 std::string samplePath(const std::string& name);
 /// Writes `text` to a new temporary file and returns its path (removed at process exit).

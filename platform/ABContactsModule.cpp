@@ -1,0 +1,80 @@
+// Loading the address book's module with dlopen on first use, and the byte sources the platform hands it.
+#include "platform/ABContactsModule.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+struct ModuleState {
+    std::string path;                    // chosen by ABContactsModuleSetPath; "" = beside the platform library
+    bool tried = false;                  // a load was attempted
+    ABContactsModule* module = nullptr;  // the loaded module's instance; stays loaded until the process ends
+    std::string failure;                 // why the load failed
+};
+
+ModuleState& state() {
+    static ModuleState s;
+    return s;
+}
+
+// The folder of the platform library, found from the address of one of its functions.
+std::string platformFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ABContactsModulePath), &info) == 0 || !info.dli_fname) return "";
+    std::string file = info.dli_fname;
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? "." : file.substr(0, slash);
+}
+
+}  // namespace
+
+ABByteSource::~ABByteSource() = default;
+ABContactsModule::~ABContactsModule() = default;
+
+ssize_t ABMemorySource::read(char* buffer, std::size_t size) {
+    if (!buffer) return -1;
+    const std::size_t count = std::min(size, text_.size() - at_);
+    std::memcpy(buffer, text_.data() + at_, count);
+    at_ += count;
+    return static_cast<ssize_t>(count);
+}
+
+std::string ABContactsModulePath() {
+    const ModuleState& s = state();
+    if (!s.path.empty()) return s.path;
+    return platformFolder() + "/" + kABContactsModuleFile;
+}
+
+void ABContactsModuleSetPath(const std::string& path) {
+    if (!state().tried) state().path = path;
+}
+
+bool ABContactsModuleIsLoaded() { return state().module != nullptr; }
+
+ABContactsModule* ABContactsModuleShared(std::string* message) {
+    ModuleState& s = state();
+    if (!s.tried) {
+        s.tried = true;
+        const std::string path = ABContactsModulePath();
+        // The handle is kept for the life of the process: the vCard library cannot be unloaded safely.
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* reason = dlerror();
+            s.failure = "the address book's reader " + path + " cannot be loaded (" +
+                        (reason ? reason : "unknown reason") + "); the address book is empty";
+        } else if (auto entry = reinterpret_cast<ABContactsModule* (*)()>(dlsym(handle, kABContactsModuleEntry))) {
+            s.module = entry();
+            if (!s.module)
+                s.failure = "the address book's reader " + path + " did not start; the address book is empty";
+        } else {
+            s.failure = "the address book's reader " + path + " has no entry " + kABContactsModuleEntry +
+                        "; the address book is empty";
+        }
+    }
+    if (message) *message = s.module ? "" : s.failure;
+    return s.module;
+}

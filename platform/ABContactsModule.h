@@ -1,0 +1,85 @@
+// The address book's loadable module: the interface between the platform and the module that holds the vCard
+// reader, the dialing forms of international numbers, collation and search folding, and its loading on first use.
+//
+// The module and the libraries it needs (the vCard library, the phone-number library, ICU) are loaded with dlopen
+// only when something first asks for them, so that a session that never opens the picker maps none of them.
+#pragma once
+
+#include <sys/types.h>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ABPerson;
+
+/// A stream of bytes the vCard reader pulls from, such as an open contacts file.
+class ABByteSource {
+public:
+    virtual ~ABByteSource();
+    /// Reads up to `size` bytes into `buffer`: the count read, 0 at the end, -1 when the source cannot be read
+    /// (what() then says why).
+    virtual ssize_t read(char* buffer, std::size_t size) = 0;
+    /// Why the last read failed; "" while none has.
+    virtual std::string what() const { return ""; }
+};
+
+/// A byte source over text held in memory; it reads the text once.
+class ABMemorySource : public ABByteSource {
+public:
+    explicit ABMemorySource(const std::string& text) : text_(text) {}
+    ssize_t read(char* buffer, std::size_t size) override;
+
+private:
+    const std::string& text_;
+    std::size_t at_ = 0;
+};
+
+/// What the reader keeps from a stream at most.
+struct ABReadLimits {
+    std::size_t maxTotalBytes = 256u * 1024u * 1024u;  ///< the reader stops after this many bytes of the stream
+    std::size_t maxLineBytes = 1024u * 1024u;  ///< a longer line (other than skipped binary data) loses its card
+};
+
+/// The people of a vCard stream and what could not be read.
+struct ABVCardReadResult {
+    std::vector<std::shared_ptr<ABPerson>> people;
+    std::vector<std::size_t> lostCardLines;  ///< 1-based line numbers, one per lost card, in file order
+    bool stoppedAtLimit = false;             ///< the stream held more than ABReadLimits::maxTotalBytes
+    bool sawText = false;                    ///< the stream held more than blanks and line ends
+    std::string failure;                     ///< "" when the stream was read; else why nothing (more) could be read
+};
+
+/// The module's services. One instance lives as long as the process; every call is made on the main thread.
+class ABContactsModule {
+public:
+    virtual ~ABContactsModule();
+
+    /// Reads every card of a vCard stream (2.1, 3.0 or 4.0) into people; never throws.
+    virtual ABVCardReadResult readVCards(ABByteSource& source, const ABReadLimits& limits) = 0;
+    /// The number as dialled from `region` (an ISO country code such as "DE"): a number in international form
+    /// (leading "+") in the region's out-of-country form without extension, blank-free when longer than 20
+    /// characters. A number in any other form, one that cannot be parsed, or an empty region: as given.
+    virtual std::string dialingForm(const std::string& number, const std::string& region) = 0;
+    /// One collation key per text for `locale` (an ICU locale name such as "de_DE"; "" for the root
+    /// collation): comparing two keys bytewise orders their texts as the language does.
+    virtual std::vector<std::string> collationKeys(const std::vector<std::string>& texts,
+                                                   const std::string& locale) = 0;
+    /// The text folded for search: accents removed and case folded, so that "muller" is found in "Müller".
+    virtual std::string searchKey(const std::string& text) = 0;
+};
+
+/// The name of the module's entry, a C function without arguments that returns its one ABContactsModule.
+inline constexpr const char* kABContactsModuleEntry = "ABContactsModuleInstance";
+/// The module's file name, looked up beside the platform library.
+inline constexpr const char* kABContactsModuleFile = "sfaddressbook.so";
+
+/// The module, loaded on the first call; nothing when it cannot be loaded, with the reason in `message` (the
+/// same reason on every later call, and no second attempt).
+ABContactsModule* ABContactsModuleShared(std::string* message = nullptr);
+/// Whether the module has been loaded in this process.
+bool ABContactsModuleIsLoaded();
+/// The file the module is loaded from: beside the platform library unless ABContactsModuleSetPath chose one.
+std::string ABContactsModulePath();
+/// Loads the module from `path` instead ("" returns to the default); only before the first load counts.
+void ABContactsModuleSetPath(const std::string& path);

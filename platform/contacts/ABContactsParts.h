@@ -1,0 +1,22 @@
+// The parts of the address book's module, each in its own file, that its entry puts together.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ABContactsModule.h"
+
+/// Reads every card of a vCard stream into people (ABContactsModule::readVCards); never throws.
+ABVCardReadResult ABReadVCardStream(ABByteSource& source, const ABReadLimits& limits);
+
+/// The number as dialled from `region` (ABContactsModule::dialingForm).
+std::string ABDialingFormFrom(const std::string& number, const std::string& region);
+
+/// Collation keys of `texts` for `locale` (ABContactsModule::collationKeys).
+std::vector<std::string> ABCollationKeys(const std::vector<std::string>& texts, const std::string& locale);
+
+/// The search folding of `text` (ABContactsModule::searchKey).
+std::string ABSearchKey(const std::string& text);
+
+/// The text with every control character (C0, DEL and C1) replaced by a blank; other text unchanged.
+std::string ABBlankControlCharacters(const std::string& text);

@@ -1,0 +1,30 @@
+// International numbers in the dialing form of the person's region, by the phone-number library's metadata.
+#include <phonenumbers/phonenumberutil.h>
+
+#include <algorithm>
+
+#include "platform/NSString.h"
+#include "platform/contacts/ABContactsParts.h"
+
+namespace {
+
+constexpr std::size_t kMaxDialledLength = 20;  // the longest fax number the panel takes
+
+}  // namespace
+
+std::string ABDialingFormFrom(const std::string& number, const std::string& region) {
+    using i18n::phonenumbers::PhoneNumber;
+    using i18n::phonenumbers::PhoneNumberUtil;
+    const std::string trimmed = NSStringByTrimmingWhitespace(number);
+    if (region.empty() || trimmed.empty() || trimmed.front() != '+') return number;
+    PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
+    PhoneNumber parsed;
+    if (util->Parse(trimmed, "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) return number;
+    parsed.clear_extension();
+    std::string dialled;
+    util->FormatOutOfCountryCallingNumber(parsed, region, &dialled);
+    if (dialled.empty()) return number;
+    if (dialled.size() > kMaxDialledLength)
+        dialled.erase(std::remove(dialled.begin(), dialled.end(), ' '), dialled.end());
+    return dialled;
+}

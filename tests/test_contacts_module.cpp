@@ -1,0 +1,120 @@
+// The address book's module: loaded only when the picker first opens, linked by none of the host, the bundle and
+// the platform library, and when it is missing, an empty address book with one message instead of a crash.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostRunner.h"
+
+namespace {
+
+// The address book's module and the libraries that only it may bring in.
+const std::vector<std::string> kAddressBookLibraries = {"sfaddressbook.so", "libebook-contacts", "libicuuc",
+                                                        "libicui18n", "libphonenumber"};
+
+const std::string kOpen = "open\nview\nshow\noutput 1\n";
+
+// The libraries of `text` (the loader's LD_DEBUG=files report, or ldd's list) among kAddressBookLibraries.
+std::vector<std::string> addressBookLibrariesIn(const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& library : kAddressBookLibraries)
+        if (text.find(library) != std::string::npos) found.push_back(library);
+    return found;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& name : names) out += (out.empty() ? "" : ", ") + name;
+    return out.empty() ? "none" : out;
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+    return out;
+}
+
+TEST(ContactsModule, ASessionLoadsTheAddressBooksLibrariesOnlyWhenThePickerOpens) {
+    struct Row {
+        const char* what;
+        std::string script;
+        std::vector<std::string> args;
+        bool loaded;
+        std::string message;  // part of what stderr says, "" for nothing in particular
+    };
+    const std::vector<Row> rows = {
+        {"a fax session without the picker",
+         kOpen + "type number 5550100\nadd\nsave\nprint\n",
+         {"--contacts", samplePath("contacts/sample.vcf")},
+         false,
+         ""},
+        {"a missing contacts file is said at start without loading the reader",
+         kOpen,
+         {"--contacts", "/nonexistent/sendfax/contacts.vcf"},
+         false,
+         "no contacts file at /nonexistent/sendfax/contacts.vcf"},
+        {"a session that opens the picker",
+         kOpen + "addressbook\nclose\n",
+         {"--contacts", samplePath("contacts/sample.vcf")},
+         true,
+         ""},
+    };
+    for (const auto& row : rows) {
+        HostRun run = runHostWithEnvironment(row.script, row.args, {{"LD_DEBUG", "files"}});
+        ASSERT_EQ(run.exitCode, 0) << row.what << "\n" << run.out;
+        const std::vector<std::string> loaded = addressBookLibrariesIn(run.err);
+        const std::vector<std::string> expected = row.loaded ? kAddressBookLibraries : std::vector<std::string>{};
+        EXPECT_EQ(loaded, expected) << row.what << ": got " << joined(loaded) << " loaded, expected "
+                                    << joined(expected);
+        if (!row.message.empty()) {
+            EXPECT_NE(run.err.find(row.message), std::string::npos)
+                << row.what << ": stderr does not say \"" << row.message << "\"";
+        }
+    }
+}
+
+TEST(ContactsModule, TheHostTheBundleAndThePlatformDoNotLinkTheAddressBooksLibraries) {
+    const std::vector<std::string> files = {SF_TEST_PDEHOST,
+                                            std::string(SF_TEST_BUNDLE_DIR) + "/Contents/Linux/SendFax.so",
+                                            std::string(SF_TEST_LIB_DIR) + "/libsfplatform.so"};
+    for (const auto& file : files) {
+        const std::string libraries = commandOutput("ldd '" + file + "' 2>&1");
+        ASSERT_NE(libraries.find("libc.so"), std::string::npos) << "ldd did not list " << file << ": " << libraries;
+        const std::vector<std::string> linked = addressBookLibrariesIn(libraries);
+        EXPECT_TRUE(linked.empty()) << file << ": got " << joined(linked) << " linked, expected none";
+    }
+    const std::string module = commandOutput("ldd '" + std::string(SF_TEST_LIB_DIR) + "/sfaddressbook.so' 2>&1");
+    EXPECT_NE(module.find("libebook-contacts"), std::string::npos) << "the module does not link the vCard library";
+}
+
+// A copy of the platform library in a folder of its own has no module beside it: the picker then opens on an
+// empty address book and the person hears why once.
+TEST(ContactsModule, AMissingModuleIsAnEmptyAddressBookWithOneMessage) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sf-contacts-no-module";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::string(SF_TEST_LIB_DIR) + "/libsfplatform.so", folder / "libsfplatform.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    HostRun run = runHostWithEnvironment(kOpen + "addressbook\npick 0 0\nstate\nclose\n",
+                                         {"--contacts", samplePath("contacts/sample.vcf")},
+                                         {{"LD_LIBRARY_PATH", folder.string()}});
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string expected = "the address book's reader " + (folder / "sfaddressbook.so").string();
+    EXPECT_NE(run.err.find(expected), std::string::npos)
+        << "got stderr \"" << run.err << "\", expected it to say \"" << expected << " cannot be loaded ...\"";
+    auto states = run.answers("state");
+    ASSERT_EQ(states.size(), 1u) << run.out;
+    EXPECT_EQ(states[0]["picker"]["people"], nlohmann::json::array()) << states[0].dump();
+    auto picks = run.answers("pick");
+    ASSERT_EQ(picks.size(), 1u) << run.out;
+    EXPECT_EQ(picks[0]["taken"], false) << picks[0].dump();
+}
+
+}  // namespace
