@@ -17,6 +17,3 @@ std::vector<std::string> ABCollationKeys(const std::vector<std::string>& texts, 
 
 /// The search folding of `text` (ABContactsModule::searchKey).
 std::string ABSearchKey(const std::string& text);
-
-/// The text with every control character (C0, DEL and C1) replaced by a blank; other text unchanged.
-std::string ABBlankControlCharacters(const std::string& text);

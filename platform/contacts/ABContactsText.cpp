@@ -1,5 +1,5 @@
 // Text services of the address book's module: ICU collation keys for ordering people by name, the search
-// folding that finds a name without regard to case or accents, and blanking control characters.
+// folding that finds a name without regard to case or accents.
 #include <unicode/coll.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -64,23 +64,5 @@ std::string ABSearchKey(const std::string& text) {
     bare.foldCase();
     std::string out;
     bare.toUTF8String(out);
-    return out;
-}
-
-std::string ABBlankControlCharacters(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) {
-            out += ' ';
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            out += ' ';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
     return out;
 }

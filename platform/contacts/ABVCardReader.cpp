@@ -461,7 +461,9 @@ std::string phoneNumber(EVCardAttribute* attribute) {
 }
 
 // A value as the address book keeps it: valid UTF-8, control characters as blanks, trimmed.
-std::string cleaned(const std::string& text) { return NSStringByTrimmingWhitespace(ABBlankControlCharacters(text)); }
+std::string cleaned(const std::string& text) {
+    return NSStringByTrimmingWhitespace(NSStringByReplacingControlsWithBlank(text));
+}
 std::string cleaned(const char* text) { return cleaned(validUtf8(text)); }
 
 // One card's person, or nothing when neither a name nor a number can be read from it.
