@@ -6,7 +6,7 @@ BENCH_RUNS ?= 31
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run check check-sanitizers bench fuzz clean
+.PHONY: all setup build run screenshots check check-sanitizers bench fuzz clean
 
 all: build
 
@@ -19,8 +19,21 @@ $(BUILD)/CMakeCache.txt:
 build: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
+# With a display the Print dialog opens on the sample printer (Cancel or closing it is no failure); without one
+# the scripted demo runs headless.
 run: build
-	$(BUILD)/pdehost run samples/demo.pdescript
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  $(BUILD)/sendfax-dialog --contacts samples/contacts/sample.vcf || [ $$? -eq 3 ]; \
+	else \
+	  $(BUILD)/pdehost run samples/demo.pdescript; \
+	  echo "No display (DISPLAY, WAYLAND_DISPLAY): the demo ran without a window. On a desktop, make run opens the"; \
+	  echo "Print dialog; here, xvfb-run -a $(BUILD)/sendfax-dialog --script samples/demo.pdescript --screenshot demo.png"; \
+	  echo "draws it into demo.png."; \
+	fi
+
+# The README's screenshots in docs/, made by sendfax-dialog under Xvfb.
+screenshots: build
+	scripts/screenshots $(BUILD)
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)

@@ -16,6 +16,7 @@
 #include "gui/GuiScreenshot.h"
 #include "host/HostOptions.h"
 #include "host/HostSession.h"
+#include "host/HostSubmit.h"
 #include "platform/PDEPlugIn.h"
 
 namespace {
@@ -106,6 +107,10 @@ public:
     }
 
     int run() {
+        // A person's dialog opens with its panel shown, as a Print dialog does: the host opens the panel and
+        // shows it before the window appears.
+        if (!options_.script)
+            for (const char* verb : {"open", "view", "show"}) session_.runLine(HostScriptLine{0, verb});
         dialog_.window().present();
         GuiWaitForFrame(dialog_.window());
         if (options_.firstFrame) return session_.finish(false);
@@ -115,8 +120,6 @@ public:
             int status = session_.finish(true);
             return captureFailed_ ? 1 : status;
         }
-        // A person's dialog: the host opens the panel and shows it, as a Print dialog does.
-        for (const char* verb : {"open", "view", "show"}) session_.runLine(HostScriptLine{0, verb});
         if (options_.screenshot) {
             captureOnce(presenter_->topmost());
             int status = session_.finish(false);
@@ -142,7 +145,7 @@ private:
     void captureOnce(Gtk::Window& window) {
         if (!options_.screenshot || captured_) return;
         captured_ = true;
-        GuiWaitForFrame(window);
+        GuiWaitForSettledFrame(window);
         std::string error;
         if (!GuiWriteScreenshot(window, *options_.screenshot, &error)) {
             err_ << "sendfax-dialog: " << error << "\n";
@@ -151,7 +154,7 @@ private:
     }
 
     /// The Print button: the panel saves (a refusal keeps the dialog open), the print gate decides (likewise),
-    /// then the settings are written and the dialog closes.
+    /// then the settings are written, the job is submitted to --queue when one is named, and the dialog closes.
     void print() {
         if (done_) return;
         if (auto panel = session_.panel()) {
@@ -160,6 +163,13 @@ private:
             if (!panel->shouldPrint()) return;
         }
         end(0, true);
+        const HostRunOptions& run = options_.run;
+        if (status_ != 0 || !run.queue) return;
+        HostSubmitResult submitted =
+            HostSubmitJob(*run.queue, run.documentPath.value_or(""), session_.host().jobSettings());
+        if (submitted.job > 0) return;
+        err_ << "sendfax-dialog: " << submitted.error << "\n";
+        status_ = kHostSubmitFailedStatus;
     }
 
     void end(int status, bool writeSettings) {
@@ -198,7 +208,7 @@ void GuiWriteUsage(std::ostream& out) {
     out << "keys: Tab moves through the controls; Enter in a number field adds it; Ctrl+Return prints;\n"
            "Escape cancels; Enter or Escape dismisses an alert.\n"
            "exit status: 0 done or printed, 1 a file could not be read or written (or no display), 2 a script\n"
-           "line failed, 3 cancelled\n";
+           "line failed, 3 cancelled, 4 the job could not be submitted to --queue\n";
 }
 
 int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {

@@ -14,5 +14,5 @@ void GuiWriteUsage(std::ostream& out);
 
 /// Runs sendfax-dialog on its arguments (without the program name); `in` is the script for "--script -".
 /// Returns 0 done or printed, 1 a file could not be read or written (or no display), 2 a script line failed,
-/// 3 cancelled.
+/// 3 cancelled, 4 the job could not be submitted to --queue.
 int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);

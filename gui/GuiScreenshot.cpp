@@ -2,6 +2,8 @@
 #include "gui/GuiScreenshot.h"
 
 #include <glibmm/main.h>
+#include <chrono>
+
 #include <gtk/gtk.h>
 #include <gtkmm/widgetpaintable.h>
 
@@ -30,6 +32,19 @@ bool GuiWaitForFrame(Gtk::Window& window, int timeoutMs) {
     if (clock && handler) g_signal_handler_disconnect(clock, handler);
     if (!timedOut) timeout.disconnect();
     return painted;
+}
+
+bool GuiWaitForSettledFrame(Gtk::Window& window, int timeoutMs) {
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        int left = timeoutMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - start)
+                                                    .count());
+        if (left <= 0 || !GuiWaitForFrame(window, left)) return false;
+        Gtk::Requisition minimum, natural;
+        window.get_preferred_size(minimum, natural);
+        if (window.get_width() == natural.get_width() && window.get_height() == natural.get_height()) return true;
+    }
 }
 
 bool GuiWriteScreenshot(Gtk::Window& window, const std::string& path, std::string* error) {

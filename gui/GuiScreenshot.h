@@ -9,6 +9,10 @@
 /// false when no frame came in time or the window is not shown.
 bool GuiWaitForFrame(Gtk::Window& window, int timeoutMs = 3000);
 
+/// Runs the main loop until `window` has its preferred size and has painted at that size (a window that grows or
+/// shrinks is resized by the X server first), at most `timeoutMs`; false when that did not happen in time.
+bool GuiWaitForSettledFrame(Gtk::Window& window, int timeoutMs = 3000);
+
 /// Renders `window` as it is drawn now and writes it to `path` as a PNG of its size at scale 1. False with a
 /// message in `*error` when the window has no size or renderer, or the file cannot be written.
 bool GuiWriteScreenshot(Gtk::Window& window, const std::string& path, std::string* error);

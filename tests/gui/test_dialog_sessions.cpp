@@ -146,10 +146,11 @@ std::vector<Scenario> inlineScenarios() {
     };
 }
 
-/// The scenario scripts kept as files: the demo and every .pdescript of the tests.
+/// The scenario scripts kept as files: the demo, the screenshots' and every .pdescript of the tests.
 std::vector<Scenario> fileScenarios() {
     std::vector<Scenario> out;
-    std::vector<fs::path> roots = {fs::path(SF_TEST_SOURCE_DIR) / "samples", fs::path(SF_TEST_SOURCE_DIR) / "tests"};
+    std::vector<fs::path> roots = {fs::path(SF_TEST_SOURCE_DIR) / "samples", fs::path(SF_TEST_SOURCE_DIR) / "docs",
+                                   fs::path(SF_TEST_SOURCE_DIR) / "tests"};
     for (const auto& root : roots) {
         if (!fs::exists(root)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -190,7 +191,7 @@ TEST(BothHosts, InlineScenariosAnswerAlike) {
 
 TEST(BothHosts, ScenarioFilesAnswerAlike) {
     auto scenarios = fileScenarios();
-    ASSERT_FALSE(scenarios.empty()) << "no .pdescript file found under samples/ or tests/";
+    ASSERT_FALSE(scenarios.empty()) << "no .pdescript file found under samples/, docs/ or tests/";
     for (const auto& s : scenarios) expectSameSession(s);
 }
 
