@@ -25,4 +25,8 @@ bool HostFace::pickPerson(const std::shared_ptr<ABPeoplePickerView>& picker, std
     return person ? picker->userSelect(*person, value) : picker->userSelectNone();
 }
 
+bool HostFace::search(const std::shared_ptr<ABPeoplePickerView>& picker, const std::string& text) {
+    return picker && picker->userSetSearchString(text);
+}
+
 bool HostFace::choosePaper(PrintDialogHost& host, const std::string& name) { return host.choosePaper(name); }

@@ -35,6 +35,8 @@ public:
     /// `person` is none; whether it was taken.
     virtual bool pickPerson(const std::shared_ptr<ABPeoplePickerView>& picker, std::optional<std::size_t> person,
                             std::optional<std::size_t> value);
+    /// A person replaces the text of `picker`'s search field by `text` ("" clears it); whether it was taken.
+    virtual bool search(const std::shared_ptr<ABPeoplePickerView>& picker, const std::string& text);
     /// A person chooses the PPD page size `name` in the dialog; false (nothing changed) when the PPD has none.
     /// The paper-change notification is posted on success.
     virtual bool choosePaper(PrintDialogHost& host, const std::string& name);

@@ -2,6 +2,7 @@
 // dialog would, each answered by one JSON line.
 #include "host/HostScript.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -246,6 +247,8 @@ public:
             // The address-book picker.
             {"pick", "PERSON [VALUE] | none", When::Picker, Needs::Nothing, &ScriptRunner::cmdPick,
              "selects a person (and one of their numbers) in the picker, or nothing"},
+            {"search", "[TEXT]", When::Picker, Needs::Nothing, &ScriptRunner::cmdSearch,
+             "types TEXT into the picker's search field (none: clears it); pick counts in the narrowed list"},
             {"to", "", When::Picker, Needs::Nothing, &ScriptRunner::cmdTo, "clicks the picker's To button"},
             {"close", "", When::Picker, Needs::Nothing, &ScriptRunner::cmdClose, "closes the picker"},
             // The rest of the print path.
@@ -564,6 +567,23 @@ private:
 
     // ---- the address-book picker, while its window runs modally ----
 
+    /// The people picker of the open picker window, or empty.
+    std::shared_ptr<ABPeoplePickerView> peoplePicker() {
+        id controller = pickerController();
+        KVValue v = controller ? controller->valueForKey(HostPanelKeys::kPeoplePicker) : KVValue{};
+        auto object = std::get_if<id>(&v);
+        return object ? std::dynamic_pointer_cast<ABPeoplePickerView>(*object) : nullptr;
+    }
+
+    void cmdSearch(const Command& c) {
+        auto picker = peoplePicker();
+        if (!picker) {
+            out_.notAvailable("search");
+            return;
+        }
+        taken("search", face_->search(picker, c.rest.value_or("")));
+    }
+
     void cmdPick(const Command& c) {
         auto words = c.words();
         bool none = words.size() == 1 && words[0] == "none";
@@ -571,10 +591,7 @@ private:
         std::optional<long> value = words.size() == 2 ? parseIndex(words[1]) : std::nullopt;
         bool ok = none || (person && (words.size() == 1 || (words.size() == 2 && value)));
         if (!accepted(c, ok)) return;
-        id controller = pickerController();
-        KVValue v = controller ? controller->valueForKey(HostPanelKeys::kPeoplePicker) : KVValue{};
-        auto object = std::get_if<id>(&v);
-        auto picker = object ? std::dynamic_pointer_cast<ABPeoplePickerView>(*object) : nullptr;
+        auto picker = peoplePicker();
         if (!picker) {
             out_.notAvailable("pick");
             return;
@@ -744,6 +761,9 @@ const HostOptionTable<HostRunOptions>& HostRunOptionTable() {
              [](HostRunOptions& o, const std::string& v) { o.paper = v; }},
             {"--contacts", "FILE", false, "the address book (vCard file) of the picker",
              [](HostRunOptions& o, const std::string& v) { o.contactsPath = v; }},
+            {"--region", "CC|none", false,
+             "the country the fax line dials from (ISO code; default: the territory of LC_ALL, LC_TELEPHONE or LANG)",
+             [](HostRunOptions& o, const std::string& v) { o.region = v; }},
             {"--queue", "NAME", false, "submit the job to this CUPS queue when print answers yes",
              [](HostRunOptions& o, const std::string& v) { o.queue = v; }},
             {"--document", "FILE", false, "the document submitted to --queue (default: the sample page)",
@@ -772,6 +792,15 @@ bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* o
         return true;
     };
     if (!HostParseOptions(HostRunOptionTable(), args, options, script, error)) return false;
+    if (options->region && *options->region != "none") {
+        const std::string& code = *options->region;
+        const bool letters = code.size() == 2 && std::isalpha(static_cast<unsigned char>(code[0])) &&
+                             std::isalpha(static_cast<unsigned char>(code[1]));
+        if (!letters) {
+            if (error) *error = "--region takes a two-letter country code (DE, US, ...) or none, got \"" + code + "\"";
+            return false;
+        }
+    }
     if (options->documentPath && !options->queue) {
         if (error) *error = "--document needs --queue NAME: the document is only submitted to a queue";
         return false;
@@ -853,6 +882,7 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
         contactsMessage = ABAddressBook::checkFile(*options.contactsPath);
         if (!contactsMessage.empty()) err << "pdehost: " << contactsMessage << "\n";
     }
+    if (options.region) ABAddressBook::setDialingRegion(*options.region == "none" ? "" : *options.region);
 
     state->output = std::make_unique<HostLineWriter>(out);
     state->host = std::make_shared<PrintDialogHost>(state->inputs.ppd.get(), state->inputs.settings,

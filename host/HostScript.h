@@ -18,6 +18,7 @@ struct HostRunOptions {
     std::optional<std::string> outPath;       ///< where the settings are written at the end
     std::optional<std::string> paper;         ///< initial PageSize keyword
     std::optional<std::string> contactsPath;  ///< address book for the picker
+    std::optional<std::string> region;        ///< dialing region of picked numbers ("none": none); none: the locale's
     std::optional<std::string> scriptPath;    ///< none (or "-"): standard input
     std::optional<std::string> queue;         ///< the CUPS queue a job that may print is submitted to
     std::optional<std::string> documentPath;  ///< the document submitted; none: the sample page

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,6 +156,59 @@ TEST(VCardReader, PropertiesACardDoesNotHaveReadAsAbsent) {
     EXPECT_EQ(std::get<long long>(person.valueForProperty(kABPersonFlags)), 0);
 }
 
+// ---- files as exporters write them (tests/fixtures/contacts) ----
+
+std::string fixturePath(const std::string& name) {
+    return std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/contacts/" + name;
+}
+
+struct ExportRow {
+    const char* what;
+    const char* file;
+    std::vector<ExpectedPerson> people;
+};
+
+TEST(VCardExports, EveryCardOfAnExportIsReadWhole) {
+    const std::vector<ExportRow> rows = {
+        {"a phone's 3.0 export: escapes beyond the standard, a folded photo, built-in labels as words",
+         "phone-3.0.vcf",
+         {{"Adaeze", "Okonkwo", "", 0, {{"cell", "+49 30 1234567"}, {"work fax", "+1 555-010-7700"}}},
+          {"Tobias",
+           "Brandt",
+           "",
+           0,
+           {{"work fax", "+49 89 7654321"}, {"home fax", "089 1112223"}, {"mobile", "0170 5550 123"}}}}},
+        {"a web mail's export: a company with only its ORG, a person with only FN",
+         "webmail-3.0.vcf",
+         {{"", "", "Harbourside Printing Co.", kABShowAsCompany, {{"work", "+44 20 7946 0958"}}},
+          {"Ines", "Varga", "", 0, {{"fax", "555 010 0200"}}}}},
+        {"a desktop program's 2.1 export: Windows-1252 and Shift_JIS text, folding that keeps the blank, an "
+         "AGENT card, a base64 photo ending with a blank line",
+         "desktop-2.1.vcf",
+         {{"J\xC3\xBCrgen",
+           "M\xC3\xBCller",
+           "Kanzlei M\xC3\xBCller und Partner",
+           0,
+           {{"work fax", "030 5550 1234"}, {"home", "030 5550 4321"}}},
+          {"Sven", "Lindqvist", "", 0, {{"work fax", "+46 8 123 456 78"}}},
+          {"\xE5\xA4\xAA\xE9\x83\x8E", "\xE5\xB1\xB1\xE7\x94\xB0", "", 0, {{"fax", "03-1234-5678"}}}}},
+        {"4.0 cards: FN without N, KIND:org, tel: URIs with an extension",
+         "contacts-4.0.vcf",
+         {{"Mateus", "Lima", "", 0, {{"fax work", "+55-11-5555-0123"}}},
+          {"", "", "Nordlicht Logistik GmbH", kABShowAsCompany, {{"fax", "+49-40-555-0100"}}}}},
+        {"two exports joined, each with a byte-order mark",
+         "concatenated.vcf",
+         {{"Part", "First", "", 0, {{"", "555 010 1001"}}}, {"Part", "Second", "", 0, {{"", "555 010 1002"}}}}},
+    };
+    for (const auto& row : rows) {
+        auto book = ABAddressBook::addressBookWithContentsOfFile(fixturePath(row.file));
+        EXPECT_EQ(book->loadReport().message, "") << row.what;
+        ASSERT_EQ(book->people().size(), row.people.size()) << row.what;
+        for (std::size_t i = 0; i < row.people.size(); ++i)
+            EXPECT_EQ(describe(*book->people()[i]), describe(row.people[i])) << row.what << ", person " << i;
+    }
+}
+
 // ---- damaged input ----
 
 const std::string kGoodCard = "BEGIN:VCARD\nVERSION:3.0\nN:Good;Gail;;;\nTEL:555 010 0001\nEND:VCARD\n";
@@ -242,6 +297,133 @@ TEST(VCardReader, NeverCrashesOnDamagedFiles) {
     }
 }
 
+// A stream of `head`, then `repeat` bytes of `fill`, then `tail`, made as it is read and never held whole.
+class GeneratedSource : public ABByteSource {
+public:
+    GeneratedSource(std::string head, char fill, std::size_t repeat, std::string tail)
+        : head_(std::move(head)), tail_(std::move(tail)), fill_(fill), repeat_(repeat) {}
+    ssize_t read(char* buffer, std::size_t size) override {
+        std::size_t done = 0;
+        while (done < size && at_ < head_.size() + repeat_ + tail_.size()) {
+            std::size_t n = 0;
+            if (at_ < head_.size()) {
+                n = std::min(size - done, head_.size() - at_);
+                std::memcpy(buffer + done, head_.data() + at_, n);
+            } else if (at_ < head_.size() + repeat_) {
+                n = std::min(size - done, head_.size() + repeat_ - at_);
+                std::memset(buffer + done, fill_, n);
+            } else {
+                const std::size_t from = at_ - head_.size() - repeat_;
+                n = std::min(size - done, tail_.size() - from);
+                std::memcpy(buffer + done, tail_.data() + from, n);
+            }
+            done += n;
+            at_ += n;
+        }
+        return static_cast<ssize_t>(done);
+    }
+
+private:
+    std::string head_, tail_;
+    char fill_;
+    std::size_t repeat_;
+    std::size_t at_ = 0;
+};
+
+// The address book's module; a failure names why it could not be loaded.
+ABContactsModule* contactsModule() {
+    std::string message;
+    ABContactsModule* module = ABContactsModuleShared(&message);
+    if (!module) ADD_FAILURE() << message;
+    return module;
+}
+
+std::vector<std::string> namesOf(const ABVCardReadResult& result) {
+    std::vector<std::string> names;
+    for (const auto& person : result.people) names.push_back(person->displayName());
+    return names;
+}
+
+struct StreamRow {
+    const char* what;
+    std::string head;
+    std::size_t repeat;  // bytes of 'x' after head
+    std::string tail;
+    std::vector<std::string> names;
+    std::vector<std::size_t> lostLines;
+};
+
+TEST(VCardReader, AHugeLineLosesOnlyItsOwnCardAndBinaryDataIsSkipped) {
+    const std::size_t hundredMegabytes = 100u * 1024u * 1024u;
+    const std::vector<StreamRow> rows = {
+        {"a 100 MB note",
+         "BEGIN:VCARD\nVERSION:3.0\nN:Long;Lena;;;\nNOTE:",
+         hundredMegabytes,
+         "\nEND:VCARD\n" + kGoodCard,
+         {"Gail Good"},
+         {1}},
+        {"a 100 MB photo on one line",
+         "BEGIN:VCARD\nVERSION:3.0\nN:Photo;Pia;;;\nPHOTO;ENCODING=b:",
+         hundredMegabytes,
+         "\nTEL:555 010 0009\nEND:VCARD\n" + kGoodCard,
+         {"Pia Photo", "Gail Good"},
+         {}},
+    };
+    ABContactsModule* module = contactsModule();
+    ASSERT_TRUE(module);
+    for (const auto& row : rows) {
+        GeneratedSource source(row.head, 'x', row.repeat, row.tail);
+        ABVCardReadResult result = module->readVCards(source, ABReadLimits{});
+        EXPECT_EQ(namesOf(result), row.names) << row.what;
+        EXPECT_EQ(result.lostCardLines, row.lostLines) << row.what;
+    }
+}
+
+TEST(VCardReader, StopsAtTheLimitForAWholeFileKeepingTheCardsBeforeIt) {
+    const std::string text = kGoodCard + "BEGIN:VCARD\nVERSION:3.0\nN:Late;Lars;;;\nTEL:555 010 0002\nEND:VCARD\n";
+    ABReadLimits limits;
+    limits.maxTotalBytes = kGoodCard.size() + 20;
+    ABContactsModule* module = contactsModule();
+    ASSERT_TRUE(module);
+    ABMemorySource source(text);
+    ABVCardReadResult result = module->readVCards(source, limits);
+    EXPECT_TRUE(result.stoppedAtLimit);
+    EXPECT_EQ(namesOf(result), std::vector<std::string>{"Gail Good"});
+    EXPECT_EQ(result.lostCardLines, std::vector<std::size_t>{6}) << "the card cut by the limit is not counted";
+}
+
+TEST(VCardReader, ACardWithAHundredThousandPropertiesIsRead) {
+    std::string text = "BEGIN:VCARD\nVERSION:3.0\nN:Many;Max;;;\n";
+    for (int i = 0; i < 100000; ++i) text += "X-FIELD-" + std::to_string(i % 10) + ":value " + std::to_string(i) + "\n";
+    text += "TEL;TYPE=FAX:555 010 0003\nEND:VCARD\n";
+    ABVCardReadResult result = ABReadVCardText(text);
+    ASSERT_EQ(namesOf(result), std::vector<std::string>{"Max Many"});
+    EXPECT_EQ(result.people[0]->phones().entries(), (std::vector<ABLabelledValue>{{"fax", "555 010 0003"}}));
+}
+
+TEST(VCardReader, ControlCharactersAndNulsInEveryFieldBecomeBlanks) {
+    using namespace std::string_literals;
+    const std::string card =
+        "BEGIN:VCARD\nVERSION:3.0\nN:Gr\0ay;Ja\x01ne;;;\nORG:Ac\x7Fme\xC2\x85Inc\n"
+        "TEL;TYPE=fa\x02x:555\0"
+        "010\x1B"
+        "0001\nEND:VCARD\n"s;
+    ABVCardReadResult result = ABReadVCardText(card);
+    ASSERT_EQ(result.people.size(), 1u) << "lost lines: " << result.lostCardLines.size();
+    EXPECT_EQ(describe(*result.people[0]),
+              describe(ExpectedPerson{"Ja ne", "Gr ay", "Ac me Inc", 0, {{"fa x", "555 010 0001"}}}));
+}
+
+TEST(VCardReader, RandomBytesKeepTheReadableCards) {
+    std::mt19937 random(20261224);
+    std::string noise(64 * 1024, '\0');
+    for (char& c : noise) c = static_cast<char>(random() % 256);
+    ABVCardReadResult result = ABReadVCardText(noise + "\n" + kGoodCard + noise);
+    const std::vector<std::string> names = namesOf(result);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Gail Good"), names.end())
+        << "the good card between the noise was lost";
+}
+
 // ---- files ----
 
 TEST(AddressBookFile, TheSampleContactsAreReadWhole) {
@@ -294,6 +476,21 @@ TEST(AddressBookFile, APartlyDamagedFileSaysHowManyCardsWereLostAndWhere) {
     EXPECT_EQ(book->loadReport().cardsRead, 2u);
     EXPECT_EQ(book->loadReport().cardsLost, 2u);
     EXPECT_EQ(book->loadReport().message, path + ": 2 of 4 cards could not be read (starting at lines 6, 15)");
+}
+
+TEST(AddressBookFile, AFifoOrADeviceIsRefusedWithoutWaiting) {
+    const std::string fifo = std::filesystem::temp_directory_path() / "sf-contacts-fifo.vcf";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        auto book = ABAddressBook::addressBookWithContentsOfFile(path);
+        EXPECT_TRUE(book->people().empty()) << path;
+        const std::string& message = book->loadReport().message;
+        EXPECT_NE(message.find(path + ": not a regular file"), std::string::npos)
+            << "got \"" << message << "\", expected it to say that " << path << " is not a regular file";
+        EXPECT_EQ(ABAddressBook::checkFile(path), message) << path;
+    }
+    std::filesystem::remove(fifo);
 }
 
 TEST(AddressBookFile, AnEmptyFileIsAnEmptyBookWithoutComplaint) {

@@ -12,9 +12,11 @@
 #include "FakeHost.h"
 #include "HostRunner.h"
 #include "PanelFixture.h"
+#include "TempBundle.h"
 #include "TestPPD.h"
 #include "destinations/AddressPanelController.h"
 #include "destinations/NumController.h"
+#include "platform/ABContactsModule.h"
 #include "platform/ABPeoplePickerView.h"
 #include "platform/AddressBook.h"
 #include "platform/NSApplication.h"
@@ -195,7 +197,10 @@ protected:
         picker->addProperty(kABPhoneProperty);
         picker->setValueSelectionBehavior(ABSingleValueSelection);
     }
-    void TearDown() override { ABAddressBook::setSharedAddressBook(nullptr); }
+    void TearDown() override {
+        ABAddressBook::setSharedAddressBook(nullptr);
+        ABAddressBook::setDialingRegion(std::nullopt);
+    }
     std::vector<std::string> shownNames() const {
         std::vector<std::string> names;
         for (const auto& p : picker->displayedPeople()) names.push_back(p->displayName());
@@ -273,6 +278,116 @@ TEST_F(PickerModel, ValuesAreOfferedOnlyOnceThePhoneNumbersAreShown) {
     bare->addProperty(kABPhoneProperty);
     EXPECT_EQ(bare->properties().size(), 1u);
     EXPECT_TRUE(bare->userSelect(0, 0));
+}
+
+// ---- dialing region, listing order ----
+
+TEST(DialingForm, InternationalNumbersAreOfferedAsDialledFromTheRegion) {
+    std::string message;
+    ABContactsModule* module = ABContactsModuleShared(&message);
+    ASSERT_TRUE(module) << message;
+    struct Row {
+        const char* what;
+        std::string number, region, expected;
+    };
+    const std::vector<Row> rows = {
+        {"a German number from Germany", "+49 30 1234567", "DE", "030 1234567"},
+        {"a US number from Germany", "+1 555-010-7700", "DE", "00 1 555-010-7700"},
+        {"a German number from the US", "+49 30 1234567", "US", "011 49 30 1234567"},
+        {"a US number from the US", "+1 555-010-7700", "US", "1 (555) 010-7700"},
+        {"a Japanese number from Japan", "+81 3-1234-5678", "JP", "03-1234-5678"},
+        {"a German number from Japan", "+49 30 1234567", "JP", "010 49 30 1234567"},
+        {"without a region", "+49 30 1234567", "", "+49 30 1234567"},
+        {"a number already national", "030 1234567", "DE", "030 1234567"},
+        {"a number that cannot be parsed", "+ call the front desk", "DE", "+ call the front desk"},
+        {"the extension is dropped", "+49 30 1234567 ext. 12", "DE", "030 1234567"},
+        {"longer than 20 characters: without blanks", "+49 30 12345678901", "US", "011493012345678901"},
+    };
+    for (const auto& row : rows) {
+        const std::string got = module->dialingForm(row.number, row.region);
+        EXPECT_EQ(got, row.expected) << row.what << ": " << row.number << " from '" << row.region << "': got '" << got
+                                     << "', expected '" << row.expected << "'";
+    }
+}
+
+TEST(DialingRegion, ComesFromTheHostElseFromTheLocaleVariables) {
+    struct Row {
+        const char* what;
+        std::string lcAll, lcTelephone, lang;  // "" unsets
+        std::optional<std::string> chosen;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        {"LC_ALL first", "ja_JP.UTF-8", "de_DE.UTF-8", "en_US.UTF-8", std::nullopt, "JP"},
+        {"then LC_TELEPHONE", "", "de_DE.UTF-8", "en_US.UTF-8", std::nullopt, "DE"},
+        {"then LANG, with a modifier", "", "", "sr_RS.UTF-8@latin", std::nullopt, "RS"},
+        {"a locale without a territory", "", "", "C.UTF-8", std::nullopt, ""},
+        {"nothing set", "", "", "", std::nullopt, ""},
+        {"the host's choice, upper-cased", "ja_JP.UTF-8", "", "", "us", "US"},
+        {"the host's choice of none", "ja_JP.UTF-8", "", "", "", ""},
+    };
+    for (const auto& row : rows) {
+        ScopedEnv all("LC_ALL", row.lcAll), telephone("LC_TELEPHONE", row.lcTelephone), lang("LANG", row.lang);
+        ABAddressBook::setDialingRegion(row.chosen);
+        EXPECT_EQ(ABAddressBook::dialingRegion(), row.expected) << row.what;
+    }
+    ABAddressBook::setDialingRegion(std::nullopt);
+}
+
+TEST(PickerOrder, PeopleAreListedInTheCollationOfTheUsersLanguage) {
+    struct Row {
+        std::string locale;
+        std::vector<std::string> names;
+    };
+    const std::vector<Row> rows = {
+        {"sv_SE.UTF-8",
+         {"Oberg Olle", "Zander Zoe",
+          "\xC3\x96"
+          "berg \xC3\x96sten"}},
+        {"de_DE.UTF-8",
+         {"Oberg Olle",
+          "\xC3\x96"
+          "berg \xC3\x96sten",
+          "Zander Zoe"}},
+        {"C.UTF-8",
+         {"Oberg Olle",
+          "\xC3\x96"
+          "berg \xC3\x96sten",
+          "Zander Zoe"}},
+    };
+    for (const auto& row : rows) {
+        ScopedEnv all("LC_ALL", row.locale);
+        auto picker = std::make_shared<ABPeoplePickerView>();
+        picker->setAddressBook(makeBook({{kABLastNameFirst, "Zoe", "Zander", std::nullopt, {}},
+                                         {kABLastNameFirst,
+                                          "\xC3\x96sten",
+                                          "\xC3\x96"
+                                          "berg",
+                                          std::nullopt,
+                                          {}},
+                                         {kABLastNameFirst, "Olle", "Oberg", std::nullopt, {}}}));
+        std::vector<std::string> names;
+        for (const auto& person : picker->displayedPeople()) names.push_back(person->displayName());
+        EXPECT_EQ(names, row.names) << "LC_ALL=" << row.locale;
+    }
+}
+
+TEST_F(PickerModel, NumbersInInternationalFormAreOfferedInTheRegionsDialingForm) {
+    picker->setAddressBook(
+        makeBook({{0,
+                   "Ada",
+                   "Okonkwo",
+                   std::nullopt,
+                   {{"cell", "+49 30 1234567"}, {"fax", "030 7654321"}, {"work", "+1 555-010-7700"}}}}));
+    ABAddressBook::setDialingRegion("DE");
+    ASSERT_TRUE(picker->userSelect(0, 2));
+    EXPECT_EQ(
+        picker->valuesOf(picker->displayedPeople()[0]),
+        (std::vector<ABLabelledValue>{{"cell", "030 1234567"}, {"fax", "030 7654321"}, {"work", "00 1 555-010-7700"}}));
+    EXPECT_EQ(picker->selectedValues(), std::vector<std::string>{"00 1 555-010-7700"});
+    ABAddressBook::setDialingRegion("");
+    EXPECT_EQ(picker->selectedValues(), std::vector<std::string>{"+1 555-010-7700"}) << "no region: as stored";
+    ABAddressBook::setDialingRegion(std::nullopt);
 }
 
 // ---- the picker window run from the panel ----
@@ -520,6 +635,40 @@ TEST(HostPicker, TheScriptedDialogPicksFromTheSampleContacts) {
         {{{"name", "Rowan Hollis"}, {"fax", "(555)010-2233"}}, {{"name", "Rowan Hollis"}, {"fax", "555-010-4411"}}});
     EXPECT_EQ(states[1]["list"], expected) << states[1].dump();
     EXPECT_TRUE(run.alerts().empty()) << run.out;
+}
+
+TEST(HostPicker, SearchNarrowsThePickAndTheRegionConvertsIt) {
+    const std::string fixture = std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/contacts/phone-3.0.vcf";
+    HostRun run = runHost(
+        "open\nview\nshow\noutput 1\naddressbook\nsearch BR\xC3\x85NDT\nstate\npick 0 0\nto\n"
+        "search\nstate\npick 0 1\nto\nclose\nstate\n",
+        {"--contacts", fixture, "--region", "DE"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    auto states = run.answers("state");
+    ASSERT_EQ(states.size(), 3u) << run.out;
+    EXPECT_EQ(states[0]["picker"]["people"], nlohmann::json::array({"Tobias Brandt"})) << states[0].dump();
+    EXPECT_EQ(states[1]["picker"]["people"], nlohmann::json::array({"Adaeze Okonkwo", "Tobias Brandt"}))
+        << states[1].dump();
+    nlohmann::json expected = nlohmann::json::array(
+        {{{"name", "Tobias Brandt"}, {"fax", "0897654321"}}, {{"name", "Adaeze Okonkwo"}, {"fax", "001555-010-7700"}}});
+    EXPECT_EQ(states[2]["list"], expected) << states[2].dump();
+    EXPECT_TRUE(run.alerts().empty()) << run.out;
+}
+
+TEST(HostPicker, WithoutARegionAnInternationalNumberIsRefusedAsToday) {
+    const std::string fixture = std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/contacts/phone-3.0.vcf";
+    HostRun run = runHost("open\nview\nshow\noutput 1\naddressbook\npick 0 0\nto\nclose\nstate\n",
+                          {"--contacts", fixture, "--region", "none"});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    auto alerts = run.alerts();
+    ASSERT_EQ(alerts.size(), 1u) << run.out;
+    EXPECT_EQ(alerts[0]["main"], "InvalidNumMainAlert") << alerts[0].dump();
+}
+
+TEST(HostPicker, ARegionThatIsNoCountryCodeIsRefusedAtStart) {
+    HostRun run = runHost("open\n", {"--region", "Germany"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.err.find("--region takes a two-letter country code"), std::string::npos) << run.err;
 }
 
 }  // namespace
