@@ -94,6 +94,11 @@ void SendFaxPDE::checkPageSizeChange(const std::shared_ptr<NSNotification>& noti
     }
 }
 
+std::pair<double, double> SendFaxPDE::faxablePaperLimit() const {
+    if (paperFlag & paperFlagA3Model) return {kA3MaxWidth, kA3MaxHeight};
+    return {kStandardMaxWidth, kStandardMaxHeight};
+}
+
 bool SendFaxPDE::alertForPaperBits() {
     if (paperFlag & paperFlagSizeError) {
         alertKind("PaperSizeMainAlert", "PaperSizeAlert");

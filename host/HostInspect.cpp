@@ -13,6 +13,7 @@
 #include "host/HostPPD.h"
 #include "host/HostPanelKeys.h"
 #include "platform/NSString.h"
+#include "platform/NSView.h"
 #include "platform/PDEPlugIn.h"
 #include "platform/PMPrintSettings.h"
 
@@ -39,6 +40,21 @@ std::optional<std::string> settingString(const PMPrintSettings& settings, const 
 }
 
 std::string yesNo(bool b) { return b ? "yes" : "no"; }
+
+/// The panel's object under `key` as a `T`; empty when the panel holds none or one of another class.
+template <class T>
+std::shared_ptr<T> asPanelObject(const PDEPanel& panel, const char* key) {
+    KVValue value = panel.valueForKey(key);
+    auto object = std::get_if<id>(&value);
+    return object ? as<T>(*object) : nullptr;
+}
+
+/// The panel's yes-or-no answer under `key`; nothing when it gives none.
+std::optional<bool> panelBool(const PDEPanel& panel, const char* key) {
+    KVValue value = panel.valueForKey(key);
+    if (auto b = std::get_if<bool>(&value)) return *b;
+    return std::nullopt;
+}
 
 std::string points(double v) {
     std::ostringstream s;
@@ -73,6 +89,7 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
     int status = 0;
     auto host = std::make_shared<PrintDialogHost>(ppd.get(), copy, HostCapabilities{}, nullptr);
     PDEPanelList panels;
+    std::shared_ptr<PDEPanel> made;
     if (loaded.plugIn) panels = loaded.plugIn->PDEPanelsForType(kPrintDialogPDEType, host);
     if (!loaded.plugIn) {
         out << "Panel: unknown (the bundle cannot be loaded)\n";
@@ -84,17 +101,25 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
     } else if (panels->empty()) {
         out << "Panel: none made (the plug-in offers no panel for the Print dialog)\n";
     } else {
-        auto made = panels->front();
+        made = panels->front();
         out << "Panel: made (" << panels->size() << " for the Print dialog): " << inQuotes(made->panelName()) << "\n";
+    }
+    // What the panel decided, once shown as the Print dialog shows it (its alerts are answered unseen).
+    std::shared_ptr<NSPopUpButton> popup;
+    if (made && made->panelView()) {
+        made->willShow();
+        popup = asPanelObject<NSPopUpButton>(*made, HostPanelKeys::kOutputPopup);
+    }
+    if (made) {
         KVValue bin = made->valueForKey(HostPanelKeys::kOutputBin);
-        KVValue flag = made->valueForKey(HostPanelKeys::kPaperFlag);
-        if (auto b = std::get_if<long long>(&bin)) out << "  output index: " << *b << "\n";
-        if (auto f = std::get_if<long long>(&flag))
-            out << "  paper bits: " << *f << " (A3 ink model " << yesNo(*f & 2) << ", size error " << yesNo(*f & 1)
-                << ", A3 size error " << yesNo(*f & 4) << ")\n";
+        if (auto index = std::get_if<long long>(&bin)) out << "  output index: " << *index << "\n";
+        if (popup) {
+            auto item = popup->menu() ? popup->menu()->itemAtIndex(popup->indexOfSelectedItem()) : nullptr;
+            out << "  output item: " << (item ? inQuotes(item->title()) : "none") << "\n";
+        }
     }
 
-    // Output option.
+    // Output option: the PPD's facts, and whether the panel made it a fax-only popup (printer item hidden).
     auto defaultChoice = ppd->defaultChoice("QVOutput");
     auto markedChoice = ppd->markedChoice("QVOutput");
     if (choices.empty()) {
@@ -105,51 +130,54 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
             out << (i ? "," : "") << " " << i << " " << choices[i].keyword << " (" << inQuotes(choices[i].text) << ")";
         out << "\n  default: " << (defaultChoice && !defaultChoice->empty() ? *defaultChoice : "none")
             << ", marked: " << (markedChoice ? *markedChoice : "none") << "\n";
-        out << "  fax only (default FAX): " << yesNo(defaultChoice && *defaultChoice == "FAX") << "\n";
+        if (popup) {
+            auto printerItem = popup->menu() ? popup->menu()->itemAtIndex(0) : nullptr;
+            out << "  fax only (default FAX): " << yesNo(printerItem && printerItem->isHidden()) << "\n";
+        }
         if (choices.size() != 2)
             out << "  note: the popup has two items; " << choices.size() << " choice(s) are bound by position\n";
     }
 
-    // Model class.
+    // Model class: the panel's verdict beside the PPD's facts it rests on.
     auto icon = ppd->attribute("APPrinterIconPath");
     bool hasQvA3 = ppd->pageSize("QvA3").has_value();
     bool hasShortGrain = ppd->pageSize("A3.ShortGrain").has_value();
-    bool inkIcon = icon && icon->find("QVInk") != std::string::npos;
-    bool a3Model = inkIcon && ppd->modelNumber() == 11 && (hasQvA3 || hasShortGrain);
-    out << "Model: " << (a3Model ? "A3 ink model" : "standard model") << "\n"
-        << "  icon path: " << (icon ? inQuotes(*icon) : "none") << " (QVInk: " << yesNo(inkIcon) << ")\n"
+    const bool a3Model = made && panelBool(*made, HostPanelKeys::kA3InkModel).value_or(false);
+    out << "Model: "
+        << (!made     ? "unknown (no panel)"
+            : a3Model ? "A3 ink model"
+                      : "standard model")
+        << "\n"
+        << "  icon path: " << (icon ? inQuotes(*icon) : "none") << "\n"
         << "  model number: " << ppd->modelNumber() << "\n"
         << "  A3 page sizes: QvA3 " << yesNo(hasQvA3) << ", A3.ShortGrain " << yesNo(hasShortGrain) << "\n";
 
-    // Paper of the marked page size.
-    double maxWidth = a3Model ? 842 : 612;
-    double maxHeight = a3Model ? 1224 : 1008;
-    out << "Paper limits: " << points(maxWidth) << " x " << points(maxHeight) << " points"
-        << (a3Model ? ", and no A3 or Tabloid full-bleed paper" : "") << "\n";
+    // Paper: the panel's limits and its verdict on the marked page size.
+    if (made) {
+        KVValue limit = made->valueForKey(HostPanelKeys::kFaxablePaper);
+        if (auto wh = std::get_if<std::vector<std::string>>(&limit); wh && wh->size() == 2)
+            out << "Paper limits: " << (*wh)[0] << " x " << (*wh)[1] << " points"
+                << (a3Model ? ", and no A3 or Tabloid full-bleed paper" : "") << "\n";
+    }
+    std::optional<bool> faxable = made ? panelBool(*made, HostPanelKeys::kPaperFaxable) : std::nullopt;
     if (auto size = ppd->markedPageSize()) {
-        bool tooLarge = std::trunc(size->width) > maxWidth || std::trunc(size->length) > maxHeight;
-        bool fullBleed = a3Model &&
-                         (NSStringContainsCaseInsensitive(size->name, "A3") ||
-                          NSStringContainsCaseInsensitive(size->name, "Tabloid")) &&
-                         NSStringContainsCaseInsensitive(size->name, "Fullbleed");
         out << "  marked page size: " << size->name << ", " << points(size->width) << " x " << points(size->length)
             << " points: "
-            << (tooLarge    ? "too large to fax"
-                : fullBleed ? "full bleed, cannot be faxed"
-                            : "can be faxed")
+            << (!faxable   ? "unknown (no panel)"
+                : *faxable ? "can be faxed"
+                           : "cannot be faxed")
             << "\n";
     } else {
         out << "  marked page size: none\n";
     }
 
-    // Secure print.
+    // Secure print: the stored keys, and whether the panel locked its output popup.
     bool secure = ppd->attribute("QVSecureCode").has_value();
     auto reprint = settingString(settings, kReprintKey);
     auto securePrint = settingString(settings, kSecurePrintKey);
-    auto deciding = reprint ? reprint : securePrint;
     out << "Secure print: QVSecureCode " << (secure ? "present" : "absent") << "; reprint "
         << (reprint ? *reprint : "unset") << ", secureprint " << (securePrint ? *securePrint : "unset")
-        << "; output popup locked: " << yesNo(secure && deciding && *deciding == "ON") << "\n";
+        << "; output popup locked: " << (popup ? yesNo(!popup->isEnabled()) : "unknown (no panel)") << "\n";
 
     // Settings.
     if (options.settingsPath) {

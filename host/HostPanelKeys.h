@@ -19,6 +19,11 @@ inline constexpr const char* kPickerController = "addressPanelController";  ///<
 inline constexpr const char* kOutputBin = "outputBin";                      ///< the chosen output's index
 inline constexpr const char* kPaperFlag = "paperFlag";                      ///< the paper verdict's bits
 
+// Answers the panel works out (read like fields, but not fields of its own).
+inline constexpr const char* kA3InkModel = "isA3InkModel";         ///< the model is an A3 ink model
+inline constexpr const char* kPaperFaxable = "isPaperFaxable";     ///< the job's paper can be faxed
+inline constexpr const char* kFaxablePaper = "faxablePaperLimit";  ///< the largest faxable paper, ["W", "H"] points
+
 // On the picker's controller.
 inline constexpr const char* kPeoplePicker = "peoplePickerView";  ///< the list of people and their numbers
 inline constexpr const char* kPickerToButton = "addButton";       ///< the picker's To button
@@ -31,6 +36,8 @@ inline constexpr const char* kRecordFax = "fax";    ///< the destination's fax n
 inline constexpr std::array kPanel = {kOutputPopup,       kNumberField,      kVerifyField,     kAddButton,
                                       kDeleteButton,      kDestinationTable, kDestinationList, kDialRestrictButton,
                                       kAddressBookButton, kPickerController, kOutputBin,       kPaperFlag};
+/// Every answer the host asks the panel for.
+inline constexpr std::array kPanelAnswers = {kA3InkModel, kPaperFaxable, kFaxablePaper};
 /// Every key the host reads on the picker's controller.
 inline constexpr std::array kPicker = {kPeoplePicker, kPickerToButton};
 /// Every key the host reads on a destination record.

@@ -51,6 +51,11 @@ void NSObject::registerKey(const std::string& key, std::function<KVValue()> gett
     keys_[key] = std::move(getter);
 }
 
+void NSObject::registerAnswer(const std::string& key, std::function<KVValue()> getter) {
+    if (key.empty() || !getter) return;
+    keys_[key] = std::move(getter);
+}
+
 namespace {
 std::map<std::string, NSClassFactory>& classRegistry() {
     static std::map<std::string, NSClassFactory> registry;

@@ -59,6 +59,9 @@ protected:
     void registerOutlet(const std::string& key, std::function<void(const id&)> setter);
     /// Declares a field that valueForKey can read; later declarations of the same key replace the getter.
     void registerKey(const std::string& key, std::function<KVValue()> getter);
+    /// Declares a value that valueForKey can read but that the object works out instead of storing (an answer,
+    /// not a field): keyValueKeys does not list it. An empty key or getter does nothing.
+    void registerAnswer(const std::string& key, std::function<KVValue()> getter);
 
 private:
     std::map<SEL, std::function<void(const id&)>> actions_;

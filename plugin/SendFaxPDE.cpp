@@ -168,4 +168,13 @@ void SendFaxPDE::registerNames() {
     registerKey("isOpenVal", [this] { return KVValue(isOpenVal); });
     registerKey("addressPanelController", [this] { return object(addressPanelController); });
     registerKey("mstrAddressFaxNum", [this] { return optionalString(mstrAddressFaxNum); });
+
+    registerAnswer(kAnswerA3InkModel, [this] { return KVValue((paperFlag & paperFlagA3Model) != 0); });
+    registerAnswer(kAnswerPaperFaxable,
+                   [this] { return KVValue((paperFlag & (paperFlagSizeError | paperFlagA3SizeError)) == 0); });
+    registerAnswer(kAnswerFaxablePaper, [this] {
+        const auto [width, height] = faxablePaperLimit();
+        return KVValue(std::vector<std::string>{std::to_string(static_cast<long long>(width)),
+                                                std::to_string(static_cast<long long>(height))});
+    });
 }

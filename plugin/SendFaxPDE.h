@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/NSArrayController.h"
@@ -23,6 +24,11 @@ class AddressPanelController;
 constexpr std::int16_t paperFlagSizeError = 1;    ///< standard model, paper too large to fax
 constexpr std::int16_t paperFlagA3Model = 2;      ///< the model is an A3 ink model
 constexpr std::int16_t paperFlagA3SizeError = 4;  ///< A3 ink model, paper too large or A3/Tabloid full bleed
+
+/// Answers the panel works out for its hosts (read with valueForKey; not fields).
+inline const char* const kAnswerA3InkModel = "isA3InkModel";         ///< bool: the model is an A3 ink model
+inline const char* const kAnswerPaperFaxable = "isPaperFaxable";     ///< bool: the job's paper can be faxed
+inline const char* const kAnswerFaxablePaper = "faxablePaperLimit";  ///< ["W", "H"]: largest faxable paper, points
 
 /// Constants of the panel.
 inline const char* const kQVOutputKeyword = "QVOutput";
@@ -94,6 +100,8 @@ public:
     void checkPageSizeChange(const std::shared_ptr<NSNotification>& notification);
     bool shouldPrint() override;
     void SecureStatus();
+    /// The largest paper, in whole points (width, height), that this panel's model class can fax.
+    std::pair<double, double> faxablePaperLimit() const;
     /// Shows the one alert that paperFlag calls for (the size error before the A3 size error); true when the
     /// paper cannot be faxed and an alert was shown, false (and nothing shown) when it can.
     bool alertForPaperBits();

@@ -30,6 +30,16 @@ TEST(HostPanelKeys, EveryKeyTheHostReadsIsRegisteredOnThePanel) {
     }
 }
 
+TEST(HostPanelKeys, EveryAnswerTheHostAsksForIsGivenByThePanel) {
+    auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), false);
+    ASSERT_TRUE(shown.panel);
+    for (const char* key : HostPanelKeys::kPanelAnswers) {
+        EXPECT_FALSE(std::holds_alternative<std::monostate>(shown.panel->valueForKey(key)))
+            << "got nothing under " << key << " on the panel, expected an answer";
+        EXPECT_FALSE(registered(*shown.panel, key)) << key << " is an answer, not one of the panel's fields";
+    }
+}
+
 TEST(HostPanelKeys, PickerAndRecordKeysAreRegistered) {
     AddressPanelController picker;
     for (const char* key : HostPanelKeys::kPicker)
