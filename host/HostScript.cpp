@@ -93,21 +93,6 @@ std::optional<double> parseNumber(const std::string& word) {
     }
 }
 
-/// The length in bytes of the character of `text` that starts at byte `at`: its UTF-8 sequence, or 1 for a byte that
-/// is not part of a valid one; 0 at or past the end.
-std::size_t characterLength(const std::string& text, std::size_t at) {
-    if (at >= text.size()) return 0;
-    auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    bool valid = length > 0 && at + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[at + k]) & 0xC0) == 0x80;
-    return valid ? length : 1;
-}
-
 HostJSON answer(const std::string& verb) {
     HostJSON j;
     j["cmd"] = verb;
@@ -467,7 +452,7 @@ private:
         bool all = true;
         // One character at a time, each in the same small buffer: a long line costs no string per character.
         std::string ch;
-        for (std::size_t at = 0, length; (length = characterLength(text, at)) > 0; at += length) {
+        for (std::size_t at = 0, length; (length = NSStringCharacterLength(text, at)) > 0; at += length) {
             ch.assign(text, at, length);
             all = face_->edit(f, f->userSelection(), ch) && all;
         }
@@ -498,12 +483,7 @@ private:
             NSRange selection = f->userSelection();
             std::size_t end = std::min(selection.location, units.size());
             std::size_t start = end;
-            for (long k = 0; k < *count && start > 0; ++k) {
-                --start;
-                if (start > 0 && units[start] >= 0xDC00 && units[start] < 0xE000 && units[start - 1] >= 0xD800 &&
-                    units[start - 1] < 0xDC00)
-                    --start;
-            }
+            for (long k = 0; k < *count && start > 0; ++k) start = NSStringPreviousCharacter(units, start);
             std::size_t selectionEnd = std::min(units.size(), end + selection.length);
             range = NSRange{start, selectionEnd - start};
         }

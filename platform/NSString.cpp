@@ -52,6 +52,9 @@ std::size_t decodeUTF8(const std::string& text, std::size_t i, char32_t& cp) {
     return len;
 }
 
+bool isHighSurrogate(char32_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool isLowSurrogate(char32_t c) { return c >= 0xDC00 && c < 0xE000; }
+
 char16_t foldASCII(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 }  // namespace
 
@@ -77,7 +80,7 @@ std::string NSStringFromUTF16(const std::u16string& utf16) {
     out.reserve(utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char32_t c = utf16[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] < 0xE000) {
+        if (isHighSurrogate(c) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1])) {
             c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c < 0xE000) {
@@ -86,6 +89,34 @@ std::string NSStringFromUTF16(const std::u16string& utf16) {
         appendUTF8(out, c);
     }
     return out;
+}
+
+std::size_t NSStringCharacterLength(const std::string& utf8, std::size_t at) {
+    if (at >= utf8.size()) return 0;
+    char32_t cp = 0;
+    return std::max<std::size_t>(decodeUTF8(utf8, at, cp), 1);
+}
+
+std::vector<std::string> NSStringCharacters(const std::string& utf8) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0, length; (length = NSStringCharacterLength(utf8, at)) > 0; at += length)
+        out.push_back(utf8.substr(at, length));
+    return out;
+}
+
+std::size_t NSStringPreviousCharacter(const std::u16string& units, std::size_t end) {
+    end = std::min(end, units.size());
+    if (end == 0) return 0;
+    std::size_t start = end - 1;
+    if (start > 0 && isLowSurrogate(units[start]) && isHighSurrogate(units[start - 1])) --start;
+    return start;
+}
+
+std::size_t NSStringNextCharacter(const std::u16string& units, std::size_t start) {
+    if (start >= units.size()) return units.size();
+    std::size_t end = start + 1;
+    if (end < units.size() && isHighSurrogate(units[start]) && isLowSurrogate(units[end])) ++end;
+    return end;
 }
 
 std::size_t NSStringLength(const std::string& utf8) { return NSStringToUTF16(utf8).size(); }

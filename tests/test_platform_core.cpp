@@ -36,6 +36,51 @@ TEST(NSStringTest, InvalidBytesBecomeReplacementCharacters) {
     EXPECT_EQ(NSStringFromUTF16(NSStringToUTF16("a\xF0\x9F\x98\x80z")), "a\xF0\x9F\x98\x80z");
 }
 
+TEST(NSStringTest, CharactersStepOverWholeSequences) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<std::string> characters;
+    };
+    const std::vector<Row> rows = {
+        {"empty", "", {}},
+        {"ASCII", "a1", {"a", "1"}},
+        {"two, three and four bytes",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+         {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}},
+        {"stray byte", "a\xFFz", {"a", "\xFF", "z"}},
+        {"cut sequence", "\xE2\x82", {"\xE2", "\x82"}},
+        {"overlong form", "\xC0\xAF", {"\xC0", "\xAF"}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(NSStringCharacters(row.text), row.characters) << row.name;
+}
+
+TEST(NSStringTest, UTF16StepsKeepSurrogatePairsWhole) {
+    struct Row {
+        const char* name;
+        std::u16string units;
+        std::size_t at;
+        std::size_t previous;  ///< NSStringPreviousCharacter(units, at)
+        std::size_t next;      ///< NSStringNextCharacter(units, at)
+    };
+    const std::u16string pair = u"a\U0001F600z";  // a, high, low, z
+    const std::vector<Row> rows = {
+        {"at the start", pair, 0, 0, 1},
+        {"before the pair", pair, 1, 0, 3},
+        {"inside the pair", pair, 2, 1, 3},
+        {"after the pair", pair, 3, 1, 4},
+        {"at the end", pair, 4, 3, 4},
+        {"past the end", pair, 9, 3, 4},
+        {"lone high surrogate", u"a\xD800", 2, 1, 2},
+        {"lone low surrogate", u"\xDC00z", 1, 0, 2},
+        {"empty", u"", 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(NSStringPreviousCharacter(row.units, row.at), row.previous) << row.name << ": previous of " << row.at;
+        EXPECT_EQ(NSStringNextCharacter(row.units, row.at), row.next) << row.name << ": next of " << row.at;
+    }
+}
+
 struct CompareRow {
     std::string a, b;
     unsigned flags;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/NSBundle.h"
+#include "platform/NSString.h"
 #include "plugin/SendFaxPlugIn.h"
 #include "plugin/SendFaxStrings.h"
 
@@ -35,12 +36,8 @@ ShownPanel makePanel(std::shared_ptr<FakeHost> host, bool show) {
 
 void typeInto(const std::shared_ptr<NSTextField>& field, const std::string& text) {
     if (!field) return;
-    std::u16string units = NSStringToUTF16(text);
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        std::u16string one(1, units[i]);
-        if (units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < units.size()) one += units[++i];
-        field->userReplaceCharacters(field->userSelection(), NSStringFromUTF16(one));
-    }
+    for (const auto& character : NSStringCharacters(text))
+        field->userReplaceCharacters(field->userSelection(), character);
 }
 
 void pasteInto(const std::shared_ptr<NSTextField>& field, const std::string& text) {
