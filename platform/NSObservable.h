@@ -203,6 +203,24 @@ protected:
     }
     /// Repeats `change` of a part of this object as this object's own.
     void forward(const NSChange& change) const { notify(change); }
+    /// Appends `part` (an observable object) to this object's `parts`, tells `inserted` for its position, and
+    /// from then on tells each Property change of the part as `changed` at the part's position, until the token
+    /// kept in `observations` ends (the owner keeps `parts` and `observations` together).
+    template <class Part>
+    void appendPart(std::vector<std::shared_ptr<Part>>& parts, std::vector<NSObservation>& observations,
+                    std::shared_ptr<Part> part, NSChangeKind inserted, NSChangeKind changed) {
+        const Part* raw = part.get();
+        observations.push_back(part->observeChanges([this, &parts, raw, changed](const NSChange& change) {
+            if (change.kind != NSChangeKind::Property) return;
+            for (std::size_t i = 0; i < parts.size(); ++i)
+                if (parts[i].get() == raw) {
+                    notify({.kind = changed, .property = change.property, .first = i, .count = 1});
+                    return;
+                }
+        }));
+        parts.push_back(std::move(part));
+        notify({.kind = inserted, .first = parts.size() - 1, .count = 1});
+    }
 
 private:
     const NSObject* sender_;

@@ -131,18 +131,7 @@ std::shared_ptr<NSMenuItem> NSMenu::itemAtIndex(long index) const {
 
 void NSMenu::addItem(std::shared_ptr<NSMenuItem> item) {
     if (!item) return;
-    const NSMenuItem* raw = item.get();
-    // The menu owns the token, so the observer never outlives the menu it names.
-    itemObservations_.push_back(item->observeChanges([this, raw](const NSChange& change) {
-        auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& i) { return i.get() == raw; });
-        if (it == items_.end() || change.kind != NSChangeKind::Property) return;
-        notify({.kind = NSChangeKind::ItemChanged,
-                .property = change.property,
-                .first = static_cast<std::size_t>(it - items_.begin()),
-                .count = 1});
-    }));
-    items_.push_back(std::move(item));
-    notify({.kind = NSChangeKind::ItemsInserted, .first = items_.size() - 1, .count = 1});
+    appendPart(items_, itemObservations_, std::move(item), NSChangeKind::ItemsInserted, NSChangeKind::ItemChanged);
 }
 
 void NSMenu::removeAllItems() {
@@ -202,17 +191,8 @@ NSTableColumn::NSTableColumn(std::string identifier)
 
 void NSTableView::addTableColumn(std::shared_ptr<NSTableColumn> column) {
     if (!column) return;
-    const NSTableColumn* raw = column.get();
-    columnObservations_.push_back(column->observeChanges([this, raw](const NSChange& change) {
-        auto it = std::find_if(columns_.begin(), columns_.end(), [&](const auto& c) { return c.get() == raw; });
-        if (it == columns_.end() || change.kind != NSChangeKind::Property) return;
-        notify({.kind = NSChangeKind::ColumnChanged,
-                .property = change.property,
-                .first = static_cast<std::size_t>(it - columns_.begin()),
-                .count = 1});
-    }));
-    columns_.push_back(std::move(column));
-    notify({.kind = NSChangeKind::ColumnsInserted, .first = columns_.size() - 1, .count = 1});
+    appendPart(columns_, columnObservations_, std::move(column), NSChangeKind::ColumnsInserted,
+               NSChangeKind::ColumnChanged);
 }
 
 void NSTableView::bindContent(const std::shared_ptr<NSArrayController>& controller) {

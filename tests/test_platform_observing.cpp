@@ -2,6 +2,7 @@
 // repeat their parts' changes, and listening ends safely (tokens, removal during a notification, lifetimes).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/NSObservable.h"
 #include "platform/NSView.h"
 #include "platform/NSWindow.h"
+#include "support/TempBundle.h"
 
 namespace {
 
@@ -618,6 +620,18 @@ const ChangeRow kChangeRows[] = {
          EXPECT_FALSE(field->currentEditor());
      },
      {"Selection"}},
+    {"WindowControllerLoadsOnce",
+     [](Recorder& r) {
+         auto bundle = r.kept(std::make_shared<TempBundle>());
+         std::ofstream(bundle->path() + "/Contents/Resources/Pick.nib.json")
+             << R"({"format": "sendfax-nib-1", "objects": [{"id": "w", "class": "NSWindow", "title": "Pick"}],)"
+             << R"( "outlets": {"window": "w"}})";
+         auto controller = r.kept(std::make_shared<NSWindowController>("Pick", bundle->open()));
+         r.listen(*controller);
+         EXPECT_TRUE(controller->window()) << controller->loadError();
+         controller->window();
+     },
+     {"Property window"}},
     {"AlertShown",
      [](Recorder& r) {
          r.listen(NSApplication::sharedApplication());
