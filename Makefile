@@ -19,17 +19,10 @@ $(BUILD)/CMakeCache.txt:
 build: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
-# With a display the Print dialog opens on the sample printer (Cancel or closing it is no failure); without one
-# the scripted demo runs headless.
+# A private CUPS for the job; with a display the Print dialog opens on the sample printer (Cancel or closing it is
+# no failure), without one the scripted demo runs headless; then the outbox's plan (scripts/run-demo).
 run: build
-	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
-	  $(BUILD)/sendfax-dialog --contacts samples/contacts/sample.vcf || [ $$? -eq 3 ]; \
-	else \
-	  $(BUILD)/pdehost run samples/demo.pdescript; \
-	  echo "No display (DISPLAY, WAYLAND_DISPLAY): the demo ran without a window. On a desktop, make run opens the"; \
-	  echo "Print dialog; here, xvfb-run -a $(BUILD)/sendfax-dialog --script samples/demo.pdescript --screenshot demo.png"; \
-	  echo "draws it into demo.png."; \
-	fi
+	scripts/run-demo $(BUILD)
 
 # The README's screenshots in docs/, made by sendfax-dialog under Xvfb.
 screenshots: build

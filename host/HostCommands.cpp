@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "host/HostInspect.h"
+#include "host/HostLocations.h"
 #include "host/HostRecord.h"
 #include "host/HostScript.h"
 
@@ -83,6 +84,7 @@ void HostWriteUsage(std::ostream& out, bool brief) {
         out << "\n" << command.name << ": " << command.help << "\n";
         command.writeDetails(out);
     }
+    out << "\n" << HostBundleSearchHelp();
 }
 
 int HostMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {

@@ -32,7 +32,7 @@ HostOptionTable<Options> HostInputOptionRows(bool ppdRequired) {
          [](Options& o, const std::string& v) { o.ppdPath = v; }},
         {"--settings", "FILE", false, "print settings (XML property list) the dialog opens on",
          [](Options& o, const std::string& v) { o.settingsPath = v; }},
-        {"--bundle", "DIR", false, "the plug-in bundle (default: the built one)",
+        {"--bundle", "DIR", false, "the plug-in bundle (default: the first one found, see below)",
          [](Options& o, const std::string& v) { o.bundlePath = v; }},
     };
 }

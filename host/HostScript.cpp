@@ -15,6 +15,7 @@
 #include "host/HostBundleLoader.h"
 #include "host/HostFace.h"
 #include "host/HostInputs.h"
+#include "host/HostLocations.h"
 #include "host/HostOptions.h"
 #include "host/HostPanelKeys.h"
 #include "host/HostPresenter.h"
@@ -726,8 +727,9 @@ private:
 
 HostRunOptions HostDefaultRunOptions() {
     HostRunOptions options;
-    options.ppdPath = SF_DEFAULT_PPD;
-    options.bundlePath = SF_DEFAULT_BUNDLE;
+    const std::string program = HostProgramFolder();
+    options.ppdPath = HostSampleFile("SendFaxSample.ppd", program);
+    options.bundlePath = HostFindBundle(HostProcessEnvironment(), program);
     return options;
 }
 

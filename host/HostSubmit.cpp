@@ -5,6 +5,7 @@
 #include <cups/cups.h>
 
 #include "driver/JobOptions.h"
+#include "host/HostLocations.h"
 #include "platform/FileAccess.h"
 #include "platform/NSString.h"
 
@@ -26,7 +27,7 @@ std::string lastError() {
 
 }  // namespace
 
-std::string HostDefaultDocument() { return SF_DEFAULT_DOCUMENT; }
+std::string HostDefaultDocument() { return HostSampleFile("FaxPage.pdf", HostProgramFolder()); }
 
 HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& documentPath,
                                const PMPrintSettings& settings) {

@@ -1,0 +1,209 @@
+// `cmake --install` into a temporary prefix: the layout, the installed programs running on the installed samples
+// with the installed bundle, and the order in which the hosts look for the bundle.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/HostLocations.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string& path) {
+    std::string text;
+    int fd = open(path.c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    if (fd >= 0) close(fd);
+    return text;
+}
+
+/// Runs `argv` with standard input from `input` (a file, or /dev/null) and the environment changed by `env`
+/// (a value of none unsets the variable).
+ProgramRun runProgram(const std::vector<std::string>& argv,
+                      const std::map<std::string, std::optional<std::string>>& env, const std::string& folder,
+                      const std::string& input = "/dev/null") {
+    const std::string outPath = folder + "/run.out", errPath = folder + "/run.err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open(input.c_str(), O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const auto& [name, value] : env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::vector<char*> args;
+        std::vector<std::string> copy = argv;
+        for (auto& a : copy) args.push_back(a.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ProgramRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = slurp(outPath);
+    run.err = slurp(errPath);
+    return run;
+}
+
+/// One installed tree for the whole program.
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        prefix_ = new TempDir();
+        work_ = new TempDir();
+        install_ = new ProgramRun(runProgram(
+            {SF_TEST_CMAKE, "--install", SF_TEST_BUILD_DIR, "--prefix", prefix_->root()}, {}, work_->root()));
+    }
+    static void TearDownTestSuite() {
+        delete install_;
+        delete work_;
+        delete prefix_;
+    }
+    void SetUp() override { ASSERT_EQ(install_->status, 0) << install_->out << install_->err; }
+
+    static std::string at(const std::string& relative) { return prefix_->path(relative); }
+    /// The environment of a person with no plug-ins of their own: an empty home and data folder.
+    std::map<std::string, std::optional<std::string>> cleanEnvironment() const {
+        return {{"SENDFAX_PLUGIN_PATH", std::nullopt},
+                {"XDG_DATA_HOME", work_->path("data")},
+                {"HOME", work_->path("home")},
+                {"CUPS_SERVER", work_->path("no-server.sock")}};
+    }
+
+    static TempDir* prefix_;
+    static TempDir* work_;
+    static ProgramRun* install_;
+};
+
+TempDir* Installed::prefix_ = nullptr;
+TempDir* Installed::work_ = nullptr;
+ProgramRun* Installed::install_ = nullptr;
+
+TEST_F(Installed, LaysOutProgramsBundleBackendSamplesAndDocs) {
+    for (const char* path :
+         {"bin/pdehost", "lib/sendfax/libsfplatform.so", "lib/sendfax/plugins/SendFax.plugin/Contents/Info.plist",
+          "lib/sendfax/plugins/SendFax.plugin/Contents/Linux/SendFax.so",
+          "lib/sendfax/plugins/SendFax.plugin/Contents/Resources/SendFaxPDE.nib.json", "lib/cups/backend/sendfax",
+          "share/sendfax/samples/SendFaxSample.ppd", "share/sendfax/samples/FaxPage.pdf",
+          "share/sendfax/samples/demo.pdescript", "share/sendfax/samples/settings/SavedFaxJob.plist",
+          "share/doc/sendfax/README.md", "share/doc/sendfax/job-options.md"}) {
+        EXPECT_TRUE(fs::is_regular_file(at(path))) << "expected " << path << " in the installed tree";
+    }
+}
+
+TEST_F(Installed, InstalledHostRunsTheInstalledSamplesWithTheInstalledBundle) {
+    ProgramRun run = runProgram({at("bin/pdehost"), "run", "--ppd", at("share/sendfax/samples/SendFaxSample.ppd")},
+                                cleanEnvironment(), work_->root(), at("share/sendfax/samples/demo.pdescript"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("{\"cmd\":\"view\",\"view\":true}"), std::string::npos) << "got\n" << run.out;
+    EXPECT_NE(run.out.find("{\"cmd\":\"print\",\"result\":true}"), std::string::npos) << "got\n" << run.out;
+
+    ProgramRun record =
+        runProgram({at("bin/pdehost"), "record", at("share/sendfax/samples/settings/SavedFaxJob.plist")},
+                   cleanEnvironment(), work_->root());
+    EXPECT_EQ(record.status, 0) << record.out << record.err;
+
+    ProgramRun backend = runProgram({at("lib/cups/backend/sendfax")}, cleanEnvironment(), work_->root());
+    EXPECT_EQ(backend.status, 0) << backend.err;
+    EXPECT_EQ(backend.out, "direct sendfax \"Unknown\" \"SendFax fax outbox\"\n");
+
+    ProgramRun help = runProgram({at("bin/pdehost"), "--help"}, cleanEnvironment(), work_->root());
+    EXPECT_NE(help.out.find("$SENDFAX_PLUGIN_PATH"), std::string::npos) << "--help does not tell the search:\n"
+                                                                        << help.out;
+}
+
+TEST_F(Installed, PluginPathComesBeforeTheInstalledBundle) {
+    // A bundle in the plug-in path that cannot load shows which bundle the installed host took.
+    TempDir plugins;
+    plugins.write("SendFax.plugin/Contents/Info.plist", "<plist><dict></dict></plist>");
+    auto env = cleanEnvironment();
+    env["SENDFAX_PLUGIN_PATH"] = "/nonexistent:" + plugins.root();
+    ProgramRun run =
+        runProgram({at("bin/pdehost"), "run"}, env, work_->root(), at("share/sendfax/samples/demo.pdescript"));
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.err.find(plugins.path("SendFax.plugin")), std::string::npos)
+        << "got \"" << run.err << "\", expected the plug-in path's bundle named";
+}
+
+TEST(BundleSearch, CandidatesInOrder) {
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> env;
+        std::vector<std::string> leading;  // the candidates before the program's own two and the build tree's
+    };
+    const std::vector<Row> rows = {
+        {"nothing set", {}, {}},
+        {"home only", {{"HOME", "/home/p"}}, {"/home/p/.local/share/sendfax/plugins/SendFax.plugin"}},
+        {"data home wins over home",
+         {{"HOME", "/home/p"}, {"XDG_DATA_HOME", "/data"}},
+         {"/data/sendfax/plugins/SendFax.plugin"}},
+        {"relative data home is ignored",
+         {{"HOME", "/home/p"}, {"XDG_DATA_HOME", "data"}},
+         {"/home/p/.local/share/sendfax/plugins/SendFax.plugin"}},
+        {"plug-in path first, empty parts skipped",
+         {{"SENDFAX_PLUGIN_PATH", "/a::/b:"}, {"HOME", "/home/p"}},
+         {"/a/SendFax.plugin", "/b/SendFax.plugin", "/home/p/.local/share/sendfax/plugins/SendFax.plugin"}},
+    };
+    for (const auto& row : rows) {
+        HostEnvironment env = [&row](const std::string& name) -> std::optional<std::string> {
+            auto it = row.env.find(name);
+            if (it == row.env.end()) return std::nullopt;
+            return it->second;
+        };
+        std::vector<std::string> expected = row.leading;
+        expected.push_back("/opt/sf/bin/SendFax.plugin");
+        expected.push_back("/opt/sf/lib/sendfax/plugins/SendFax.plugin");
+        expected.push_back(SF_TEST_BUNDLE_DIR);
+        std::vector<std::string> got = HostBundleCandidates(env, "/opt/sf/bin");
+        EXPECT_EQ(got, expected) << row.name << ": got " << ::testing::PrintToString(got) << ", expected "
+                                 << ::testing::PrintToString(expected);
+    }
+}
+
+TEST(BundleSearch, FirstBundleThatExistsIsTaken) {
+    TempDir dir;
+    dir.write("path/SendFax.plugin/Contents/Info.plist", "x");
+    dir.write("data/sendfax/plugins/SendFax.plugin/Contents/Info.plist", "x");
+    dir.write("empty/SendFax.plugin/Contents/README", "not a bundle: no Info.plist");
+    std::map<std::string, std::string> vars = {{"SENDFAX_PLUGIN_PATH", dir.path("empty") + ":" + dir.path("path")},
+                                               {"XDG_DATA_HOME", dir.path("data")}};
+    HostEnvironment env = [&vars](const std::string& name) -> std::optional<std::string> {
+        auto it = vars.find(name);
+        if (it == vars.end()) return std::nullopt;
+        return it->second;
+    };
+    EXPECT_EQ(HostFindBundle(env, dir.path("bin")), dir.path("path/SendFax.plugin"));
+    vars.erase("SENDFAX_PLUGIN_PATH");
+    EXPECT_EQ(HostFindBundle(env, dir.path("bin")), dir.path("data/sendfax/plugins/SendFax.plugin"));
+    vars.erase("XDG_DATA_HOME");
+    // Nothing of the person's: the build tree's bundle, which exists while the tests run.
+    EXPECT_EQ(HostFindBundle(env, dir.path("bin")), SF_TEST_BUNDLE_DIR);
+}
+
+}  // namespace
