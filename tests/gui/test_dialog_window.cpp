@@ -1,0 +1,238 @@
+// Tests of the window's widgets in this process, inside an Xvfb session: each control takes exactly its frame
+// (and needs no more), the panel is 307 or 347 px high, controls have accessible names, Tab follows reading
+// order, and the picker runs as a modal window transient for the dialog.
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+
+#include <sstream>
+
+#include "gui/GuiDialog.h"
+#include "gui/GuiFace.h"
+#include "gui/GuiPresenter.h"
+#include "gui/GuiScreenshot.h"
+#include "host/HostPanelKeys.h"
+#include "host/HostSession.h"
+#include "platform/NSBundle.h"
+#include "platform/NSWindow.h"
+#include "platform/PDEPlugIn.h"
+#include "support/HostRunner.h"
+
+namespace {
+
+/// Script lines given one by one, with a probe run when a line is asked for while a modal window runs.
+class ProbedLines : public HostLineSource {
+public:
+    explicit ProbedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    std::optional<HostScriptLine> next() override {
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        if (probe && NSApplication::sharedApplication().modalWindow()) probe();
+        if (at_ >= lines_.size()) return std::nullopt;
+        ++at_;
+        return HostScriptLine{static_cast<int>(at_), lines_[at_ - 1]};
+    }
+    std::function<void()> probe;
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t at_ = 0;
+};
+
+/// The dialog around a session on the sample printer, wired as the program wires it.
+class WindowFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        NSBundleSetUpLocale();
+        if (gtk_init_check()) Gtk::init_gtkmm_internals();
+    }
+
+    void SetUp() override {
+        ASSERT_NE(gdk_display_get_default(), nullptr) << "no display: run this test under xvfb-run";
+        HostRunOptions options = HostDefaultRunOptions();
+        options.contactsPath = samplePath("contacts/sample.vcf");
+        session_ = HostSession::open(options, noScript_, answers_, messages_);
+        ASSERT_TRUE(session_) << messages_.str();
+        dialog_ = std::make_unique<GuiDialog>(session_->ppd().nickname(),
+                                              std::vector<GuiPaper>{{"Letter", "US Letter"}}, std::string("Letter"));
+        presenter_ = std::make_shared<GuiPresenter>(session_->output(), *dialog_, true);
+        face_ = std::make_unique<GuiFace>(*dialog_, *presenter_, [this] { return session_->panel(); });
+        face_->setHost(&session_->host());
+        session_->setFace(face_.get());
+        dialog_->window().present();
+    }
+
+    void TearDown() override {
+        if (session_) session_->finish(false);
+        face_.reset();
+        presenter_.reset();
+        if (dialog_) dialog_->window().hide();
+        dialog_.reset();
+    }
+
+    /// Runs `lines` through the window; `probe` runs whenever a line is asked for inside a modal run.
+    void run(const std::vector<std::string>& lines, std::function<void()> probe = nullptr) {
+        ProbedLines source(lines);
+        source.probe = std::move(probe);
+        session_->usePresenter(presenter_, source);
+        session_->runLines(source);
+        GuiWaitForSettledFrame(dialog_->window());
+    }
+
+    /// The panel's control under `key`, as the host reads it.
+    std::shared_ptr<NSView> panelView(const char* key) {
+        KVValue v = session_->panel()->valueForKey(key);
+        auto object = std::get_if<id>(&v);
+        return object ? std::dynamic_pointer_cast<NSView>(*object) : nullptr;
+    }
+
+    GuiControl* control(const char* key) {
+        GuiViewTree* tree = dialog_->panelTree();
+        return tree ? tree->find<GuiControl>(panelView(key).get()) : nullptr;
+    }
+
+    std::istringstream noScript_;
+    std::ostringstream answers_, messages_;
+    std::unique_ptr<HostSession> session_;
+    std::unique_ptr<GuiDialog> dialog_;
+    std::shared_ptr<GuiPresenter> presenter_;
+    std::unique_ptr<GuiFace> face_;
+};
+
+const std::vector<std::string> kFaxShown = {"open", "view", "show", "output 1"};
+
+/// Every shown control's widget sits at its model frame (flipped to a top-left origin) and needs no more height
+/// than the frame gives.
+void expectControlsAtTheirFrames(GuiViewTree& tree) {
+    Gtk::Widget* root = tree.widget();
+    ASSERT_NE(root, nullptr);
+    for (const auto& c : tree.controls()) {
+        auto view = c->model();
+        if (!view || view->isHidden() || c.get() == tree.controls().front().get()) continue;
+        NSRect f = view->frame();
+        graphene_rect_t got;
+        ASSERT_TRUE(gtk_widget_compute_bounds(c->widget().gobj(), root->gobj(), &got)) << view->identifier();
+        double top = tree.height() - f.origin.y - f.size.height;
+        EXPECT_EQ(std::vector<double>({got.origin.x, got.origin.y, got.size.width, got.size.height}),
+                  std::vector<double>({f.origin.x, top, f.size.width, f.size.height}))
+            << view->identifier() << ": got the widget's bounds, expected its frame";
+        int minimum = 0, natural = 0, minBase = 0, natBase = 0;
+        c->widget().measure(Gtk::Orientation::VERTICAL, static_cast<int>(f.size.width), minimum, natural, minBase,
+                            natBase);
+        EXPECT_LE(minimum, f.size.height)
+            << view->identifier() << " needs " << minimum << " px, its frame gives " << f.size.height;
+    }
+}
+
+TEST_F(WindowFixture, ControlsTakeTheirFramesInBothLayouts) {
+    run(kFaxShown);
+    GuiViewTree* tree = dialog_->panelTree();
+    ASSERT_NE(tree, nullptr) << "the panel is not shown";
+    EXPECT_EQ(tree->widget()->get_height(), 307);
+    expectControlsAtTheirFrames(*tree);
+
+    run({"dialrestrict"});
+    ASSERT_EQ(dialog_->panelTree(), tree) << "the panel was rendered again instead of following its models";
+    EXPECT_EQ(tree->widget()->get_height(), 347);
+    EXPECT_TRUE(control(HostPanelKeys::kVerifyField)->widget().get_visible());
+    expectControlsAtTheirFrames(*tree);
+
+    run({"dialrestrict"});
+    EXPECT_EQ(tree->widget()->get_height(), 307);
+    EXPECT_FALSE(control(HostPanelKeys::kVerifyField)->widget().get_visible());
+}
+
+TEST_F(WindowFixture, ControlsHaveAccessibleNames) {
+    run(kFaxShown);
+    run({"dialrestrict"});
+    struct Row {
+        const char* key;
+        const char* name;
+    };
+    const Row rows[] = {
+        {HostPanelKeys::kOutputPopup, "Output"},
+        {HostPanelKeys::kNumberField, "Fax number"},
+        {HostPanelKeys::kVerifyField, "Verify number"},
+        {HostPanelKeys::kAddButton, "Add"},
+        {HostPanelKeys::kDestinationTable, "Destinations"},
+        {HostPanelKeys::kDeleteButton, "Delete"},
+        {HostPanelKeys::kAddressBookButton, "Address Book"},
+        {HostPanelKeys::kDialRestrictButton, "Dial restriction"},
+    };
+    for (const auto& row : rows) {
+        GuiControl* c = control(row.key);
+        ASSERT_NE(c, nullptr) << row.key;
+        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(c->widget().gobj()),
+                                                            GTK_ACCESSIBLE_PROPERTY_LABEL, row.name);
+        EXPECT_EQ(mismatch, nullptr) << row.key << ": got the name \"" << (mismatch ? mismatch : "")
+                                     << "\", expected \"" << row.name << "\"";
+        g_free(mismatch);
+    }
+}
+
+TEST_F(WindowFixture, TabFollowsReadingOrder) {
+    run(kFaxShown);
+    run({"type number 1", "add", "type number 2"});
+    GuiControl* popup = control(HostPanelKeys::kOutputPopup);
+    ASSERT_NE(popup, nullptr);
+    popup->widget().grab_focus();
+    const char* keys[] = {HostPanelKeys::kOutputPopup,       HostPanelKeys::kNumberField,
+                          HostPanelKeys::kAddButton,         HostPanelKeys::kDestinationTable,
+                          HostPanelKeys::kDeleteButton,      HostPanelKeys::kAddressBookButton,
+                          HostPanelKeys::kDialRestrictButton};
+    auto owner = [&](GtkWidget* focus) -> std::string {
+        for (const char* key : keys) {
+            GuiControl* c = control(key);
+            if (c && focus && (focus == c->widget().gobj() || gtk_widget_is_ancestor(focus, c->widget().gobj())))
+                return key;
+        }
+        return "(outside the panel)";
+    };
+    std::vector<std::string> order;
+    for (int step = 0; step < 20 && order.size() < 8; ++step) {
+        std::string now = owner(gtk_root_get_focus(GTK_ROOT(dialog_->window().gobj())));
+        if (order.empty() || order.back() != now) order.push_back(now);
+        gtk_widget_child_focus(GTK_WIDGET(dialog_->window().gobj()), GTK_DIR_TAB_FORWARD);
+    }
+    std::vector<std::string> expected(std::begin(keys), std::end(keys));
+    expected.push_back("(outside the panel)");
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(WindowFixture, NumberFieldHasTheFocusWhenThePanelShowsWithFax) {
+    // Fax is chosen, the panel hides (the focus goes elsewhere) and shows again.
+    run({"open", "view", "show", "output 1", "hide"});
+    dialog_->paperChoice().grab_focus();
+    run({"show"});
+    GuiControl* number = control(HostPanelKeys::kNumberField);
+    ASSERT_NE(number, nullptr);
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(dialog_->window().gobj()));
+    EXPECT_TRUE(focus && (focus == number->widget().gobj() || gtk_widget_is_ancestor(focus, number->widget().gobj())))
+        << "the focus is on " << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing");
+}
+
+TEST_F(WindowFixture, PickerRunsModallyForTheDialog) {
+    struct Seen {
+        std::size_t windows = 0;
+        bool modal = false, transient = false, visible = false;
+        std::string title;
+    } seen;
+    run({"open", "view", "show", "output 1", "addressbook", "pick 1 0", "to", "close", "state"}, [&] {
+        if (presenter_->modalWindows().empty()) return;
+        Gtk::Window& picker = presenter_->modalWindows().back()->window();
+        seen.windows = presenter_->modalWindows().size();
+        seen.modal = picker.get_modal();
+        seen.transient = picker.get_transient_for() == &dialog_->window();
+        seen.visible = picker.get_visible();
+        seen.title = picker.get_title();
+    });
+    EXPECT_EQ(seen.windows, 1u);
+    EXPECT_TRUE(seen.modal);
+    EXPECT_TRUE(seen.transient);
+    EXPECT_TRUE(seen.visible);
+    EXPECT_FALSE(seen.title.empty());
+    EXPECT_TRUE(presenter_->modalWindows().empty()) << "the picker's window is still running after close";
+    EXPECT_NE(answers_.str().find("\"cmd\":\"to\",\"taken\":true"), std::string::npos) << answers_.str();
+}
+
+}  // namespace
