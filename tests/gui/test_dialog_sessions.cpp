@@ -275,7 +275,11 @@ public:
         }
         return std::vector<std::string>(count, "");
     }
-    void focus(const std::string& window) { shell("xdotool windowfocus --sync " + window); }
+    /// Gives `window` the keyboard; the program gets a moment to take the focus change before keys arrive.
+    void focus(const std::string& window) {
+        shell("xdotool windowfocus --sync " + window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     void type(const std::string& text) { shell("xdotool type --delay 30 -- '" + text + "'"); }
     void key(const std::string& keys) { shell("xdotool key --delay 60 " + keys); }
     /// Waits for the program's end; its exit status.
