@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "HostRunner.h"
 #include "host/HostLocations.h"
 #include "support/TempDir.h"
 
@@ -107,7 +108,8 @@ ProgramRun* Installed::install_ = nullptr;
 
 TEST_F(Installed, LaysOutProgramsBundleBackendSamplesAndDocs) {
     for (const char* path :
-         {"bin/pdehost", "lib/sendfax/libsfplatform.so", "lib/sendfax/plugins/SendFax.plugin/Contents/Info.plist",
+         {"bin/pdehost", "lib/sendfax/libsfplatform.so", "lib/sendfax/sfaddressbook.so",
+          "lib/sendfax/plugins/SendFax.plugin/Contents/Info.plist",
           "lib/sendfax/plugins/SendFax.plugin/Contents/Linux/SendFax.so",
           "lib/sendfax/plugins/SendFax.plugin/Contents/Resources/SendFaxPDE.nib.json", "lib/cups/backend/sendfax",
           "share/sendfax/samples/SendFaxSample.ppd", "share/sendfax/samples/FaxPage.pdf",
@@ -115,6 +117,16 @@ TEST_F(Installed, LaysOutProgramsBundleBackendSamplesAndDocs) {
           "share/doc/sendfax/README.md", "share/doc/sendfax/job-options.md"}) {
         EXPECT_TRUE(fs::is_regular_file(at(path))) << "expected " << path << " in the installed tree";
     }
+}
+
+TEST_F(Installed, InstalledHostReadsContactsThroughTheInstalledAddressBookModule) {
+    const std::string script = writeTempFile("open\nview\nshow\noutput 1\naddressbook\nstate\nclose\n", ".pdescript");
+    ProgramRun run = runProgram({at("bin/pdehost"), "run", "--ppd", at("share/sendfax/samples/SendFaxSample.ppd"),
+                                 "--contacts", at("share/sendfax/samples/contacts/sample.vcf")},
+                                cleanEnvironment(), work_->root(), script);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("cannot be loaded"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("\"Rowan Hollis\""), std::string::npos) << "got\n" << run.out;
 }
 
 TEST_F(Installed, InstalledHostRunsTheInstalledSamplesWithTheInstalledBundle) {
