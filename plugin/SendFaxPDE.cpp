@@ -1,28 +1,42 @@
 // The panel object: construction and its refusal, the view, title, kind, options, show and hide with their
 // observers, the summary, alerts, destruction, and the panel's names for the interface resource and the host.
 #include "plugin/SendFaxPDE.h"
-#include "platform/PMPageFormat.h"
 
 #include <cups/ppd.h>
 
 #include "destinations/AddressPanelController.h"
 #include "platform/NSApplication.h"
 #include "platform/NSBundle.h"
+#include "platform/PMPageFormat.h"
 #include "plugin/SendFaxStrings.h"
 
 namespace {
-KVValue optionalString(const std::optional<std::string>& s) {
+// How a field reads by name, by its type: absent values read as nothing (monostate).
+KVValue fieldValue(const std::optional<std::string>& s) {
     if (s) return *s;
     return std::monostate{};
 }
-KVValue optionalList(const std::optional<std::vector<std::string>>& l) {
+KVValue fieldValue(const std::optional<std::vector<std::string>>& l) {
     if (l) return *l;
     return std::monostate{};
 }
 template <class T>
-KVValue object(const std::shared_ptr<T>& o) {
+KVValue fieldValue(const std::shared_ptr<T>& o) {
     if (o) return std::static_pointer_cast<NSObject>(o);
     return std::monostate{};
+}
+KVValue fieldValue(std::int32_t n) { return static_cast<long long>(n); }
+KVValue fieldValue(std::int16_t n) { return static_cast<long long>(n); }
+KVValue fieldValue(bool b) { return b; }
+/// The PPD reads as its nickname ("ppd_file_t" without one).
+KVValue fieldValue(const ppd_file_t* ppd) {
+    if (!ppd) return std::monostate{};
+    return std::string(ppd->nickname ? ppd->nickname : "ppd_file_t");
+}
+/// A PPD option reads as its keyword.
+KVValue fieldValue(const ppd_option_t* option) {
+    if (!option) return std::monostate{};
+    return std::string(option->keyword);
 }
 }  // namespace
 
@@ -117,57 +131,13 @@ void SendFaxPDE::registerNames() {
     registerAction("checkPageSizeChange:", notificationHandler(&SendFaxPDE::checkPageSizeChange));
     registerAction("getvalue:", notificationHandler(&SendFaxPDE::getvalue));
 
-    registerOutlet("outputPopup", [this](const id& v) { outputPopup = as<NSPopUpButton>(v); });
-    registerOutlet("addButton", [this](const id& v) { addButton = as<NSButton>(v); });
-    registerOutlet("addressBookButton", [this](const id& v) { addressBookButton = as<NSButton>(v); });
-    registerOutlet("deleteButton", [this](const id& v) { deleteButton = as<NSButton>(v); });
-    registerOutlet("textBox", [this](const id& v) { textBox = as<NSTextField>(v); });
-    registerOutlet("tabelView", [this](const id& v) { tabelView = as<NSTableView>(v); });
-    registerOutlet("custompdeView", [this](const id& v) { custompdeView = as<NSView>(v); });
-    registerOutlet("_numArrayCtrl", [this](const id& v) { _numArrayCtrl = as<NSArrayController>(v); });
-    registerOutlet("outputTitle", [this](const id& v) { outputTitle = as<NSTextField>(v); });
-    registerOutlet("inputNumberTitle", [this](const id& v) { inputNumberTitle = as<NSTextField>(v); });
-    registerOutlet("destinationTitle", [this](const id& v) { destinationTitle = as<NSTextField>(v); });
-    registerOutlet("dialstrictButton", [this](const id& v) { dialstrictButton = as<NSButton>(v); });
-    registerOutlet("dialStrictEditCtrl", [this](const id& v) { dialStrictEditCtrl = as<NSTextField>(v); });
-    registerOutlet("dailaStrictTitle", [this](const id& v) { dailaStrictTitle = as<NSTextField>(v); });
-
-    registerKey("pdePluginCallbackObject", [this] { return object(pdePluginCallbackObject); });
-    registerKey("thePDEName", [this] { return optionalString(thePDEName); });
-    registerKey("outputPopup", [this] { return object(outputPopup); });
-    registerKey("addButton", [this] { return object(addButton); });
-    registerKey("addressBookButton", [this] { return object(addressBookButton); });
-    registerKey("deleteButton", [this] { return object(deleteButton); });
-    registerKey("textBox", [this] { return object(textBox); });
-    registerKey("tabelView", [this] { return object(tabelView); });
-    registerKey("custompdeView", [this] { return object(custompdeView); });
-    registerKey("_numArrayCtrl", [this] { return object(_numArrayCtrl); });
-    registerKey("outputTitle", [this] { return object(outputTitle); });
-    registerKey("inputNumberTitle", [this] { return object(inputNumberTitle); });
-    registerKey("destinationTitle", [this] { return object(destinationTitle); });
-    registerKey("dialstrictButton", [this] { return object(dialstrictButton); });
-    registerKey("dialStrictEditCtrl", [this] { return object(dialStrictEditCtrl); });
-    registerKey("dailaStrictTitle", [this] { return object(dailaStrictTitle); });
-    registerKey("dialStrictfilterString", [this] { return optionalString(dialStrictfilterString); });
-    registerKey("outputBin", [this] { return KVValue(static_cast<long long>(outputBin)); });
-    registerKey("inputString", [this] { return optionalString(inputString); });
-    registerKey("popupInited", [this] { return KVValue(popupInited); });
-    registerKey("filterString", [this] { return optionalString(filterString); });
-    registerKey("anArrayName", [this] { return optionalList(anArrayName); });
-    registerKey("anArrayFax", [this] { return optionalList(anArrayFax); });
-    registerKey("useConstraintHandling", [this] { return KVValue(useConstraintHandling); });
-    registerKey("ppd", [this] {
-        if (!ppd) return KVValue(std::monostate{});
-        return KVValue(std::string(ppd->nickname ? ppd->nickname : "ppd_file_t"));
-    });
-    registerKey("outputOptions", [this] {
-        if (!outputOptions) return KVValue(std::monostate{});
-        return KVValue(std::string(outputOptions->keyword));
-    });
-    registerKey("paperFlag", [this] { return KVValue(static_cast<long long>(paperFlag)); });
-    registerKey("isOpenVal", [this] { return KVValue(isOpenVal); });
-    registerKey("addressPanelController", [this] { return object(addressPanelController); });
-    registerKey("mstrAddressFaxNum", [this] { return optionalString(mstrAddressFaxNum); });
+#define SENDFAX_PDE_REGISTER_FIELD(type, name) registerKey(#name, [this] { return fieldValue(name); });
+#define SENDFAX_PDE_REGISTER_OUTLET(type, name)                                 \
+    registerOutlet(#name, [this](const id& value) { name = as<type>(value); }); \
+    registerKey(#name, [this] { return fieldValue(name); });
+    SENDFAX_PDE_FIELDS(SENDFAX_PDE_REGISTER_FIELD, SENDFAX_PDE_REGISTER_OUTLET)
+#undef SENDFAX_PDE_REGISTER_FIELD
+#undef SENDFAX_PDE_REGISTER_OUTLET
 
     registerAnswer(kAnswerA3InkModel, [this] { return KVValue((paperFlag & paperFlagA3Model) != 0); });
     registerAnswer(kAnswerPaperFaxable,

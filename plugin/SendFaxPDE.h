@@ -35,6 +35,86 @@ inline const char* const kQVOutputKeyword = "QVOutput";
 inline const char* const kSendFaxPanelKind = "com.quorvel.print.pde.CocoaSendFaxKind";
 inline const char* const kSendFaxNibName = "SendFaxPDE";
 
+// The panel's fields, in declaration order: the one list the members, their key-value reading (registerKey)
+// and the interface resource's outlets (registerOutlet) are made from. FIELD(type, name) is a field read by
+// name; OUTLET(class, name) is a std::shared_ptr<class> that the interface resource connects and that is read by
+// name too. Adding a control means one OUTLET row here and its object in resources/SendFaxPDE.nib.json. Each
+// row says what the field means and which subsystem writes it. Every field starts empty, 0 or false.
+//
+// Three copies of the destinations. (1) _numArrayCtrl, the list on screen: what a person adds and deletes.
+// (2) anArrayFax/anArrayName, the working lists: a copy in transit between screen and record. (3) The record in
+// the job's print settings (faxarray/namearray and count keys of settings/FaxRecordAccess.h), the copy the
+// driver reads. Construction and restore read the record into the working lists (setToDestination); the next
+// updateUI puts them on screen when both are set (setDefaultToDestination, setUpdateToDestination); a save and a
+// print that passes rebuild the working lists from the screen (checkParenthesis) and write them to the record
+// (checkParenthesisOfFaxArray); hiding the panel drops the working lists (shouldHide). When they disagree the
+// list on screen wins whenever it exists, for every save, count and write; the record wins at construction
+// and restore; the working lists are never read as the truth while a list exists (the print gate counts them
+// only when there is no list).
+// clang-format off
+#define SENDFAX_PDE_FIELDS(FIELD, OUTLET)                                                                          \
+    /* The host's callback; plugin/ sets it at construction and drops it when the panel is refused. */          \
+    FIELD(std::shared_ptr<PDEPluginCallback>, pdePluginCallbackObject)                                             \
+    /* The panel's localized title; plugin/ looks it up once (panelName). */                                       \
+    FIELD(std::optional<std::string>, thePDEName)                                                                  \
+    /* The output popup; output/ builds its two items and follows the person's pick. */                           \
+    OUTLET(NSPopUpButton, outputPopup)                                                                             \
+    /* Add; destinations/ enables it while a number (and its verify copy) is typed; output/ disables it. */       \
+    OUTLET(NSButton, addButton)                                                                                    \
+    /* Opens the address-book picker; output/ enables it for fax. */                                              \
+    OUTLET(NSButton, addressBookButton)                                                                            \
+    /* Deletes the selected destination; output/ and destinations/ enable it for fax with destinations. */        \
+    OUTLET(NSButton, deleteButton)                                                                                 \
+    /* The fax-number field; destinations/ filters what is typed, settings/ fills it on restore (via updateUI). */ \
+    OUTLET(NSTextField, textBox)                                                                                   \
+    /* The destination table, bound to _numArrayCtrl; output/ enables it for fax. */                              \
+    OUTLET(NSTableView, tabelView)                                                                                 \
+    /* The panel's view; destinations/ resizes it for dial restriction. */                                        \
+    OUTLET(NSView, custompdeView)                                                                                  \
+    /* The destination records on screen (copy 1 above); destinations/ adds, empties and refills them. */         \
+    OUTLET(NSArrayController, _numArrayCtrl)                                                                       \
+    /* Caption of the output popup; output/ writes it. */                                                         \
+    OUTLET(NSTextField, outputTitle)                                                                               \
+    /* Caption of the number field; output/ writes and dims it. */                                                \
+    OUTLET(NSTextField, inputNumberTitle)                                                                          \
+    /* Caption of the destination table; output/ writes and dims it. */                                           \
+    OUTLET(NSTextField, destinationTitle)                                                                          \
+    /* The dial-restriction check box; destinations/ sets it from the record, output/ enables it for fax. */      \
+    OUTLET(NSButton, dialstrictButton)                                                                             \
+    /* The verify field (the number typed twice); destinations/ shows, hides, filters and fills it. */            \
+    OUTLET(NSTextField, dialStrictEditCtrl)                                                                        \
+    /* Caption of the verify field; output/ writes and dims it, destinations/ shows and hides it. */              \
+    OUTLET(NSTextField, dailaStrictTitle)                                                                          \
+    /* The verify field's last accepted text; destinations/ writes it. */                                         \
+    FIELD(std::optional<std::string>, dialStrictfilterString)                                                      \
+    /* The chosen output: 0 printer, 1 fax, -1 none marked; output/ writes it from picks and the PPD. */          \
+    FIELD(std::int32_t, outputBin)                                                                                 \
+    /* The number to show and save; settings/ writes it on restore and save, checks/ before the print gate. */    \
+    FIELD(std::optional<std::string>, inputString)                                                                 \
+    /* Whether the popup's items were built; output/ sets it once, settings/ clears it in setDefaults. */          \
+    FIELD(bool, popupInited)                                                                                       \
+    /* The number field's last accepted text; destinations/ writes it as a person types, settings/ on restore. */ \
+    FIELD(std::optional<std::string>, filterString)                                                                \
+    /* Working list of names (copy 2 above); settings/ and checks/ write it, plugin/ drops it on hide. */         \
+    FIELD(std::optional<std::vector<std::string>>, anArrayName)                                                    \
+    /* Working list of numbers (copy 2 above); settings/ and checks/ write it, plugin/ drops it on hide. */       \
+    FIELD(std::optional<std::vector<std::string>>, anArrayFax)                                                     \
+    /* Whether the host answers PPD-choice changes; plugin/ sets it at construction. */                           \
+    FIELD(bool, useConstraintHandling)                                                                             \
+    /* The host's PPD (borrowed, never closed here); plugin/ sets it at construction. */                          \
+    FIELD(ppd_file_t*, ppd)                                                                                        \
+    /* The PPD's QVOutput option (inside ppd); plugin/ sets it at construction. */                                \
+    FIELD(ppd_option_t*, outputOptions)                                                                            \
+    /* The paper bits (paperFlagSizeError, paperFlagA3Model, paperFlagA3SizeError); checks/ writes them. */       \
+    FIELD(std::int16_t, paperFlag)                                                                                 \
+    /* Whether the panel is on screen; plugin/ sets it in willShow and clears it in shouldHide. */                \
+    FIELD(bool, isOpenVal)                                                                                         \
+    /* The address-book picker's controller; destinations/ makes it when the picker first opens. */               \
+    FIELD(std::shared_ptr<AddressPanelController>, addressPanelController)                                         \
+    /* The blank-free number effectiveNumber accepted last; destinations/ writes it and clears it once added. */  \
+    FIELD(std::optional<std::string>, mstrAddressFaxNum)
+// clang-format on
+
 class SendFaxPDE : public PDEPanel {
 public:
     SendFaxPDE();
@@ -51,6 +131,7 @@ public:
     std::string panelKind() override;
     std::vector<std::string> supportedPPDOptionKeys() override;
     void willShow() override;
+    /// Drops the working lists (moves destinations between copies: see "Three copies of the destinations" above).
     bool shouldHide() override;
     std::map<std::string, std::string> summaryInfo() override;
     void finalize() override;
@@ -65,6 +146,8 @@ public:
     void textEnable(const std::shared_ptr<NSTextField>& label);
     void textDeEnable(const std::shared_ptr<NSTextField>& label);
     void requestNewOutput(const id& sender);
+    /// Brings every control in line with the fields; puts the working lists on screen when both are set
+    /// (moves destinations between copies: see "Three copies of the destinations" above).
     void updateUI();
     void clickDestnation(const id& sender);
     void PPDOptionKeyValueDidChange(const std::optional<std::string>& option, const std::string& choice) override;
@@ -78,7 +161,9 @@ public:
                         const std::optional<std::string>& faxKey);
     void getvalue(const std::shared_ptr<NSNotification>& notification);
     void addToDestinaronFromAddressBook(const std::string& name, const std::optional<std::string>& faxKey);
+    /// Empties the list on screen (moves destinations between copies: see "Three copies of the destinations" above).
     void setDefaultToDestination();
+    /// Fills the list on screen from the working lists (moves destinations between copies: see "Three copies of the destinations" above).
     void setUpdateToDestination();
     void clickDialiSrictButton(const id& sender);
     void setToDialStrictButton();
@@ -86,18 +171,22 @@ public:
 
     // ---- Fax job record, restore and defaults (settings/) ----
     bool saveValuesAndReturnError(std::shared_ptr<NSError>* error) override;
+    /// Rebuilds the working lists from the list on screen, then writes the record (moves destinations between copies: see "Three copies of the destinations" above).
     void checkParenthesis();
+    /// Writes the record's lists and count from the working lists (moves destinations between copies: see "Three copies of the destinations" above).
     void checkParenthesisOfFaxArray(const PMPrintSettings& settings);
     static std::string removeParenthesis(const std::string& number);
     void setDefaults();
     bool restoreValuesAndReturnError(std::shared_ptr<NSError>* error) override;
     void setTextField();
+    /// Reads the record into the working lists (moves destinations between copies: see "Three copies of the destinations" above).
     void setToDestination();
 
     // ---- Model and paper checks, print gate, secure print (checks/) ----
     void getmodelVersion();
     void readPageSetup();
     void checkPageSizeChange(const std::shared_ptr<NSNotification>& notification);
+    /// The print gate; counts the list on screen, else the working lists (moves destinations between copies: see "Three copies of the destinations" above).
     bool shouldPrint() override;
     void SecureStatus();
     /// The largest paper, in whole points (width, height), that this panel's model class can fax.
@@ -106,37 +195,12 @@ public:
     /// paper cannot be faxed and an alert was shown, false (and nothing shown) when it can.
     bool alertForPaperBits();
 
-    // ---- Fields, in declaration order ----
-    std::shared_ptr<PDEPluginCallback> pdePluginCallbackObject;
-    std::optional<std::string> thePDEName;
-    std::shared_ptr<NSPopUpButton> outputPopup;
-    std::shared_ptr<NSButton> addButton;
-    std::shared_ptr<NSButton> addressBookButton;
-    std::shared_ptr<NSButton> deleteButton;
-    std::shared_ptr<NSTextField> textBox;
-    std::shared_ptr<NSTableView> tabelView;
-    std::shared_ptr<NSView> custompdeView;
-    std::shared_ptr<NSArrayController> _numArrayCtrl;
-    std::shared_ptr<NSTextField> outputTitle;
-    std::shared_ptr<NSTextField> inputNumberTitle;
-    std::shared_ptr<NSTextField> destinationTitle;
-    std::shared_ptr<NSButton> dialstrictButton;
-    std::shared_ptr<NSTextField> dialStrictEditCtrl;
-    std::shared_ptr<NSTextField> dailaStrictTitle;
-    std::optional<std::string> dialStrictfilterString;
-    std::int32_t outputBin = 0;
-    std::optional<std::string> inputString;
-    bool popupInited = false;
-    std::optional<std::string> filterString;
-    std::optional<std::vector<std::string>> anArrayName;
-    std::optional<std::vector<std::string>> anArrayFax;
-    bool useConstraintHandling = false;
-    ppd_file_t* ppd = nullptr;
-    ppd_option_t* outputOptions = nullptr;
-    std::int16_t paperFlag = 0;
-    bool isOpenVal = false;
-    std::shared_ptr<AddressPanelController> addressPanelController;
-    std::optional<std::string> mstrAddressFaxNum;
+    // ---- Fields, in declaration order (generated from SENDFAX_PDE_FIELDS below) ----
+#define SENDFAX_PDE_DECLARE_FIELD(type, name) type name{};
+#define SENDFAX_PDE_DECLARE_OUTLET(type, name) std::shared_ptr<type> name;
+    SENDFAX_PDE_FIELDS(SENDFAX_PDE_DECLARE_FIELD, SENDFAX_PDE_DECLARE_OUTLET)
+#undef SENDFAX_PDE_DECLARE_FIELD
+#undef SENDFAX_PDE_DECLARE_OUTLET
 
 private:
     /// Registers actions, outlets and readable keys by name (for the interface resource and the host).
