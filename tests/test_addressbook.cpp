@@ -570,3 +570,34 @@ TEST(SharedAddressBook, IsReadOnceFromTheDefaultFileAndAgainWhenTheFileChanges) 
 }
 
 }  // namespace
+
+namespace {
+
+struct DisplayNameRow {
+    const char* name;
+    long long flags;
+    std::string expected;
+};
+
+TEST(PersonDisplayName, FollowsTheShowAsAndOrderingBits) {
+    const DisplayNameRow rows[] = {
+        {"a person, default ordering", 0, "Fenna Lukas"},
+        {"a person, last name first", kABLastNameFirst, "Lukas Fenna"},
+        {"shown as a company", kABShowAsCompany, "Orrin Tools"},
+        {"show-as 2, without the lowest bit", 2, "Orrin Tools"},
+        {"show-as 4, without the lowest bit", 4, "Orrin Tools"},
+        {"show-as 6 with last name first", 6 | kABLastNameFirst, "Orrin Tools"},
+        {"an ordering the flags do not know", 010, "Orrin Tools"},  // no name composed: the organisation
+    };
+    for (const auto& row : rows) {
+        ABPerson person;
+        person.setValueForProperty(kABFirstNameProperty, std::string("Fenna"));
+        person.setValueForProperty(kABLastNameProperty, std::string("Lukas"));
+        person.setValueForProperty(kABOrganizationProperty, std::string("Orrin Tools"));
+        person.setValueForProperty(kABPersonFlags, row.flags);
+        const std::string got = person.displayName();
+        EXPECT_EQ(got, row.expected) << row.name << ": got \"" << got << "\", expected \"" << row.expected << "\"";
+    }
+}
+
+}  // namespace

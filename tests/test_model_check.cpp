@@ -57,6 +57,8 @@ TEST(ModelClass, FromIconPathModelNumberAndPageSizes) {
          "", false},
         {"icon spelled in small letters", "/usr/share/sendfax/printers/SendFaxTest/qvink.png", 11, "QvA3", "", false},
         {"ink icon, model 10", kInkIcon, 10, "QvA3", "", false},
+        {"ink icon, model 12", kInkIcon, 12, "QvA3", "", false},
+        {"ink icon, model 111", kInkIcon, 111, "QvA3 A3.ShortGrain", "", false},
         {"ink icon, no model number", kInkIcon, 0, "QvA3 A3.ShortGrain", "", false},
         {"no icon, 11, QvA3", "", 11, "QvA3", "", false},
         {"icon attribute with an empty value", "", 11, "QvA3", "*APPrinterIconPath: \"\"\n", false},

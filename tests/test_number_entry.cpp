@@ -9,6 +9,7 @@
 #include "destinations/DestinationChecks.h"
 #include "platform/NSWindow.h"
 #include "support/DestinationHelpers.h"
+#include "support/RowNames.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::string show(NSRange r) { return "{" + std::to_string(r.location) + "," + st
 enum class Edit { Type, Paste, Replace };
 
 struct TypingCase {
-    const char* what;
+    const char* name;
     bool verify;                              // the verify field instead of the number field
     std::string before;                       // the field's text before the edit
     std::optional<std::string> memoryBefore;  // the field's memory, when it differs from `before`
@@ -74,6 +75,13 @@ const std::vector<TypingCase> typingCases = {
      "0123",
      {}},
     {"a valid paste in the middle", false, "0123", {}, NSRange{2, 0}, Edit::Paste, "-", {}, "01-23", "01-23", {}},
+    {.name = "a 20th character is taken",
+     .before = d19,
+     .edit = Edit::Type,
+     .text = "9",
+     .after = d19 + "9",
+     .memoryAfter = d19 + "9",
+     .selection = NSRange{20, 0}},
     {"a 21st character at the end", false, d20, {}, {}, Edit::Type, "1", {}, d20, d20, NSRange{20, 0}},
     {"a 21st character at the start moves the insertion point to the end",
      false,
@@ -165,9 +173,21 @@ const std::vector<TypingCase> typingCases = {
      {}},
     {"verify field: a letter", true, "55", {}, {}, Edit::Type, "a", {}, "55", "55", {}},
     {"verify field: a digit", true, "55", {}, {}, Edit::Type, "6", {}, "556", "556", NSRange{3, 0}},
+    {.name = "verify field: a 20th character is taken",
+     .verify = true,
+     .before = d19,
+     .edit = Edit::Type,
+     .text = "9",
+     .after = d19 + "9",
+     .memoryAfter = d19 + "9",
+     .selection = NSRange{20, 0}},
     {"verify field: a 21st character", true, d20, {}, NSRange{0, 0}, Edit::Type, "9", {}, d20, d20, NSRange{20, 0}},
     {"verify field: erasing all", true, "55", {}, {}, Edit::Replace, "", NSRange{0, 2}, "", "", {}},
 };
+
+void PrintTo(const TypingCase& c, std::ostream* out) {
+    *out << c.name << ": " << (c.verify ? "verify field" : "number field") << " \"" << c.before << "\"";
+}
 
 class TypingFilter : public ::testing::TestWithParam<TypingCase> {};
 
@@ -201,16 +221,16 @@ TEST_P(TypingFilter, LeavesFieldMemoryAndSelection) {
             break;
     }
 
-    EXPECT_EQ(field->stringValue(), c.after) << c.what;
-    EXPECT_EQ(show(memory), show(c.memoryAfter)) << c.what;
-    EXPECT_EQ(show(otherMemory), show(std::string("untouched"))) << c.what << ": the other field's memory changed";
+    EXPECT_EQ(field->stringValue(), c.after) << c.name;
+    EXPECT_EQ(show(memory), show(c.memoryAfter)) << c.name;
+    EXPECT_EQ(show(otherMemory), show(std::string("untouched"))) << c.name << ": the other field's memory changed";
     if (c.selection) {
-        EXPECT_EQ(show(field->userSelection()), show(*c.selection)) << c.what;
+        EXPECT_EQ(show(field->userSelection()), show(*c.selection)) << c.name;
     }
-    EXPECT_TRUE(presenter->alerts.empty()) << c.what << ": typing never raises an alert";
+    EXPECT_TRUE(presenter->alerts.empty()) << c.name << ": typing never raises an alert";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TypingFilter, ::testing::ValuesIn(typingCases));
+INSTANTIATE_TEST_SUITE_P(Cases, TypingFilter, ::testing::ValuesIn(typingCases), RowNameOf());
 
 TEST(TypingFilter, IgnoresFieldsItDoesNotServe) {
     ShownPanel shown = makeFaxPanel();

@@ -114,6 +114,9 @@ TEST_F(ControllerFixture, ComposesTheNameFromTheFlags) {
         {kABShowAsCompany, F, L, O, "Orrin Tools"},
         {kABShowAsCompany, F, L, std::nullopt, ""},
         {5, F, L, O, "Orrin Tools"},
+        {2, F, L, O, "Orrin Tools"},  // show-as values without the lowest bit are organisations too
+        {4, F, L, O, "Orrin Tools"},
+        {6 | kABLastNameFirst, F, L, O, "Orrin Tools"},
         {kABShowAsCompany | kABLastNameFirst, F, L, O, "Orrin Tools"},
         {010, F, L, O, std::nullopt},
         {030, F, L, O, std::nullopt},

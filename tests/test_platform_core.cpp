@@ -94,6 +94,11 @@ TEST(NSStringTest, CompareWithAndWithoutCase) {
         {"Null", "NULL", kCFCompareCaseInsensitive, kCFCompareEqualTo},
         {"NUL", "NULL", kCFCompareCaseInsensitive, kCFCompareLessThan},
         {"b", "a", kCFCompareDefault, kCFCompareGreaterThan},
+        {"ZEBRA", "zebra", kCFCompareCaseInsensitive, kCFCompareEqualTo},  // both ends of the alphabet fold
+        {"a", "A", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        {"z", "Z", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        {"@", "`", kCFCompareCaseInsensitive, kCFCompareLessThan},  // the neighbours of A and Z do not fold
+        {"[", "{", kCFCompareCaseInsensitive, kCFCompareLessThan},
     };
     for (const auto& r : rows)
         EXPECT_EQ(CFStringCompare(r.a, r.b, r.flags), r.expected) << r.a << " vs " << r.b << " flags " << r.flags;
@@ -104,6 +109,10 @@ TEST(NSStringTest, CaseInsensitiveSearch) {
     EXPECT_TRUE(NSStringContainsCaseInsensitive("TABLOID", "tabloid"));
     EXPECT_FALSE(NSStringContainsCaseInsensitive("Letter", "A3"));
     EXPECT_TRUE(NSStringContainsCaseInsensitive("x", ""));
+    EXPECT_TRUE(NSStringContainsCaseInsensitive("SIZE", "size")) << "Z folds like every other letter";
+    EXPECT_TRUE(NSStringContainsCaseInsensitive("Azure", "AZURE"));
+    EXPECT_FALSE(NSStringContainsCaseInsensitive("[tab]", "{TAB}")) << "the neighbours of Z do not fold";
+    EXPECT_FALSE(NSStringContainsCaseInsensitive("@3", "`3")) << "the neighbours of A do not fold";
 }
 
 struct ControlRow {

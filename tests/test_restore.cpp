@@ -281,3 +281,39 @@ TEST(SetDefaults, StoredRecordReachesTheScreenAtTheFirstShow) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ShapeRow {
+    const char* name;
+    std::optional<List> numbers, names;            // the working lists before
+    std::optional<List> numbersAfter, namesAfter;  // and after
+};
+
+TEST(ShapeWorkingLists, NamesFollowTheNumbersAndAMissingNamesListBecomesEmptyNames) {
+    const List sixty = numbered("7", 60);
+    const List first50(sixty.begin(), sixty.begin() + 50);
+    const std::vector<ShapeRow> rows = {
+        {"a missing names list becomes one empty name per number", List{"1", "2"}, std::nullopt, List{"1", "2"},
+         List{"", ""}},
+        {"a missing names list with an empty numbers list", List{}, std::nullopt, List{}, List{}},
+        {"a missing names list with too many numbers", sixty, std::nullopt, first50, List(50, "")},
+        {"fewer names are filled", List{"1", "2"}, List{"a"}, List{"1", "2"}, List{"a", ""}},
+        {"more names are cut", List{"1"}, List{"a", "b"}, List{"1"}, List{"a"}},
+        {"no numbers leaves both as they are", std::nullopt, List{"a"}, std::nullopt, List{"a"}},
+        {"no numbers and no names", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        std::optional<List> numbers = row.numbers;
+        std::optional<List> names = row.names;
+        faxrecord::shapeWorkingLists(numbers, names);
+        EXPECT_EQ(shown(numbers), shown(row.numbersAfter))
+            << row.name << ": numbers got " << shown(numbers) << ", expected " << shown(row.numbersAfter);
+        ASSERT_EQ(names.has_value(), row.namesAfter.has_value())
+            << row.name << ": names got " << shown(names) << ", expected " << shown(row.namesAfter);
+        EXPECT_EQ(shown(names), shown(row.namesAfter))
+            << row.name << ": names got " << shown(names) << ", expected " << shown(row.namesAfter);
+    }
+}
+
+}  // namespace
