@@ -3,6 +3,11 @@
 // (a missing queue, a stopped scheduler, an unreadable document) gives a message and no job.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +24,7 @@
 #include "settings/FaxRecordAccess.h"
 #include "support/CupsSandbox.h"
 #include "support/HostRunner.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -246,6 +252,65 @@ TEST_F(PrintPath, StoppedSchedulerGivesAMessageAndNoJob) {
     std::string error = answers[0].value("submitError", "");
     std::string expected = "cannot reach the print server " + stopped.socket();
     EXPECT_EQ(error.rfind(expected, 0), 0u) << "got \"" << error << "\", expected it to begin \"" << expected << "\"";
+}
+
+}  // namespace
+
+namespace {
+
+/// Runs scripts/cups-sandbox with `args`; its exit status and what it said.
+std::pair<int, std::string> sandboxScript(const std::vector<std::string>& args) {
+    std::string command = std::string(SF_TEST_SOURCE_DIR) + "/scripts/cups-sandbox";
+    for (const auto& a : args) command += " '" + a + "'";
+    command += " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, ""};
+    char buffer[512];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+bool processRuns(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+pid_t pidIn(const std::string& dir) {
+    std::ifstream in(dir + "/cupsd.pid");
+    long pid = 0;
+    in >> pid;
+    return static_cast<pid_t>(pid);
+}
+
+TEST_F(PrintPath, SecondStartOnARunningFolderIsRefusedAndChangesNothing) {
+    pid_t before = pidIn(sandbox().dir());
+    auto [status, said] = sandboxScript({"start", sandbox().dir(), "--backend", SF_TEST_BACKEND});
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("a scheduler already runs in " + sandbox().dir()), std::string::npos) << "got: " << said;
+    EXPECT_EQ(pidIn(sandbox().dir()), before) << "the pid file changed";
+    EXPECT_TRUE(processRuns(before)) << "the running scheduler went";
+    EXPECT_TRUE(sandbox().queueReady()) << "the queue no longer takes jobs";
+}
+
+TEST(CupsSandboxScript, SchedulerEndsWithItsOwner) {
+    pid_t owner = fork();
+    if (owner == 0) {
+        pause();
+        _exit(0);
+    }
+    TempDir dir;
+    auto [status, said] =
+        sandboxScript({"start", dir.root(), "--backend", SF_TEST_BACKEND, "--owner", std::to_string(owner)});
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("export CUPS_SERVER=" + dir.root() + "/cups.sock"), std::string::npos) << "got: " << said;
+    pid_t scheduler = pidIn(dir.root());
+    ASSERT_TRUE(processRuns(scheduler)) << "no scheduler runs after the start";
+    kill(owner, SIGKILL);
+    waitpid(owner, nullptr, 0);
+    // A bound for a loaded machine, not a speed check: the watcher looks five times a second.
+    for (int i = 0; i < 400 && processRuns(scheduler); ++i) usleep(25000);
+    bool stillRuns = processRuns(scheduler);
+    if (stillRuns) sandboxScript({"stop", dir.root()});
+    EXPECT_FALSE(stillRuns) << "the scheduler outlived its owner";
 }
 
 }  // namespace
