@@ -3,6 +3,7 @@
 #include "host/HostRecord.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,8 @@
 #include "driver/FaxOutIPP.h"
 #include "driver/JobOptions.h"
 #include "driver/RecordCheck.h"
+#include "platform/ABContactsModule.h"
+#include "platform/NSString.h"
 #include "platform/PMPrintSettings.h"
 
 namespace {
@@ -24,6 +27,31 @@ Json jsonOf(const PMValue& value) {
     return std::get<std::vector<std::string>>(value);
 }
 
+/// The phone context of `region`: "+81" for "JP" (through the phone-number library) or for "81"; nothing, with
+/// the reason in `*error`, for anything else.
+std::optional<std::string> phoneContextOf(const std::string& region, std::string* error) {
+    auto fail = [&](const std::string& message) -> std::optional<std::string> {
+        if (error) *error = message;
+        return std::nullopt;
+    };
+    bool letters = region.size() == 2 && std::all_of(region.begin(), region.end(), [](char c) {
+                       return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+                   });
+    if (!letters) {
+        if (auto context = jobrecord::phoneContextOfRegion(region)) return context;
+        return fail("--region " + NSStringByEscapingControls(region) +
+                    " is neither a country (an ISO code such as JP) nor a calling code (1 to 3 digits such as 81)");
+    }
+    std::string code = region;
+    for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string message;
+    ABContactsModule* module = ABContactsModuleShared(&message);
+    if (!module) return fail("--region " + code + ": the phone-number data cannot be loaded: " + message);
+    int calling = module->countryCallingCode(code);
+    if (calling <= 0) return fail("--region " + code + " is not a country the phone-number data knows");
+    return "+" + std::to_string(calling);
+}
+
 }  // namespace
 
 const HostOptionTable<HostRecordOptions>& HostRecordOptionTable() {
@@ -32,7 +60,8 @@ const HostOptionTable<HostRecordOptions>& HostRecordOptionTable() {
          [](HostRecordOptions& o, const std::string&) { o.json = true; }},
         {"--ipp", nullptr, false, "show the IPP FaxOut job attributes (destination-uris) of the record",
          [](HostRecordOptions& o, const std::string&) { o.ipp = true; }},
-        {"--region", "CC", false, "country calling code of local numbers for --ipp (81 gives phone-context=+81)",
+        {"--region", "CC", false,
+         "the country local numbers are dialled in, for --ipp: an ISO code (JP) or its calling code (81)",
          [](HostRecordOptions& o, const std::string& v) { o.region = v; }},
     };
     return table;
@@ -57,9 +86,11 @@ bool HostParseRecordOptions(const std::vector<std::string>& args, HostRecordOpti
     };
     if (!haveFile) return fail("needs the FILE to read");
     if (options->ipp && !options->region)
-        return fail("--ipp needs --region CC: the country calling code that local numbers are dialled in");
-    if (options->region && !jobrecord::phoneContextOfRegion(*options->region))
-        return fail("--region " + *options->region + " is not a country calling code (1 to 3 digits, such as 81)");
+        return fail("--ipp needs --region CC: the country (JP, or its calling code 81) local numbers are dialled in");
+    if (!options->region) return true;
+    std::optional<std::string> context = phoneContextOf(*options->region, error);
+    if (!context) return false;
+    options->phoneContext = *context;
     return true;
 }
 
@@ -78,8 +109,7 @@ int HostShowRecord(const HostRecordOptions& options, std::ostream& out, std::ost
     Json plan = jobrecord::faxPlan(record, 0);
     plan.erase("job");
     std::vector<jobrecord::FaxOutDestination> ipp;
-    if (options.ipp && violations.empty())
-        ipp = jobrecord::faxOutDestinations(record, *jobrecord::phoneContextOfRegion(*options.region));
+    if (options.ipp && violations.empty()) ipp = jobrecord::faxOutDestinations(record, options.phoneContext);
 
     if (options.json) {
         out << shown({{"file", options.path}, {"record", keys}, {"plan", plan}}) << "\n";

@@ -14,7 +14,8 @@ struct HostRecordOptions {
     std::string path;                   ///< the settings file
     bool json = false;                  ///< JSON Lines instead of text
     bool ipp = false;                   ///< show the IPP FaxOut attributes
-    std::optional<std::string> region;  ///< the country calling code for local numbers ("81")
+    std::optional<std::string> region;  ///< the country local numbers are dialled in ("JP" or "81"), as given
+    std::string phoneContext;           ///< the region's calling code ("+81"), set by HostParseRecordOptions
 };
 
 /// The exit status of a record that breaks an invariant.
@@ -24,7 +25,8 @@ inline constexpr int kHostRecordInvalidStatus = 3;
 const HostOptionTable<HostRecordOptions>& HostRecordOptionTable();
 
 /// Parses the arguments after `record`: one FILE and the options. False with a message in `*error` for an unknown
-/// option, no file or a second one, --ipp without --region, or a --region that is not a country calling code.
+/// option, no file or a second one, --ipp without --region, or a --region that is neither an ISO country code the
+/// phone-number data knows nor a calling code.
 bool HostParseRecordOptions(const std::vector<std::string>& args, HostRecordOptions* options, std::string* error);
 
 /// Shows the record on `out` (messages on `err`). Returns 0 for a valid record, 1 when the file cannot be read

@@ -61,6 +61,9 @@ public:
     /// (leading "+") in the region's out-of-country form without extension, blank-free when longer than 20
     /// characters. A number in any other form, one that cannot be parsed, or an empty region: as given.
     virtual std::string dialingForm(const std::string& number, const std::string& region) = 0;
+    /// The country calling code of `region` (an ISO country code such as "JP" gives 81); 0 for a region the
+    /// phone-number library does not know, or an empty one.
+    virtual int countryCallingCode(const std::string& region) = 0;
     /// One collation key per text for `locale` (an ICU locale name such as "de_DE"; "" for the root
     /// collation): comparing two keys bytewise orders their texts as the language does.
     virtual std::vector<std::string> collationKeys(const std::vector<std::string>& texts,

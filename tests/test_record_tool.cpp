@@ -227,15 +227,23 @@ TEST(RecordTool, IppMapsDialingFormsToTelURIsInTheRegionsContext) {
     }
     EXPECT_EQ(got, expected) << "got " << got.dump() << ", expected " << expected.dump();
 
+    // The country as pdehost run takes it gives the same context as its calling code.
+    for (const char* region : {"JP", "jp", "81"}) {
+        ToolRun text = runTool({"--ipp", "--region", region, path});
+        EXPECT_NE(text.out.find("destination-uri=tel:035555-0100;phone-context=+81"), std::string::npos)
+            << "--region " << region << ": got\n"
+            << text.out;
+    }
+
     struct Refusal {
         std::vector<std::string> args;
         const char* says;
     };
-    for (const auto& refusal :
-         std::vector<Refusal>{{{"--ipp", path}, "--ipp needs --region"},
-                              {{"--ipp", "--region", "JP", path}, "not a country calling code"},
-                              {{"--ipp", "--region", "0", path}, "not a country calling code"},
-                              {{"--ipp", "--region", "1234", path}, "not a country calling code"}}) {
+    for (const auto& refusal : std::vector<Refusal>{{{"--ipp", path}, "--ipp needs --region"},
+                                                    {{"--ipp", "--region", "XQ", path}, "not a country the phone"},
+                                                    {{"--ipp", "--region", "0", path}, "is neither a country"},
+                                                    {{"--ipp", "--region", "1234", path}, "is neither a country"},
+                                                    {{"--ipp", "--region", "J1", path}, "is neither a country"}}) {
         ToolRun refused = runTool(refusal.args);
         EXPECT_EQ(refused.status, 1) << refused.err;
         EXPECT_NE(refused.err.find(refusal.says), std::string::npos)

@@ -11,6 +11,7 @@ public:
     std::string dialingForm(const std::string& number, const std::string& region) override {
         return ABDialingFormFrom(number, region);
     }
+    int countryCallingCode(const std::string& region) override { return ABCountryCallingCode(region); }
     std::vector<std::string> collationKeys(const std::vector<std::string>& texts, const std::string& locale) override {
         return ABCollationKeys(texts, locale);
     }

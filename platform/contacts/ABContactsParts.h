@@ -12,6 +12,9 @@ ABVCardReadResult ABReadVCardStream(ABByteSource& source, const ABReadLimits& li
 /// The number as dialled from `region` (ABContactsModule::dialingForm).
 std::string ABDialingFormFrom(const std::string& number, const std::string& region);
 
+/// The country calling code of `region` (ABContactsModule::countryCallingCode).
+int ABCountryCallingCode(const std::string& region);
+
 /// Collation keys of `texts` for `locale` (ABContactsModule::collationKeys).
 std::vector<std::string> ABCollationKeys(const std::vector<std::string>& texts, const std::string& locale);
 

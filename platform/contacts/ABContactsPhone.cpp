@@ -28,3 +28,8 @@ std::string ABDialingFormFrom(const std::string& number, const std::string& regi
         dialled.erase(std::remove(dialled.begin(), dialled.end(), ' '), dialled.end());
     return dialled;
 }
+
+int ABCountryCallingCode(const std::string& region) {
+    if (region.empty()) return 0;
+    return i18n::phonenumbers::PhoneNumberUtil::GetInstance()->GetCountryCodeForRegion(region);
+}
