@@ -85,6 +85,7 @@ std::unique_ptr<ABByteSource> openContactsFile(const std::string& path, std::str
 
 struct SharedBookState {
     std::optional<std::string> file;  // set by setDefaultFile; nothing = per-user default
+    std::string userFolder;           // set by setUserFolderName; "" = no per-user default
     std::shared_ptr<ABAddressBook> book;
     std::optional<std::string> region;  // set by setDialingRegion; nothing = the environment's
 };
@@ -242,9 +243,18 @@ std::string ABAddressBook::collationLocale() {
     return NSLocaleLanguageAndTerritory(NSLocaleNameFromEnvironment({"LC_ALL", "LC_COLLATE", "LANG"}));
 }
 
+void ABAddressBook::setUserFolderName(const std::string& name) {
+    SharedBookState& state = sharedState();
+    if (state.userFolder == name) return;
+    state.userFolder = name;
+    if (!state.file) state.book.reset();
+}
+
 std::string ABAddressBook::userDefaultFile() {
+    const std::string& folder = sharedState().userFolder;
+    if (folder.empty()) return "";
     const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/sendfax/contacts.vcf";
+    if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/" + folder + "/contacts.vcf";
     std::string home;
     if (const char* env = std::getenv("HOME"); env && env[0] != '\0') {
         home = env;
@@ -252,7 +262,7 @@ std::string ABAddressBook::userDefaultFile() {
         home = entry->pw_dir;
     }
     if (home.empty()) return "";
-    return home + "/.local/share/sendfax/contacts.vcf";
+    return home + "/.local/share/" + folder + "/contacts.vcf";
 }
 
 void ABAddressBook::setDefaultFile(const std::string& path) {

@@ -142,8 +142,12 @@ public:
     /// or LANG (the first that is set); "" for the root collation.
     static std::string collationLocale();
 
-    /// The per-user default file: $XDG_DATA_HOME/sendfax/contacts.vcf when XDG_DATA_HOME is an absolute path,
-    /// else ~/.local/share/sendfax/contacts.vcf; "" when no home folder is known.
+    /// Names the folder of the per-user data folder that holds the default contacts file (the bundle gives its
+    /// own, e.g. its product's name); "" (as at start) means no per-user default is known.
+    static void setUserFolderName(const std::string& name);
+    /// The per-user default file: $XDG_DATA_HOME/<folder>/contacts.vcf when XDG_DATA_HOME is an absolute path,
+    /// else ~/.local/share/<folder>/contacts.vcf, <folder> as setUserFolderName named it; "" when no folder was
+    /// named or no home folder is known.
     static std::string userDefaultFile();
     /// Makes `path` the file the shared book is read from ("" returns to the per-user default); the shared book
     /// is read again on its next use.

@@ -15,6 +15,9 @@
 ///   <bundle>/Contents/Linux/<CFBundleExecutable>      the executable (a shared module)
 ///   <bundle>/Contents/Resources/<name>.<type>          resources; interface resources are "<name>.nib.json"
 ///   <bundle>/Contents/Resources/locale/<lang>/LC_MESSAGES/<CFBundleIdentifier>.mo   localized strings
+/// The key of the information property list that names the "format" of the bundle's interface resources.
+inline constexpr const char* kNSBundleInterfaceResourceFormatKey = "InterfaceResourceFormat";
+
 class NSBundle : public NSObject {
 public:
     std::string className() const override { return "NSBundle"; }

@@ -1,5 +1,5 @@
 // Keyed archiving of one NSCoding object as an XML property list:
-//   {"$archiver": "SendFaxKeyedArchiver", "$version": 1, "$class": <class name>, "$objects": {key: string, ...}}
+//   {"$archiver": <the writer's name>, "$version": 1, "$class": <class name>, "$objects": {key: string, ...}}
 // and its reading back through the class registry, which refuses anything else without failing hard.
 #include "platform/NSKeyedArchiver.h"
 
@@ -10,7 +10,6 @@
 #include "platform/PlistSupport.h"
 
 namespace {
-constexpr const char* kArchiverName = "SendFaxKeyedArchiver";
 constexpr uint64_t kArchiveVersion = 1;
 }  // namespace
 
@@ -29,14 +28,14 @@ std::optional<std::string> NSCoder::decodeObjectForKey(const std::string& key) c
     return it->second;
 }
 
-std::string NSKeyedArchiver::archivedDataWithRootObject(const id& root) {
+std::string NSKeyedArchiver::archivedDataWithRootObject(const id& root, const std::string& archiver) {
     const auto* coding = dynamic_cast<const NSCoding*>(root.get());
     if (!coding) return "";
     NSCoder coder;
     coding->encodeWithCoder(coder);
 
     sfplist::PlistPtr archive(plist_new_dict());
-    plist_dict_set_item(archive.get(), "$archiver", plist_new_string(kArchiverName));
+    plist_dict_set_item(archive.get(), "$archiver", plist_new_string(archiver.c_str()));
     plist_dict_set_item(archive.get(), "$version", plist_new_uint(kArchiveVersion));
     plist_dict_set_item(archive.get(), "$class", plist_new_string(root->className().c_str()));
     plist_t objects = plist_new_dict();
@@ -47,8 +46,8 @@ std::string NSKeyedArchiver::archivedDataWithRootObject(const id& root) {
     return sfplist::toXML(archive.get());
 }
 
-bool NSKeyedArchiver::archiveRootObject(const id& root, const std::string& path) {
-    std::string data = archivedDataWithRootObject(root);
+bool NSKeyedArchiver::archiveRootObject(const id& root, const std::string& path, const std::string& archiver) {
+    std::string data = archivedDataWithRootObject(root, archiver);
     if (data.empty()) return false;
     std::string error;
     return FileAccess::writeFileAtomically(path, data, error);
@@ -88,19 +87,19 @@ bool readObjects(plist_t objects, std::map<std::string, std::string>& values) {
 
 }  // namespace
 
-id NSKeyedUnarchiver::unarchiveObjectWithData(const std::string& data) {
+id NSKeyedUnarchiver::unarchiveObjectWithData(const std::string& data, const std::string& archiver) {
     if (data.empty()) return nullptr;
     std::string error;
     sfplist::PlistPtr archive = sfplist::parseXML(data, "archive", error);
     if (!archive || plist_get_node_type(archive.get()) != PLIST_DICT) return nullptr;
 
-    std::string archiver;
+    std::string writer;
     std::string className;
     plist_t version = plist_dict_get_item(archive.get(), "$version");
     uint64_t versionValue = 0;
     if (version && plist_get_node_type(version) == PLIST_UINT) plist_get_uint_val(version, &versionValue);
-    if (!stringEntry(archive.get(), "$archiver", archiver) || archiver != kArchiverName ||
-        versionValue != kArchiveVersion || !stringEntry(archive.get(), "$class", className) || className.empty()) {
+    if (!stringEntry(archive.get(), "$archiver", writer) || writer != archiver || versionValue != kArchiveVersion ||
+        !stringEntry(archive.get(), "$class", className) || className.empty()) {
         return nullptr;
     }
     NSCoder coder;
@@ -119,9 +118,9 @@ id NSKeyedUnarchiver::unarchiveObjectWithData(const std::string& data) {
     }
 }
 
-id NSKeyedUnarchiver::unarchiveObjectWithFile(const std::string& path) {
+id NSKeyedUnarchiver::unarchiveObjectWithFile(const std::string& path, const std::string& archiver) {
     std::string data;
     std::string error;
     if (!FileAccess::readWholeFile(path, FileAccess::kSettingsLimit, data, error)) return nullptr;
-    return unarchiveObjectWithData(data);
+    return unarchiveObjectWithData(data, archiver);
 }

@@ -35,19 +35,28 @@ private:
     std::map<std::string, std::string> values_;
 };
 
+/// The archiver name an archive carries when its writer gives none.
+inline constexpr const char* kNSKeyedArchiverDefaultName = "NSKeyedArchiver";
+
 class NSKeyedArchiver {
 public:
-    /// The XML property list of `root`, which must adopt NSCoding; an absent or non-coding object gives "".
-    static std::string archivedDataWithRootObject(const id& root);
+    /// The XML property list of `root`, which must adopt NSCoding, naming `archiver` as its writer; an absent or
+    /// non-coding object gives "".
+    static std::string archivedDataWithRootObject(const id& root,
+                                                  const std::string& archiver = kNSKeyedArchiverDefaultName);
     /// Writes the archive of `root` to `path`; false when the object cannot be archived or the file not written.
-    static bool archiveRootObject(const id& root, const std::string& path);
+    static bool archiveRootObject(const id& root, const std::string& path,
+                                  const std::string& archiver = kNSKeyedArchiverDefaultName);
 };
 
 class NSKeyedUnarchiver {
 public:
     /// The object of an archive made by NSKeyedArchiver: its class looked up with NSClassFromString, made and given
     /// initWithCoder. Empty data, a malformed archive or an unknown class give an empty reference.
-    static id unarchiveObjectWithData(const std::string& data);
+    /// An archive that names another writer than `archiver` gives an empty reference too.
+    static id unarchiveObjectWithData(const std::string& data,
+                                      const std::string& archiver = kNSKeyedArchiverDefaultName);
     /// As unarchiveObjectWithData, reading the archive from `path`; a missing file gives an empty reference.
-    static id unarchiveObjectWithFile(const std::string& path);
+    static id unarchiveObjectWithFile(const std::string& path,
+                                      const std::string& archiver = kNSKeyedArchiverDefaultName);
 };

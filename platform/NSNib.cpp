@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kNibFormat = "sendfax-nib-1";
 constexpr const char* kOwnerId = "owner";
 // A "comment" may stand in the resource, its objects and connections; it is ignored. Any other unknown key is
 // refused, so that a misspelt property does not silently go missing.
@@ -59,7 +59,8 @@ std::string shown(const json& value) {
 /// Builds and checks one resource; connect() is only called after load() succeeded.
 class NibLoader {
 public:
-    NibLoader(std::string path, id owner) : path_(std::move(path)), owner_(std::move(owner)) {}
+    NibLoader(std::string path, id owner, std::string format)
+        : path_(std::move(path)), owner_(std::move(owner)), format_(std::move(format)) {}
 
     /// Parses, builds every object and checks every connection; false with the message in error().
     bool load(const std::string& text);
@@ -100,6 +101,7 @@ private:
 
     std::string path_;
     id owner_;
+    std::string format_;  ///< the "format" the bundle names for its resources
     std::string error_;
     std::map<std::string, id> objects_;
     std::vector<id> topLevel_;
@@ -126,8 +128,8 @@ bool NibLoader::load(const std::string& text) {
         }
     }
     auto format = document.find("format");
-    if (format == document.end() || !format->is_string() || format->get<std::string>() != kNibFormat) {
-        return fail(std::string("\"format\" is not \"") + kNibFormat + "\"");
+    if (format == document.end() || !format->is_string() || format->get<std::string>() != format_) {
+        return fail("\"format\" is not \"" + format_ + "\"");
     }
     auto objects = document.find("objects");
     if (objects == document.end() || !objects->is_array()) return fail("\"objects\" is not a list of objects");
@@ -404,7 +406,11 @@ bool NSBundle::loadNibNamed(const std::string& name, const id& owner, std::vecto
     std::string text;
     std::string readError;
     if (!FileAccess::readWholeFile(path, FileAccess::kResourceLimit, text, readError)) return fail(readError);
-    NibLoader loader(path, owner);
+    // The bundle names the format of its resources; the layer knows no format of its own.
+    std::optional<std::string> format = objectForInfoDictionaryKey(kNSBundleInterfaceResourceFormatKey);
+    if (!format || format->empty())
+        return fail(path + ": the bundle's Info.plist names no " + kNSBundleInterfaceResourceFormatKey);
+    NibLoader loader(path, owner, *format);
     if (!loader.load(text)) return fail(loader.error());
     loader.connect();
     if (topLevelObjects) *topLevelObjects = loader.topLevelObjects();

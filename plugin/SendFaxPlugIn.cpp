@@ -1,11 +1,14 @@
 // The bundle's principal class and its registration when the bundle's executable is loaded.
 #include "plugin/SendFaxPlugIn.h"
 
+#include "platform/AddressBook.h"
 #include "plugin/SendFaxPDE.h"
 #include "plugin/SendFaxStrings.h"
 
 bool SendFaxPDEPlugIn::initWithBundle(const std::shared_ptr<NSBundle>& bundle) {
     if (!pluginBundle && bundle) pluginBundle = bundle;
+    // The person's contacts file lives in the product's own per-user data folder.
+    ABAddressBook::setUserFolderName(kSendFaxDataFolder);
     return true;
 }
 

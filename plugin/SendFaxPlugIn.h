@@ -6,6 +6,9 @@
 
 #include "platform/PDEPlugIn.h"
 
+/// The folder of the per-user data folder ($XDG_DATA_HOME) that holds the person's contacts file.
+inline constexpr const char* kSendFaxDataFolder = "sendfax";
+
 class SendFaxPDEPlugIn : public PDEPlugIn {
 public:
     std::string className() const override { return "SendFaxPDEPlugIn"; }

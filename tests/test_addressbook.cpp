@@ -525,6 +525,7 @@ private:
 
 TEST(SharedAddressBook, TheDefaultFileFollowsTheUsersDataFolder) {
     EnvironmentGuard guard({"XDG_DATA_HOME", "HOME"});
+    ABAddressBook::setUserFolderName("sendfax");
     struct Row {
         std::optional<std::string> dataHome;
         std::string home;
@@ -547,6 +548,16 @@ TEST(SharedAddressBook, TheDefaultFileFollowsTheUsersDataFolder) {
         ABAddressBook::setDefaultFile("");
         EXPECT_EQ(ABAddressBook::defaultFile(), row.expected);
     }
+}
+
+TEST(SharedAddressBook, NoFolderNameMeansNoDefaultFile) {
+    EnvironmentGuard guard({"XDG_DATA_HOME", "HOME"});
+    setenv("HOME", "/home/gail", 1);
+    ABAddressBook::setUserFolderName("");
+    EXPECT_EQ(ABAddressBook::userDefaultFile(), "") << "got a default file no bundle named";
+    ABAddressBook::setUserFolderName("other");
+    EXPECT_EQ(ABAddressBook::userDefaultFile(), "/home/gail/.local/share/other/contacts.vcf");
+    ABAddressBook::setUserFolderName("sendfax");
 }
 
 TEST(SharedAddressBook, IsReadOnceFromTheDefaultFileAndAgainWhenTheFileChanges) {

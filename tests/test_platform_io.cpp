@@ -367,7 +367,7 @@ TEST_F(KeyedArchive, MalformedDataGivesNoObject) {
         std::string to;
     };
     const Edit edits[] = {
-        {"other archiver", "SendFaxKeyedArchiver", "OtherArchiver"},
+        {"other archiver", kNSKeyedArchiverDefaultName, "OtherArchiver"},
         {"other version", "<integer>1</integer>", "<integer>2</integer>"},
         {"version as text", "<integer>1</integer>", "<string>1</string>"},
         {"unknown class", "TestArchivedPair", "TestNoSuchClass"},
@@ -425,6 +425,7 @@ public:
                              "</string>\n"
                              "<key>CFBundleExecutable</key><string>Test.so</string>\n"
                              "<key>NSPrincipalClass</key><string>TestPrincipal</string>\n"
+                             "<key>InterfaceResourceFormat</key><string>sendfax-nib-1</string>\n"
                              "<key>CFBundleVersion</key><integer>3</integer>\n"
                              "<key>LSItems</key><array><string>x</string></array>\n"));
         if (withCatalogs) {
@@ -465,7 +466,7 @@ TEST(BundleOpen, ReadsTheInformationList) {
     EXPECT_EQ(bundle->principalClassName(), "TestPrincipal");
     EXPECT_EQ(bundle->resourcePath(), built.path() + "/Contents/Resources");
     EXPECT_FALSE(bundle->objectForInfoDictionaryKey("CFBundleVersion")) << "only string values are kept";
-    EXPECT_EQ(bundle->infoDictionary().size(), 3u);
+    EXPECT_EQ(bundle->infoDictionary().size(), 4u) << "the four string values";
 
     built.writeResource("Panel.nib.json", "{}");
     EXPECT_EQ(bundle->pathForResource("Panel", "nib.json"), built.path() + "/Contents/Resources/Panel.nib.json");
@@ -736,6 +737,21 @@ std::string panelWith(const std::string& from, const std::string& to) {
         return text;
     }
     return text.replace(at, from.size(), to);
+}
+
+TEST(NibLoading, TheBundleNamesTheFormatOfItsResources) {
+    TempDir dir;
+    dir.write("Plain.plugin/Contents/Info.plist",
+              plistDict(std::string("<key>CFBundleIdentifier</key><string>") + kBundleId + "</string>\n"));
+    dir.write("Plain.plugin/Contents/Resources/Panel.nib.json",
+              "{\"format\": \"sendfax-nib-1\", \"objects\": [{\"id\": \"a\", \"class\": \"NSView\"}]}");
+    auto bundle = NSBundle::bundleWithPath(dir.path("Plain.plugin"));
+    ASSERT_TRUE(bundle);
+    std::vector<id> topLevel;
+    std::string error;
+    EXPECT_FALSE(bundle->loadNibNamed("Panel", nullptr, &topLevel, &error)) << "got a resource of an unnamed format";
+    EXPECT_NE(error.find(kNSBundleInterfaceResourceFormatKey), std::string::npos)
+        << "got \"" << error << "\", expected it to say the Info.plist names no format";
 }
 
 TEST(NibLoading, AFaultyResourceConnectsNothing) {

@@ -18,6 +18,7 @@ TempBundle::TempBundle(const std::string& identifier) {
     info << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
          << "<key>CFBundleIdentifier</key><string>" << identifier << "</string>\n"
          << "<key>CFBundleExecutable</key><string>none.so</string>\n"
+         << "<key>InterfaceResourceFormat</key><string>sendfax-nib-1</string>\n"
          << "<key>NSPrincipalClass</key><string>SendFaxPDEPlugIn</string>\n</dict>\n</plist>\n";
 }
 
