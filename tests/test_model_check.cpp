@@ -244,6 +244,7 @@ TEST(ReadPageSetup, EveryStopLeavesBothSizeBitsClear) {
     for (const auto& row : rows) {
         ControlledPanel p(row.host());
         p.panel->paperFlag = paperFlagSizeError | paperFlagA3SizeError | paperFlagA3Model;  // stale bits
+        centre.removeObserver(p.panel.get());  // exactly the two observations of a shown panel, made below
         centre.addObserver(p.panel, "checkPageSizeChange:", kPMPrintDestinationPaperDidChangeNotification);
         centre.addObserver(p.panel, "getvalue:", kQVNGetValueNotification);
 
@@ -270,6 +271,8 @@ protected:
     void TearDown() override { NSNotificationCenter::defaultCenter().removeObserver(p.panel.get()); }
     void selectOutput(long index) { p.panel->outputPopup->selectItemAtIndex(index); }
     void observe() {
+        // Exactly the two observations of a shown panel: construction's own paper observation is made again here.
+        NSNotificationCenter::defaultCenter().removeObserver(p.panel.get());
         NSNotificationCenter::defaultCenter().addObserver(
             p.panel, "checkPageSizeChange:", kPMPrintDestinationPaperDidChangeNotification);
         NSNotificationCenter::defaultCenter().addObserver(p.panel, "getvalue:", kQVNGetValueNotification);

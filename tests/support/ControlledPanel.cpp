@@ -4,38 +4,41 @@
 #include <cups/ppd.h>
 #include <gtest/gtest.h>
 
-#include "destinations/NumController.h"
+#include "SettingsFixture.h"
 
 ControlledPanel::ControlledPanel(std::shared_ptr<FakeHost> h)
-    : host(std::move(h)), panel(std::make_shared<SendFaxPDE>()) {
-    panel->pdePluginCallbackObject = host;
-    panel->useConstraintHandling = host && host->respondsToSelector(kPDESelWillChangePPDOption);
-    panel->ppd = host ? host->ppdFile() : nullptr;
-    panel->outputOptions = panel->ppd ? ppdFindOption(panel->ppd, kQVOutputKeyword) : nullptr;
-    EXPECT_TRUE(panel->outputOptions) << "the test PPD has no QVOutput";
+    : host(std::move(h)), panel(SendFaxPDE::initWithCallback(host)) {
+    EXPECT_TRUE(panel) << "the panel refused the test host (no PPD, no QVOutput or no change operation)";
+    if (!panel) panel = std::make_shared<SendFaxPDE>();  // keeps the test's reads defined; it has failed already
 
-    panel->outputPopup = std::make_shared<NSPopUpButton>();
-    panel->addButton = std::make_shared<NSButton>();
-    panel->addressBookButton = std::make_shared<NSButton>();
-    panel->deleteButton = std::make_shared<NSButton>();
-    panel->textBox = std::make_shared<NSTextField>();
-    panel->tabelView = std::make_shared<NSTableView>();
+    // The controls the interface resource would connect, made in code and connected by their outlet names.
+    auto connect = [this](const char* outlet, const id& control) {
+        EXPECT_TRUE(panel->setValueForKey(outlet, control)) << "the panel has no outlet " << outlet;
+    };
+    connect("outputPopup", std::make_shared<NSPopUpButton>());
+    connect("addButton", std::make_shared<NSButton>());
+    connect("addressBookButton", std::make_shared<NSButton>());
+    connect("deleteButton", std::make_shared<NSButton>());
+    connect("textBox", std::make_shared<NSTextField>());
+    auto table = std::make_shared<NSTableView>();
     for (const char* key : {"name", "fax"}) {
         auto column = std::make_shared<NSTableColumn>(key);
         column->setValueKey(key);
-        panel->tabelView->addTableColumn(column);
+        table->addTableColumn(column);
     }
-    panel->_numArrayCtrl = std::make_shared<NSArrayController>();
-    panel->tabelView->bindContent(panel->_numArrayCtrl);
-    panel->outputTitle = std::make_shared<NSTextField>();
-    panel->inputNumberTitle = std::make_shared<NSTextField>();
-    panel->destinationTitle = std::make_shared<NSTextField>();
-    panel->dialstrictButton = std::make_shared<NSButton>();
-    panel->dialstrictButton->setButtonType(NSButtonTypeSwitch);
-    panel->dialStrictEditCtrl = std::make_shared<NSTextField>();
-    panel->dailaStrictTitle = std::make_shared<NSTextField>();
+    auto list = std::make_shared<NSArrayController>();
+    table->bindContent(list);
+    connect("tabelView", table);
+    connect("_numArrayCtrl", list);
+    connect("outputTitle", std::make_shared<NSTextField>());
+    connect("inputNumberTitle", std::make_shared<NSTextField>());
+    connect("destinationTitle", std::make_shared<NSTextField>());
+    auto restrict = std::make_shared<NSButton>();
+    restrict->setButtonType(NSButtonTypeSwitch);
+    connect("dialstrictButton", restrict);
+    connect("dialStrictEditCtrl", std::make_shared<NSTextField>());
+    connect("dailaStrictTitle", std::make_shared<NSTextField>());
 
-    panel->setPopupSetting();
     panel->initializePopup();
     panel->outputPopup->selectItemAtIndex(panel->outputBin);
     panel->eventfromPopup(panel->outputBin);
@@ -47,10 +50,5 @@ void ControlledPanel::pick(long index) {
 }
 
 void ControlledPanel::addRecords(int count) {
-    for (int i = 0; i < count; ++i) {
-        auto record = std::make_shared<NumController>();
-        record->setName("Record " + std::to_string(i));
-        record->setFax("0311" + std::to_string(i));
-        panel->_numArrayCtrl->addObject(record);
-    }
+    for (int i = 0; i < count; ++i) addDestination(*panel, "Record " + std::to_string(i), "0311" + std::to_string(i));
 }

@@ -8,10 +8,10 @@
 #include "plugin/SendFaxPDE.h"
 
 struct ControlledPanel {
-    /// A panel bound to `host`'s PPD (ppd, QVOutput, constraint handling as the host answers), outputBin read
-    /// from the PPD's marking, with every control of the output popup and the fax controls connected, the popup
-    /// built (initializePopup) and showing outputBin, and the fax controls set for it. Fails the current test
-    /// when the PPD has no QVOutput.
+    /// A panel made by initWithCallback on `host` (outputBin, paper bits and the stored record read as the real
+    /// construction reads them), with every control of the output popup and the fax controls made in code and
+    /// connected by their outlets, the popup built (initializePopup) and showing outputBin, and the fax controls
+    /// set for it. Fails the current test when the panel refuses the host.
     explicit ControlledPanel(std::shared_ptr<FakeHost> host);
 
     /// A person picks popup item `index`: the item is selected and the popup's action runs.

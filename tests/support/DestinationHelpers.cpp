@@ -2,6 +2,8 @@
 #include "DestinationHelpers.h"
 
 #include "TestPPD.h"
+
+#include <gtest/gtest.h>
 #include "plugin/SendFaxStrings.h"
 
 ShownPanel makeFaxPanel(std::shared_ptr<FakeHost> host) {
@@ -9,12 +11,9 @@ ShownPanel makeFaxPanel(std::shared_ptr<FakeHost> host) {
     ShownPanel shown = makePanel(host, true);
     if (!shown.panel || !shown.panel->custompdeView) return shown;
     auto& p = *shown.panel;
-    p.outputBin = 1;
-    for (const auto& control :
-         {std::static_pointer_cast<NSControl>(p.textBox), std::static_pointer_cast<NSControl>(p.deleteButton),
-          std::static_pointer_cast<NSControl>(p.tabelView), std::static_pointer_cast<NSControl>(p.dialstrictButton)})
-        if (control) control->setEnabled(true);
-    p.controlAddButton();
+    // A person picks the fax item; the host takes the choice and the popup enables the fax controls.
+    EXPECT_TRUE(p.outputPopup && p.outputPopup->userSelectItemAtIndex(1)) << "the fax item could not be picked";
+    EXPECT_EQ(p.outputBin, 1) << "the host did not take the fax choice";
     return shown;
 }
 
@@ -33,7 +32,7 @@ std::vector<std::pair<std::string, std::string>> listOf(const SendFaxPDE& panel)
         if (record)
             out.emplace_back(record->name(), record->fax());
         else
-            out.emplace_back("<not a record>", "");
+            out.emplace_back(kNotARecord, "");
     }
     return out;
 }

@@ -11,14 +11,15 @@
 #include "PanelFixture.h"
 #include "destinations/NumController.h"
 
-/// A shown panel on `host` (a complete host on the default test PPD when absent) with fax output chosen and the
-/// number field, Add, Delete, the table and the dial-restriction check box enabled, as the output popup leaves
-/// them for a fax job.
+/// A shown panel on `host` (a complete host on the default test PPD when absent) on which a person picked the
+/// fax item and the host took it, so the fax controls are as the output popup leaves them for a fax job.
 ShownPanel makeFaxPanel(std::shared_ptr<FakeHost> host = nullptr);
 
 /// A new destination record holding `name` and `fax`.
 std::shared_ptr<NumController> makeRecord(const std::string& name, const std::string& fax);
 
+/// The name listOf gives an object of the list that is not a destination record.
+inline const char* const kNotARecord = "<not a record>";
 /// The destination list as (name, fax) pairs in list order; empty without a list.
 std::vector<std::pair<std::string, std::string>> listOf(const SendFaxPDE& panel);
 

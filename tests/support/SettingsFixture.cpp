@@ -1,6 +1,8 @@
 // Helpers for the fax job record's tests.
 #include "SettingsFixture.h"
 
+#include "DestinationHelpers.h"
+
 #include <sstream>
 
 #include "destinations/NumController.h"
@@ -42,17 +44,12 @@ std::string describeKey(const PMPrintSettings& settings, const std::string& key)
 }
 
 void addDestination(SendFaxPDE& panel, const std::string& name, const std::string& fax) {
-    if (!panel._numArrayCtrl) return;
-    auto record = std::make_shared<NumController>();
-    record->setName(name);
-    record->setFax(fax);
-    panel._numArrayCtrl->addObject(record);
+    if (panel._numArrayCtrl) panel._numArrayCtrl->addObject(makeRecord(name, fax));
 }
 
 std::vector<std::string> listedDestinations(const SendFaxPDE& panel) {
     std::vector<std::string> out;
-    if (!panel._numArrayCtrl) return out;
-    for (const auto& object : panel._numArrayCtrl->arrangedObjects())
-        if (auto record = as<NumController>(object)) out.push_back(record->name() + "|" + record->fax());
+    for (const auto& [name, fax] : listOf(panel))
+        if (name != kNotARecord) out.push_back(name + "|" + fax);
     return out;
 }
