@@ -6,6 +6,7 @@
 
 #include <glibmm/main.h>
 
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -42,7 +43,7 @@ const HostOptionTable<GuiOptions>& optionTable() {
              [](GuiOptions& o, const std::string& v) { o.script = v; }},
             {"--screenshot", "FILE", false, "write a PNG of the topmost window (after the script) and exit",
              [](GuiOptions& o, const std::string& v) { o.screenshot = v; }},
-            {"--first-frame", nullptr, false, "exit once the window has drawn its first frame (for timing)",
+            {"--first-frame", nullptr, false, "say {\"host\":\"first-frame\"} once the window has drawn, and exit",
              [](GuiOptions& o, const std::string&) { o.firstFrame = true; }},
         };
         rows.insert(rows.end(), own.begin(), own.end());
@@ -113,7 +114,11 @@ public:
             for (const char* verb : {"open", "view", "show"}) session_.runLine(HostScriptLine{0, verb});
         dialog_.window().present();
         GuiWaitForFrame(dialog_.window());
-        if (options_.firstFrame) return session_.finish(false);
+        if (options_.firstFrame) {
+            // Said on standard output at once, for whoever times the window's start.
+            std::cout << "{\"host\":\"first-frame\"}" << std::endl;
+            return session_.finish(false);
+        }
         if (options_.script) {
             session_.runLines(lines_);
             if (options_.screenshot) captureOnce(presenter_->topmost());
@@ -145,9 +150,13 @@ private:
     void captureOnce(Gtk::Window& window) {
         if (!options_.screenshot || captured_) return;
         captured_ = true;
-        GuiWaitForSettledFrame(window);
         std::string error;
-        if (!GuiWriteScreenshot(window, *options_.screenshot, &error)) {
+        bool written = false;
+        // A window the X server has not shown yet draws nothing: it is waited for again, a few times.
+        for (int attempt = 0; attempt < 3 && !written; ++attempt)
+            written = GuiWaitForSettledFrame(window) && GuiWriteScreenshot(window, *options_.screenshot, &error);
+        if (!written && error.empty()) error = "the window " + window.get_title() + " was not drawn in time";
+        if (!written) {
             err_ << "sendfax-dialog: " << error << "\n";
             captureFailed_ = true;
         }

@@ -7,11 +7,11 @@
 
 /// Runs the main loop until `window` has painted a frame that began after this call (at most `timeoutMs`);
 /// false when no frame came in time or the window is not shown.
-bool GuiWaitForFrame(Gtk::Window& window, int timeoutMs = 3000);
+bool GuiWaitForFrame(Gtk::Window& window, int timeoutMs = 10000);
 
 /// Runs the main loop until `window` has its preferred size and has painted at that size (a window that grows or
 /// shrinks is resized by the X server first), at most `timeoutMs`; false when that did not happen in time.
-bool GuiWaitForSettledFrame(Gtk::Window& window, int timeoutMs = 3000);
+bool GuiWaitForSettledFrame(Gtk::Window& window, int timeoutMs = 10000);
 
 /// Renders `window` as it is drawn now and writes it to `path` as a PNG of its size at scale 1. False with a
 /// message in `*error` when the window has no size or renderer, or the file cannot be written.
