@@ -6,6 +6,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/shortcutcontroller.h>
 
+#include "gui/GuiScreenshot.h"
 #include "gui/GuiStyle.h"
 
 namespace {
@@ -59,8 +60,10 @@ GuiDialog::GuiDialog(const std::string& printer, std::vector<GuiPaper> papers, c
         if (index < papers_.size() && onPaper) {
             std::string keyword = papers_[index].keyword;
             // The list closes before the panel hears the change (it may raise an alert).
-            Glib::signal_idle().connect_once([this, keyword] {
+            paperChange_.disconnect();
+            paperChange_ = Glib::signal_idle().connect([this, keyword] {
                 if (onPaper) onPaper(keyword);
+                return false;
             });
         }
     });
@@ -107,7 +110,11 @@ GuiDialog::GuiDialog(const std::string& printer, std::vector<GuiPaper> papers, c
         false);
 }
 
-GuiDialog::~GuiDialog() { showPanel(nullptr); }
+GuiDialog::~GuiDialog() {
+    fitCheck_.disconnect();
+    paperChange_.disconnect();
+    showPanel(nullptr);
+}
 
 void GuiDialog::showPanel(const std::shared_ptr<NSView>& view) {
     if (panel_ && panel_->widget()) panelArea_.remove(*panel_->widget());
@@ -115,6 +122,16 @@ void GuiDialog::showPanel(const std::shared_ptr<NSView>& view) {
     if (!view) return;
     panel_ = std::make_unique<GuiViewTree>(view);
     panel_->onResize = [this] {
+        // The window follows the panel's size; a resize request the X server lost is asked for again.
+        fitCheck_.disconnect();
+        fitCheck_ = Glib::signal_timeout().connect(
+            [this] {
+                Gtk::Requisition minimum, natural;
+                window_.get_preferred_size(minimum, natural);
+                if (window_.get_visible() && window_.get_height() != natural.get_height()) GuiFitToContent(window_);
+                return false;
+            },
+            200);
         if (onPanelResize) onPanelResize();
     };
     if (panel_->widget()) panelArea_.append(*panel_->widget());

@@ -63,5 +63,7 @@ private:
     Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Button cancel_, print_;
     std::unique_ptr<GuiViewTree> panel_;
-    bool following_ = false;  ///< the paper choice is being set to follow the host
+    bool following_ = false;        ///< the paper choice is being set to follow the host
+    sigc::connection fitCheck_;     ///< the check that the window took the panel's new size, while pending
+    sigc::connection paperChange_;  ///< a person's paper choice on its way to the host, while pending
 };

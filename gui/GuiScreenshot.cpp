@@ -34,6 +34,15 @@ bool GuiWaitForFrame(Gtk::Window& window, int timeoutMs) {
     return painted;
 }
 
+void GuiFitToContent(Gtk::Window& window) {
+    // A fixed-size window's size request can cross an earlier configure of the X server and be lost; asking
+    // for the size hints again makes GTK request its size anew.
+    bool resizable = window.get_resizable();
+    window.set_resizable(!resizable);
+    window.set_resizable(resizable);
+    window.queue_resize();
+}
+
 bool GuiWaitForSettledFrame(Gtk::Window& window, int timeoutMs) {
     auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -44,6 +53,7 @@ bool GuiWaitForSettledFrame(Gtk::Window& window, int timeoutMs) {
         Gtk::Requisition minimum, natural;
         window.get_preferred_size(minimum, natural);
         if (window.get_width() == natural.get_width() && window.get_height() == natural.get_height()) return true;
+        GuiFitToContent(window);
     }
 }
 

@@ -9,6 +9,9 @@
 /// false when no frame came in time or the window is not shown.
 bool GuiWaitForFrame(Gtk::Window& window, int timeoutMs = 10000);
 
+/// Asks the X server again for `window`'s preferred size (when a resize request was lost on the way).
+void GuiFitToContent(Gtk::Window& window);
+
 /// Runs the main loop until `window` has its preferred size and has painted at that size (a window that grows or
 /// shrinks is resized by the X server first), at most `timeoutMs`; false when that did not happen in time.
 bool GuiWaitForSettledFrame(Gtk::Window& window, int timeoutMs = 10000);
