@@ -23,7 +23,8 @@
 //   RowsInserted    rows [first, first + count) were inserted (NSArrayController, and the NSTableView bound to it).
 //   RowsRemoved     rows [first, first + count) were removed; indexes are those before the removal.
 //   RowsChanged     rows [first, first + count) hold other objects now.
-//   RowsReset       the rows are wholly new (new content, new binding, another address book): read them all again.
+//   RowsReset       the rows may all differ (new content, a new binding, the picker's other book or search text):
+//                   read them all again.
 //   ColumnsInserted table columns [first, first + count) were added (NSTableView).
 //   ColumnChanged   table column `first` changed its `property` (headerTitle, valueKey).
 //   Selection       the selection changed: a popup's selected item, an array controller's (and its table's)
