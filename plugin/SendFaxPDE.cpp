@@ -135,7 +135,7 @@ void SendFaxPDE::registerNames() {
 #define SENDFAX_PDE_REGISTER_OUTLET(type, name)                                 \
     registerOutlet(#name, [this](const id& value) { name = as<type>(value); }); \
     registerKey(#name, [this] { return fieldValue(name); });
-    SENDFAX_PDE_FIELDS(SENDFAX_PDE_REGISTER_FIELD, SENDFAX_PDE_REGISTER_OUTLET)
+    SENDFAX_PDE_FIELDS(SENDFAX_PDE_REGISTER_FIELD, SENDFAX_PDE_REGISTER_OUTLET, SENDFAX_PDE_REGISTER_FIELD)
 #undef SENDFAX_PDE_REGISTER_FIELD
 #undef SENDFAX_PDE_REGISTER_OUTLET
 

@@ -38,8 +38,9 @@ inline const char* const kSendFaxNibName = "SendFaxPDE";
 // The panel's fields, in declaration order: the one list the members, their key-value reading (registerKey)
 // and the interface resource's outlets (registerOutlet) are made from. FIELD(type, name) is a field read by
 // name; OUTLET(class, name) is a std::shared_ptr<class> that the interface resource connects and that is read by
-// name too. Adding a control means one OUTLET row here and its object in resources/SendFaxPDE.nib.json. Each
-// row says what the field means and which subsystem writes it. Every field starts empty, 0 or false.
+// name too; OWN_FIELD(type, name) is a field only the panel's own members touch (private: the host and the tests
+// read it by name). Adding a control means one OUTLET row here and its object in resources/SendFaxPDE.nib.json.
+// Each row says what the field means and which subsystem writes it. Every field starts empty, 0 or false.
 //
 // Three copies of the destinations. (1) _numArrayCtrl, the list on screen: what a person adds and deletes.
 // (2) anArrayFax/anArrayName, the working lists: a copy in transit between screen and record. (3) The record in
@@ -52,11 +53,11 @@ inline const char* const kSendFaxNibName = "SendFaxPDE";
 // and restore; the working lists are never read as the truth while a list exists (the print gate counts them
 // only when there is no list).
 // clang-format off
-#define SENDFAX_PDE_FIELDS(FIELD, OUTLET)                                                                          \
+#define SENDFAX_PDE_FIELDS(FIELD, OUTLET, OWN_FIELD)                                                                          \
     /* The host's callback; plugin/ sets it at construction and drops it when the panel is refused. */          \
-    FIELD(std::shared_ptr<PDEPluginCallback>, pdePluginCallbackObject)                                             \
+    OWN_FIELD(std::shared_ptr<PDEPluginCallback>, pdePluginCallbackObject)                                             \
     /* The panel's localized title; plugin/ looks it up once (panelName). */                                       \
-    FIELD(std::optional<std::string>, thePDEName)                                                                  \
+    OWN_FIELD(std::optional<std::string>, thePDEName)                                                                  \
     /* The output popup; output/ builds its two items and follows the person's pick. */                           \
     OUTLET(NSPopUpButton, outputPopup)                                                                             \
     /* Add; destinations/ enables it while a number (and its verify copy) is typed; output/ disables it. */       \
@@ -100,7 +101,7 @@ inline const char* const kSendFaxNibName = "SendFaxPDE";
     /* Working list of numbers (copy 2 above); settings/ and checks/ write it, plugin/ drops it on hide. */       \
     FIELD(std::optional<std::vector<std::string>>, anArrayFax)                                                     \
     /* Whether the host answers PPD-choice changes; plugin/ sets it at construction. */                           \
-    FIELD(bool, useConstraintHandling)                                                                             \
+    OWN_FIELD(bool, useConstraintHandling)                                                                             \
     /* The host's PPD (borrowed, never closed here); plugin/ sets it at construction. */                          \
     FIELD(ppd_file_t*, ppd)                                                                                        \
     /* The PPD's QVOutput option (inside ppd); plugin/ sets it at construction. */                                \
@@ -112,7 +113,7 @@ inline const char* const kSendFaxNibName = "SendFaxPDE";
     /* The address-book picker's controller; destinations/ makes it when the picker first opens. */               \
     FIELD(std::shared_ptr<AddressPanelController>, addressPanelController)                                         \
     /* The blank-free number effectiveNumber accepted last; destinations/ writes it and clears it once added. */  \
-    FIELD(std::optional<std::string>, mstrAddressFaxNum)
+    OWN_FIELD(std::optional<std::string>, mstrAddressFaxNum)
 // clang-format on
 
 class SendFaxPDE : public PDEPanel {
@@ -198,9 +199,15 @@ public:
     // ---- Fields, in declaration order (generated from SENDFAX_PDE_FIELDS below) ----
 #define SENDFAX_PDE_DECLARE_FIELD(type, name) type name{};
 #define SENDFAX_PDE_DECLARE_OUTLET(type, name) std::shared_ptr<type> name;
-    SENDFAX_PDE_FIELDS(SENDFAX_PDE_DECLARE_FIELD, SENDFAX_PDE_DECLARE_OUTLET)
+#define SENDFAX_PDE_DECLARE_OWN_FIELD(type, name) \
+private:                                          \
+    type name{};                                  \
+                                                  \
+public:
+    SENDFAX_PDE_FIELDS(SENDFAX_PDE_DECLARE_FIELD, SENDFAX_PDE_DECLARE_OUTLET, SENDFAX_PDE_DECLARE_OWN_FIELD)
 #undef SENDFAX_PDE_DECLARE_FIELD
 #undef SENDFAX_PDE_DECLARE_OUTLET
+#undef SENDFAX_PDE_DECLARE_OWN_FIELD
 
 private:
     /// Registers actions, outlets and readable keys by name (for the interface resource and the host).

@@ -336,7 +336,7 @@ TEST(EffectiveNumber, JudgesAndStoresNumbers) {
         const std::string row = "input \"" + c.input + "\"";
         EXPECT_EQ(result, c.valid) << row;
         if (c.valid) {
-            EXPECT_EQ(show(p.mstrAddressFaxNum), show(c.stored)) << row;
+            EXPECT_EQ(show(readText(p, "mstrAddressFaxNum")), show(c.stored)) << row;
         }
         EXPECT_EQ(recordedTexts(*presenter),
                   c.alert ? expectedTexts({{"InvalidNumMainAlert", "InvalidNumAlert"}}) : std::vector<std::string>{})

@@ -107,10 +107,10 @@ TEST(PanelConstructionTest, PanelObservesPaperChangesFromConstructionToDestructi
     auto& center = NSNotificationCenter::defaultCenter();
     EXPECT_EQ(center.observationCount(key, kPMPrintDestinationPaperDidChangeNotification), 1u);
     EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 0u);
-    EXPECT_EQ(shown.panel->pdePluginCallbackObject, host);
+    EXPECT_EQ(readObject(*shown.panel, "pdePluginCallbackObject"), std::static_pointer_cast<NSObject>(host));
     EXPECT_NE(shown.panel->ppd, nullptr);
     EXPECT_NE(shown.panel->outputOptions, nullptr);
-    EXPECT_TRUE(shown.panel->useConstraintHandling);
+    EXPECT_EQ(readFlag(*shown.panel, "useConstraintHandling"), std::optional<bool>(true));
     EXPECT_FALSE(shown.panel->isOpenVal);
     shown.host.reset();
     shown.panel.reset();

@@ -34,6 +34,24 @@ ShownPanel makePanel(std::shared_ptr<FakeHost> host, bool show) {
     return out;
 }
 
+std::optional<std::string> readText(const NSObject& object, const std::string& key) {
+    KVValue value = object.valueForKey(key);
+    if (auto text = std::get_if<std::string>(&value)) return *text;
+    return std::nullopt;
+}
+
+id readObject(const NSObject& object, const std::string& key) {
+    KVValue value = object.valueForKey(key);
+    if (auto held = std::get_if<id>(&value)) return *held;
+    return nullptr;
+}
+
+std::optional<bool> readFlag(const NSObject& object, const std::string& key) {
+    KVValue value = object.valueForKey(key);
+    if (auto flag = std::get_if<bool>(&value)) return *flag;
+    return std::nullopt;
+}
+
 void typeInto(const std::shared_ptr<NSTextField>& field, const std::string& text) {
     if (!field) return;
     for (const auto& character : NSStringCharacters(text))
