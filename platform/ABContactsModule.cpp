@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace {
 
 struct ModuleState {
-    std::string path;                    // chosen by ABContactsModuleSetPath; "" = beside the platform library
     bool tried = false;                  // a load was attempted
     ABContactsModule* module = nullptr;  // the loaded module's instance; stays loaded until the process ends
     std::string failure;                 // why the load failed
@@ -43,15 +41,7 @@ ssize_t ABMemorySource::read(char* buffer, std::size_t size) {
     return static_cast<ssize_t>(count);
 }
 
-std::string ABContactsModulePath() {
-    const ModuleState& s = state();
-    if (!s.path.empty()) return s.path;
-    return platformFolder() + "/" + kABContactsModuleFile;
-}
-
-void ABContactsModuleSetPath(const std::string& path) {
-    if (!state().tried) state().path = path;
-}
+std::string ABContactsModulePath() { return platformFolder() + "/" + kABContactsModuleFile; }
 
 bool ABContactsModuleIsLoaded() { return state().module != nullptr; }
 

@@ -82,7 +82,5 @@ inline constexpr const char* kABContactsModuleFile = "sfaddressbook.so";
 ABContactsModule* ABContactsModuleShared(std::string* message = nullptr);
 /// Whether the module has been loaded in this process.
 bool ABContactsModuleIsLoaded();
-/// The file the module is loaded from: beside the platform library unless ABContactsModuleSetPath chose one.
+/// The file the module is loaded from: kABContactsModuleFile in the folder of the platform library.
 std::string ABContactsModulePath();
-/// Loads the module from `path` instead ("" returns to the default); only before the first load counts.
-void ABContactsModuleSetPath(const std::string& path);
