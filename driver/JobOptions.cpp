@@ -4,6 +4,8 @@
 
 #include <cups/cups.h>
 
+#include <map>
+
 #include "platform/NSString.h"
 
 namespace jobrecord {
@@ -12,9 +14,7 @@ namespace {
 
 constexpr char kStringMark = 's';
 constexpr char kListMark = 'l';
-constexpr char kPieceMark = 'c';
 constexpr char kElementMark = '.';
-constexpr char kPieceSeparator = ',';
 const char* const kHexDigits = "0123456789ABCDEF";
 
 /// The bytes that stand for themselves; every other byte is written as "%XX" (upper-case hex).
@@ -74,6 +74,23 @@ bool fail(std::string* error, const std::string& message) {
     return false;
 }
 
+/// The number N of a continuation option's name KEY.partN (N from 2, no leading zero), with KEY in `*key`; 0 for
+/// any other name.
+std::size_t continuationNumber(std::string_view name, std::string_view* key) {
+    std::size_t at = name.rfind(kContinuationMark);
+    if (at == std::string_view::npos) return 0;
+    std::string_view digits = name.substr(at + kContinuationMark.size());
+    if (digits.empty() || digits.size() > 6 || digits[0] == '0') return 0;
+    std::size_t n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (n < 2) return 0;
+    if (key) *key = name.substr(0, at);
+    return n;
+}
+
 }  // namespace
 
 bool isRecordKey(std::string_view key) { return key.substr(0, kRecordKeyPrefix.size()) == kRecordKeyPrefix; }
@@ -101,34 +118,11 @@ std::optional<std::string> encodeValue(const PMValue& value, std::string* error)
             appendEscaped(text, list[i]);
         }
     }
-    if (text.size() <= kPieceBytes) return text;
-    std::string pieces = text.substr(0, kPieceBytes);
-    for (std::size_t at = kPieceBytes; at < text.size(); at += kPieceBytes) {
-        pieces += kPieceSeparator;
-        pieces += kPieceMark;
-        pieces += text.substr(at, kPieceBytes);
-    }
-    return pieces;
+    return text;
 }
 
 std::optional<PMValue> decodeValue(std::string_view encoded, std::string* error) {
-    // Join the pieces: the first carries the form, each further one begins with the piece mark.
-    std::string text;
-    std::size_t start = 0;
-    for (bool first = true;; first = false) {
-        std::size_t comma = encoded.find(kPieceSeparator, start);
-        std::string_view piece = encoded.substr(start, comma == std::string_view::npos ? comma : comma - start);
-        if (!first) {
-            if (piece.empty() || piece.front() != kPieceMark) {
-                fail(error, "a continued value piece does not begin with \"c\"");
-                return std::nullopt;
-            }
-            piece.remove_prefix(1);
-        }
-        text += piece;
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-    }
+    const std::string_view text = encoded;
     if (text.empty() || (text.front() != kStringMark && text.front() != kListMark)) {
         fail(error, "the value is neither an encoded string (\"s...\") nor an encoded list (\"l...\")");
         return std::nullopt;
@@ -146,7 +140,7 @@ std::optional<PMValue> decodeValue(std::string_view encoded, std::string* error)
         }
         return plain;
     };
-    std::string_view body = std::string_view(text).substr(1);
+    std::string_view body = text.substr(1);
     if (text.front() == kStringMark) {
         std::optional<std::string> plain = decodeText(body, "the string");
         if (!plain) return std::nullopt;
@@ -182,13 +176,27 @@ std::optional<std::vector<JobOption>> encodeRecord(const PMPrintSettings& settin
                 return std::nullopt;
             }
         }
+        if (continuationNumber(key, nullptr) != 0) {
+            fail(error, key + ": the key ends like a continuation option (" + std::string(kContinuationMark) + "N)");
+            return std::nullopt;
+        }
         std::string problem;
         std::optional<std::string> encoded = encodeValue(value, &problem);
         if (!encoded) {
             fail(error, key + ": " + problem);
             return std::nullopt;
         }
-        options.push_back({key, std::move(*encoded)});
+        options.push_back({key, encoded->substr(0, kOptionBytes)});
+        for (std::size_t at = kOptionBytes, n = 2; at < encoded->size(); at += kOptionBytes, ++n)
+            options.push_back(
+                {key + std::string(kContinuationMark) + std::to_string(n), encoded->substr(at, kOptionBytes)});
+    }
+    std::size_t total = 0;
+    for (const auto& option : options) total += option.name.size() + option.value.size() + 2;
+    if (total > kRecordOptionsBytes) {
+        fail(error, "the record needs " + std::to_string(total) + " bytes of job options, more than the " +
+                        std::to_string(kRecordOptionsBytes) + " a job can carry to its backend");
+        return std::nullopt;
     }
     return options;
 }
@@ -202,19 +210,48 @@ DecodedRecord decodeOptions(std::string_view options) {
     }
     cups_option_t* parsed = nullptr;
     int count = cupsParseOptions(text.c_str(), 0, &parsed);
-    auto record = std::make_shared<PMPrintSettingsObject>();
-    for (int i = 0; i < count && result.error.empty(); ++i) {
+    // Each key's encoded text: its own option, then its continuations in order.
+    std::map<std::string, std::string> encoded;
+    std::map<std::string, std::map<std::size_t, std::string>> continued;
+    for (int i = 0; i < count; ++i) {
         std::string_view name = parsed[i].name;
         if (!isRecordKey(name)) continue;
-        std::string problem;
-        std::optional<PMValue> value = decodeValue(parsed[i].value, &problem);
-        if (!value)
-            result.error = std::string(name) + ": " + problem;
+        std::string_view key;
+        if (std::size_t n = continuationNumber(name, &key))
+            continued[std::string(key)][n] = parsed[i].value;
         else
-            record->setValue(std::string(name), *value, false);
+            encoded[std::string(name)] = parsed[i].value;
     }
     cupsFreeOptions(count, parsed);
-    if (result.error.empty()) result.record = record;
+    for (auto& [key, parts] : continued) {
+        auto it = encoded.find(key);
+        if (it == encoded.end()) {
+            result.error = key + std::string(kContinuationMark) + std::to_string(parts.begin()->first) +
+                           ": a continuation option without the option " + key;
+            return result;
+        }
+        std::size_t expected = 2;
+        for (const auto& [n, part] : parts) {
+            if (n != expected) {
+                result.error = key + ": continuation option " + std::string(kContinuationMark) +
+                               std::to_string(expected) + " is missing";
+                return result;
+            }
+            it->second += part;
+            ++expected;
+        }
+    }
+    auto record = std::make_shared<PMPrintSettingsObject>();
+    for (const auto& [key, value] : encoded) {
+        std::string problem;
+        std::optional<PMValue> decoded = decodeValue(value, &problem);
+        if (!decoded) {
+            result.error = key + ": " + problem;
+            return result;
+        }
+        record->setValue(key, *decoded, false);
+    }
+    result.record = record;
     return result;
 }
 

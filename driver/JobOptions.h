@@ -14,8 +14,15 @@ namespace jobrecord {
 
 /// Every key of the record begins with this; the keys of other owners are never sent.
 inline constexpr std::string_view kRecordKeyPrefix = "com.quorvel.print.";
-/// The longest piece of an encoded value sent as one IPP value (the protocol allows 32,767 bytes).
-inline constexpr std::size_t kPieceBytes = 8000;
+/// The longest encoded value one job option carries: libcups writes each option as one IPP attribute of at most
+/// 32 KiB, so a longer value goes on in continuation options "KEY.part2", "KEY.part3", ...
+inline constexpr std::size_t kOptionBytes = 30000;
+/// The most all of a record's options may hold together ("name=value " each): the scheduler passes a job's
+/// options to its backend as one argument, and Linux refuses to start a program with an argument over 128 KiB,
+/// so this leaves room for the scheduler's own options.
+inline constexpr std::size_t kRecordOptionsBytes = 96 * 1024;
+/// What a continuation option's name adds to the key, before its number.
+inline constexpr std::string_view kContinuationMark = ".part";
 
 /// One job option: its name (the record key) and its encoded value.
 struct JobOption {
@@ -27,7 +34,7 @@ struct JobOption {
 bool isRecordKey(std::string_view key);
 
 /// The encoded form of one record value: "s" and the escaped string, or "l" and ".element" for each element,
-/// split into pieces of at most kPieceBytes joined by ",", each further piece beginning with "c". Nothing when
+/// whatever its length (encodeRecord spreads it over options). Nothing when
 /// the value (or an element) holds a control character or is not valid UTF-8, with the reason in `*error`.
 std::optional<std::string> encodeValue(const PMValue& value, std::string* error);
 
@@ -35,9 +42,11 @@ std::optional<std::string> encodeValue(const PMValue& value, std::string* error)
 /// cannot have written (an unknown form, a stray character, a broken escape, invalid UTF-8, a control character).
 std::optional<PMValue> decodeValue(std::string_view encoded, std::string* error);
 
-/// The record's keys of `settings` as job options, in key order; other keys are left out. Absent settings give
-/// no options. Nothing, with a message naming the key, when a key holds a character outside letters, digits
-/// and ". _ -", or a value cannot be encoded.
+/// The record's keys of `settings` as job options, in key order; other keys are left out. Each value longer than
+/// kOptionBytes goes on in continuation options KEY.part2, KEY.part3, ... Absent settings give no options.
+/// Nothing, with a message naming the key, when a key holds a character outside letters, digits and ". _ -",
+/// ends like a continuation option's name, a value cannot be encoded, or the options together would hold more
+/// than kRecordOptionsBytes.
 std::optional<std::vector<JobOption>> encodeRecord(const PMPrintSettings& settings, std::string* error);
 
 /// The result of decoding a job's options: the record, or the reason it could not be read.
@@ -47,8 +56,8 @@ struct DecodedRecord {
 };
 
 /// Decodes the record from a job's options as a backend receives them (argv[5]: "name=value" words, parsed by
-/// libcups); options without the record prefix are ignored. The whole record or nothing: one undecodable value
-/// fails it all. This is the entry the fuzzer drives: any bytes in, a record or an error out.
+/// libcups); options without the record prefix are ignored, continuation options are joined to their key. The
+/// whole record or nothing: one undecodable value, or a continuation without its key or with a gap, fails it all. This is the entry the fuzzer drives: any bytes in, a record or an error out.
 DecodedRecord decodeOptions(std::string_view options);
 
 }  // namespace jobrecord

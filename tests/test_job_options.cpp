@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,10 @@ std::vector<RoundTripRow> roundTripRows() {
         {"list whose last element is empty", List{"a", ""}},
         {"names with commas, quotes, braces, equals and blanks",
          List{"Ito, Hana", "\"Sales\" 'desk'", "{braces}", "a=b", " lead and trail ", "back\\slash"}},
-        {"elements holding the list and piece marks", List{".", "..", "l.", "s", "c,c", "%", "%41"}},
+        {"elements holding the marks and escapes", List{".", "..", "l.", "s", "c,c", "%", "%41", ".part2"}},
         {"Japanese, accented and four-byte UTF-8", List{"山田 太郎", "Zoë Müller", "𝄞 clef", "東京本社"}},
-        {"string longer than one piece", longName},
-        {"list longer than one piece", List{longName, "", longName}},
+        {"string longer than one option carries", longName},
+        {"list longer than one option carries", List{longName, "", longName}},
     };
 }
 
@@ -83,18 +84,9 @@ TEST(JobOptionValues, EncodedValuesUseOnlyCharactersNoParserTouches) {
         std::string error;
         std::string encoded = encodeValue(row.value, &error).value_or("");
         std::size_t bad =
-            encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_%.,");
+            encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_%.");
         EXPECT_EQ(bad, std::string::npos) << row.name << ": got the character '" << encoded[bad] << "' in "
-                                          << encoded.substr(0, 80) << ", expected only letters, digits and -_%.,";
-        // Each IPP value stays far below the protocol's 32,767-byte limit.
-        std::size_t start = 0;
-        while (start <= encoded.size()) {
-            std::size_t comma = encoded.find(',', start);
-            std::size_t piece = (comma == std::string::npos ? encoded.size() : comma) - start;
-            EXPECT_LE(piece, jobrecord::kPieceBytes + 1) << row.name;
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
+                                          << encoded.substr(0, 80) << ", expected only letters, digits and -_%.";
     }
 }
 
@@ -141,8 +133,8 @@ TEST(JobOptionValues, DecoderRefusesWhatTheEncoderNeverWrites) {
         {"escaped DEL", "s%7F"},
         {"escaped C1 control", "s%C2%9B"},
         {"invalid UTF-8", "s%FF"},
-        {"piece without continuation mark", "sabc,def"},
-        {"empty continuation piece", "sabc,"},
+        {"values joined by a comma", "sabc,sdef"},
+        {"trailing comma", "sabc,"},
         {"dot inside a string", "sa.b"},
     };
     for (const auto& row : rows) {
@@ -182,6 +174,47 @@ TEST(JobOptionRecord, RecordKeysAloneTravelAndComeBackThroughTheOptionParser) {
         if (jobrecord::isRecordKey(key)) expected[key] = value;
     EXPECT_TRUE(decoded.record->values() == expected)
         << "got " << decoded.record->values().size() << " keys, expected the record's " << expected.size();
+}
+
+TEST(JobOptionRecord, LongValuesGoOnInContinuationOptionsAndComeBackWhole) {
+    std::string name;
+    for (int i = 0; i < 300; ++i) name += "東京本社, \"営業\" {部}=";  // 3 x 26 KB: more than one option, within a job
+    const std::string key = "com.quorvel.print.PrintSettings.namearray";
+    PMPrintSettings settings =
+        settingsOf({{key, List(3, name)}, {"com.quorvel.print.PrintSettings.count", std::string("3")}});
+    std::string error;
+    auto options = encodeRecord(settings, &error);
+    ASSERT_TRUE(options) << error;
+    std::vector<std::string> names;
+    for (const auto& option : *options) {
+        names.push_back(option.name);
+        EXPECT_LE(option.value.size(), jobrecord::kOptionBytes) << option.name << " carries too much for one option";
+    }
+    ASSERT_GE(names.size(), 4u) << ::testing::PrintToString(names);
+    EXPECT_EQ(names[1], key) << ::testing::PrintToString(names);
+    EXPECT_EQ(names[2], key + ".part2") << ::testing::PrintToString(names);
+    // The scheduler may hand the options over in any order.
+    std::reverse(options->begin(), options->end());
+    jobrecord::DecodedRecord decoded = decodeOptions(schedulerForm(*options));
+    ASSERT_TRUE(decoded.record) << decoded.error;
+    EXPECT_TRUE(decoded.record->values() == settings->values()) << "the long list did not come back whole";
+
+    struct Row {
+        const char* name;
+        std::string options;
+        std::string says;
+    };
+    const std::vector<Row> rows = {
+        {"continuation without its key", key + ".part2=s", "without the option " + key},
+        {"gap in the continuations", key + "=l.a " + key + ".part3=b", "continuation option .part2 is missing"},
+    };
+    for (const auto& row : rows) {
+        jobrecord::DecodedRecord bad = decodeOptions(row.options);
+        EXPECT_FALSE(bad.record) << row.name << ": got a record, expected none";
+        EXPECT_NE(bad.error.find(row.says), std::string::npos) << row.name << ": got \"" << bad.error << "\"";
+    }
+    auto refused = encodeRecord(settingsOf({{key + ".part2", std::string("x")}}), &error);
+    EXPECT_FALSE(refused) << "a key named like a continuation was encoded";
 }
 
 TEST(JobOptionRecord, OneUndecodableValueFailsTheWholeRecordNamingItsKey) {

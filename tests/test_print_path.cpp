@@ -169,6 +169,39 @@ PMPrintSettings faxRecord(const List& numbers, const List& names, const std::str
     return record;
 }
 
+/// A record for fifty destinations whose names repeat a hard phrase `repeats` times.
+PMPrintSettings fiftyWithNames(int repeats) {
+    List numbers, names;
+    for (int i = 0; i < 50; ++i) {
+        numbers.push_back("0312-" + std::to_string(100000 + i) + "#*");
+        std::string name;
+        for (int k = 0; k < repeats; ++k) name += "東京本社, \"営業\" {部}=";
+        names.push_back(name + std::to_string(i));
+    }
+    return faxRecord(numbers, names, "50");
+}
+
+TEST_F(PrintPath, FiftyDestinationsWithLongNamesArriveWhole) {
+    // Names far longer than a person types: the names list goes on in continuation options.
+    PMPrintSettings sent = fiftyWithNames(12);
+    HostSubmitResult submitted = HostSubmitJob("SendFax", "", sent);
+    ASSERT_GT(submitted.job, 0) << submitted.error;
+    ASSERT_EQ(sandbox().waitForJob(submitted.job), IPP_JSTATE_COMPLETED) << sandbox().errorLog().substr(0, 2000);
+    PMPrintSettings arrived;
+    ASSERT_TRUE(PMPrintSettingsReadFile(jobFolder(submitted.job) + "/record.plist", &arrived).ok);
+    EXPECT_TRUE(arrived->values() == sent->values())
+        << "got " << arrived->values().size() << " keys back, expected the " << sent->values().size() << " sent, equal";
+}
+
+TEST_F(PrintPath, RecordTooLargeForTheBackendIsRefusedBeforeAnyJob) {
+    int before = sandbox().jobCount();
+    HostSubmitResult submitted = HostSubmitJob("SendFax", "", fiftyWithNames(40));
+    EXPECT_EQ(submitted.job, 0);
+    EXPECT_NE(submitted.error.find("a job can carry to its backend"), std::string::npos)
+        << "got \"" << submitted.error << "\", expected the size named";
+    EXPECT_EQ(sandbox().jobCount(), before) << "a refused record made a job";
+}
+
 TEST_F(PrintPath, BadRecordIsCancelledWithItsMessageAndTheQueueGoesOn) {
     struct Row {
         const char* name;
