@@ -3,6 +3,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/shortcutcontroller.h>
 
 #include "gui/GuiDialog.h"
 #include "gui/GuiScreenshot.h"
@@ -16,6 +17,15 @@ GuiModalWindow::GuiModalWindow(const std::shared_ptr<NSWindow>& model, Gtk::Wind
     window_.set_resizable(false);
     tree_ = std::make_unique<GuiViewTree>(model ? model->contentView() : nullptr);
     if (tree_->widget()) window_.set_child(*tree_->widget());
+    // Escape, as in the dialog, closes the window.
+    auto keys = Gtk::ShortcutController::create();
+    keys->add_shortcut(
+        Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("Escape"),
+                              Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+                                  window_.close();
+                                  return true;
+                              })));
+    window_.add_controller(keys);
     // Closing the window closes the model window, whose delegate ends the modal run.
     window_.signal_close_request().connect(
         [this] {
