@@ -129,7 +129,8 @@ void SendFaxPDE::textDeEnable(const std::shared_ptr<NSTextField>& label) {
 
 /// The popup's action: applies the picked output, refuses fax on paper that cannot be faxed (alert, back to the
 /// printer), and submits the item's choice to the host. A refused choice, or an item without a choice keyword,
-/// puts the popup and the fax controls back on outputBin. Without a popup nothing happens.
+/// puts the popup and the fax controls back on outputBin, the Add button following the number fields again when
+/// that output is not the printer. Without a popup nothing happens.
 void SendFaxPDE::requestNewOutput(const id& sender) {
     (void)sender;
     if (!outputPopup) return;
@@ -155,6 +156,8 @@ void SendFaxPDE::requestNewOutput(const id& sender) {
     // Refused, or nothing to submit: back to the last accepted output, controls included.
     outputPopup->selectItemAtIndex(outputBin);
     eventfromPopup(outputBin);
+    // The pick disabled Add on its way to the printer; back on fax it follows what is typed.
+    if (outputBin != 0) controlAddButton();
 }
 
 /// Brings the popup, the number field, the destination list and the fax controls in line with the panel's

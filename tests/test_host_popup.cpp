@@ -119,6 +119,15 @@ TEST(HostPopup, RefusingHostKeepsTheLastAcceptedOutput) {
     expectFaxControls(state, true, "still fax");
 }
 
+TEST(HostPopup, RefusedSwitchToPrinterLeavesAddToTheTypedNumber) {
+    auto s = run(kOpen + "output 1\ntype number 0311\nhost refuse\noutput 0\nstate\n", "SendFaxSample.ppd");
+    ASSERT_EQ(s.size(), kOpened + 5);
+    const json& state = s[kOpened + 4].answer;
+    EXPECT_EQ(state["panel"]["outputBin"], 1);
+    EXPECT_EQ(state["controls"]["addButton"]["enabled"], true)
+        << "got " << state["controls"]["addButton"].dump() << ", expected Add enabled with 0311 in the field";
+}
+
 TEST(HostPopup, PaperChangeWhileFaxIsChosenWarnsAtOnce) {
     auto s = run(kOpen + "output 1\npaper Tabloid\npaper Legal\npaper 613 792\nstate\n", "SendFaxSample.ppd");
     ASSERT_EQ(s.size(), kOpened + 5);

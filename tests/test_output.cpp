@@ -312,6 +312,37 @@ TEST_F(Pick, RefusedChoiceReturnsPopupAndControlsToTheLastAcceptedOutput) {
     EXPECT_TRUE(presenter->alerts.empty()) << "a refusal shows nothing of the panel's own";
 }
 
+TEST(PickRefused, AddFollowsTheFieldsAgainOnTheOutputKept) {
+    struct Row {
+        const char* name;
+        bool restricted;
+        const char* number;
+        const char* verify;
+        bool addAfter;
+    };
+    const Row rows[] = {
+        {"number typed", false, "0311", "", true},
+        {"field empty", false, "", "", false},
+        {"restricted, both typed", true, "0311", "0311", true},
+        {"restricted, verify empty", true, "0311", "", false},
+    };
+    for (const auto& row : rows) {
+        ControlledPanel p(hostOn(makeTestPPD(), FakeHost::ChoiceMode::Accept));
+        auto& s = *p.panel;
+        p.pick(1);
+        s.dialstrictButton->setState(row.restricted ? NSControlStateValueOn : NSControlStateValueOff);
+        s.textBox->setStringValue(row.number);
+        s.dialStrictEditCtrl->setStringValue(row.verify);
+        s.controlAddButton();
+        p.host->choiceMode = FakeHost::ChoiceMode::Refuse;
+        p.pick(0);
+        ASSERT_EQ(s.outputBin, 1) << row.name;
+        EXPECT_EQ(s.addButton->isEnabled(), row.addAfter)
+            << row.name << ": got Add " << (s.addButton->isEnabled() ? "on" : "off") << ", expected "
+            << (row.addAfter ? "on" : "off");
+    }
+}
+
 TEST(PickByConstraints, ConflictingFaxIsRefusedAndThePPDKeepsItsMarking) {
     TestPPDOptions o;
     o.defaultPageSize = "Legal";
