@@ -121,6 +121,16 @@ void SendFaxPDE::addToDestinaronFromAddressBook(const std::string& name, const s
     checkFaxNumber(list, name, faxKey);
 }
 
+// Without a list nothing is heard; every change that leaves the list empty disables the Delete button.
+void SendFaxPDE::watchDestinationList() {
+    destinationListWatch_.reset();
+    if (!_numArrayCtrl) return;
+    destinationListWatch_ = _numArrayCtrl->observeChanges([this](const NSChange& change) {
+        if (change.kind != NSChangeKind::RowsRemoved && change.kind != NSChangeKind::RowsReset) return;
+        if (deleteButton && contentCount(_numArrayCtrl) == 0) deleteButton->setEnabled(false);
+    });
+}
+
 // An absent or empty list does nothing; otherwise the list ends empty.
 void SendFaxPDE::setDefaultToDestination() {
     if (!_numArrayCtrl || !_numArrayCtrl->content()) return;

@@ -83,7 +83,7 @@ std::int32_t SendFaxPDE::indexOfMarkedOption(ppd_option_t* option, const char* f
 void SendFaxPDE::setPopupSetting() { outputBin = indexOfMarkedOption(outputOptions, kQVOutputKeyword); }
 
 /// Sets the fax controls for output `index`: 0 disables and dims them, any other index enables them (the Add
-/// button is then left to the number field, the Delete button enabled only for a non-empty list). Absent
+/// button is then left to the number field, the Delete button enabled exactly when the list holds records). Absent
 /// controls are skipped; neither the popup nor outputBin changes.
 void SendFaxPDE::eventfromPopup(std::int32_t index) {
     if (index == 0) {
@@ -108,7 +108,7 @@ void SendFaxPDE::eventfromPopup(std::int32_t index) {
     enable(dialstrictButton, true);
     enable(dialStrictEditCtrl, true);
     auto content = _numArrayCtrl ? _numArrayCtrl->content() : nullptr;
-    if (content && !content->empty()) enable(deleteButton, true);
+    enable(deleteButton, content && !content->empty());
 }
 
 /// Undims a label: enabled, selected-control text colour, marked for redisplay; an absent label does nothing.

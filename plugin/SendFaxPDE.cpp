@@ -138,6 +138,11 @@ void SendFaxPDE::registerNames() {
     SENDFAX_PDE_FIELDS(SENDFAX_PDE_REGISTER_FIELD, SENDFAX_PDE_REGISTER_OUTLET, SENDFAX_PDE_REGISTER_FIELD)
 #undef SENDFAX_PDE_REGISTER_FIELD
 #undef SENDFAX_PDE_REGISTER_OUTLET
+    // The Delete button's action goes straight to the list, so the panel listens to the list it is given.
+    registerOutlet("_numArrayCtrl", [this](const id& value) {
+        _numArrayCtrl = as<NSArrayController>(value);
+        watchDestinationList();
+    });
 
     registerAnswer(kAnswerA3InkModel, [this] { return KVValue((paperFlag & paperFlagA3Model) != 0); });
     registerAnswer(kAnswerPaperFaxable,

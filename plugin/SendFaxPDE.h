@@ -64,7 +64,8 @@ inline const char* const kSendFaxNibName = "SendFaxPDE";
     OUTLET(NSButton, addButton)                                                                                    \
     /* Opens the address-book picker; output/ enables it for fax. */                                              \
     OUTLET(NSButton, addressBookButton)                                                                            \
-    /* Deletes the selected destination; output/ and destinations/ enable it for fax with destinations. */        \
+    /* Deletes the selected destination; output/ and destinations/ enable it for fax with destinations, */       \
+    /* destinations/ disables it whenever the list ends empty. */                                                 \
     OUTLET(NSButton, deleteButton)                                                                                 \
     /* The fax-number field; destinations/ filters what is typed, settings/ fills it on restore (via updateUI). */ \
     OUTLET(NSTextField, textBox)                                                                                   \
@@ -212,6 +213,10 @@ public:
 private:
     /// Registers actions, outlets and readable keys by name (for the interface resource and the host).
     void registerNames();
+    /// Listens to the destination list on screen from the moment it is connected (destinations/).
+    void watchDestinationList();
     /// The objects the interface resource built, kept while the panel lives.
     std::vector<id> nibObjects_;
+    /// The listening to _numArrayCtrl; written by watchDestinationList, ends with the panel.
+    NSObservation destinationListWatch_;
 };

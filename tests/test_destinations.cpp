@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "destinations/AddressPanelController.h"
@@ -12,6 +13,7 @@
 #include "platform/NSKeyedArchiver.h"
 #include "platform/NSNotificationCenter.h"
 #include "support/DestinationHelpers.h"
+#include "support/TestPPD.h"
 
 namespace {
 
@@ -336,6 +338,45 @@ TEST(DeleteButton, RemovesTheSelectedRows) {
     ASSERT_TRUE(p.deleteButton->userClick());
     EXPECT_EQ(describe(listOf(p)), describe({{"to 11", "11"}, {"to 13", "13"}}));
     EXPECT_EQ(p.tabelView->cellText(1, 0), "to 13") << "the first column shows the name";
+}
+
+TEST(DeleteButton, StartsDisabledOnAnEmptyList) {
+    struct Row {
+        const char* name;
+        std::function<ShownPanel()> make;
+    };
+    const Row rows[] = {
+        {"view loaded, not shown", [] { return makePanel(std::make_shared<FakeHost>(makeTestPPD()), false); }},
+        {"shown, fax picked", [] { return makeFaxPanel(); }},
+        {"shown on a fax-only printer",
+         [] {
+             TestPPDOptions o;
+             o.outputDefault = "FAX";
+             return makePanel(std::make_shared<FakeHost>(makeTestPPD(o)));
+         }},
+    };
+    for (const auto& row : rows) {
+        ShownPanel shown = row.make();
+        ASSERT_TRUE(shown.panel) << row.name;
+        EXPECT_FALSE(shown.panel->deleteButton->isEnabled()) << row.name << ": got Delete on, expected off";
+    }
+}
+
+TEST(DeleteButton, DisabledOnceTheLastRecordIsDeleted) {
+    ShownPanel shown = makeFaxPanel();
+    ASSERT_TRUE(shown.panel);
+    SendFaxPDE& p = *shown.panel;
+    for (const char* number : {"111", "222"}) {
+        typeInto(p.textBox, number);
+        ASSERT_TRUE(p.addButton->userClick()) << number;
+    }
+    ASSERT_TRUE(p.tabelView->userSelectRows({0}));
+    ASSERT_TRUE(p.deleteButton->userClick());
+    EXPECT_TRUE(p.deleteButton->isEnabled()) << "got Delete off, expected on: one record is left";
+    ASSERT_TRUE(p.tabelView->userSelectRows({0}));
+    ASSERT_TRUE(p.deleteButton->userClick());
+    EXPECT_EQ(listOf(p).size(), 0u);
+    EXPECT_FALSE(p.deleteButton->isEnabled()) << "got Delete on, expected off: the list is empty";
 }
 
 TEST(NumControllerRecord, StartsWithPlaceholderTexts) {

@@ -124,6 +124,20 @@ TEST(HostDestinations, SelectedRowsAreDeleted) {
     EXPECT_EQ(states[0].at("list"), list({{"", "222"}}));
 }
 
+TEST(HostDestinations, DeleteIsOffWhileTheListIsEmpty) {
+    // Shown straight on fax (a fax-only printer): nothing was ever switched that could have set Delete.
+    HostRun run = runHost("open\nview\nshow\nstate\ntype number 111\nadd\nselect 0\ndelete\nstate\n",
+                          {"--ppd", samplePath("SendFaxOnly.ppd")});
+    expectCleanRun(run);
+    auto states = run.answers("state");
+    ASSERT_EQ(states.size(), 2u);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        EXPECT_EQ(states[i].at("list"), json::array()) << "state " << i;
+        EXPECT_EQ(control(states[i], "deleteButton").at("enabled"), false)
+            << "state " << i << ": got " << control(states[i], "deleteButton").dump() << ", expected Delete off";
+    }
+}
+
 json movedDown(json frame, double by) {
     frame[1] = frame[1].get<double>() - by;
     return frame;

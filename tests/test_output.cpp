@@ -178,7 +178,7 @@ TEST(EventFromPopup, OtherIndexesEnableAndLeaveAddAlone) {
         bool deleteAfter;
     };
     const Row rows[] = {
-        {1, 0, false, false, false},  {1, 0, true, true, true},    // empty list: Delete not touched
+        {1, 0, false, false, false},  {1, 0, true, true, false},   // empty list: Delete off
         {1, 3, false, false, true},   {-1, 1, true, false, true},  // -1 acts like fax
         {-1, 0, false, false, false},
     };
