@@ -19,6 +19,7 @@ NSPoint originOf(const std::shared_ptr<NSView>& view) { return view ? view->fram
 
 // The sender's state decides (an absent sender counts as off); a panel view of any height other than the two
 // layouts keeps its arrangement, but the frames, the redisplay and the host's resize notice happen every time.
+// Expanding shows the verify field and its title enabled only while the output is not the printer.
 void SendFaxPDE::clickDialiSrictButton(const id& sender) {
     auto box = as<NSButton>(sender);
     const long state = box ? box->state() : NSControlStateValueOff;
@@ -33,12 +34,14 @@ void SendFaxPDE::clickDialiSrictButton(const id& sender) {
     controlAddButton();
 
     if (height == kCollapsedHeight && state == NSControlStateValueOn) {
+        // Shown, but usable only while the number field is: on the printer both stay off.
+        const bool faxChosen = outputBin != 0;
         if (dialStrictEditCtrl) {
-            dialStrictEditCtrl->setEnabled(true);
+            dialStrictEditCtrl->setEnabled(faxChosen);
             dialStrictEditCtrl->setHidden(false);
         }
         if (dailaStrictTitle) {
-            dailaStrictTitle->setEnabled(true);
+            dailaStrictTitle->setEnabled(faxChosen);
             dailaStrictTitle->setHidden(false);
         }
         titleOrigin.y -= kTitleShift;

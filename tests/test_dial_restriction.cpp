@@ -225,6 +225,35 @@ struct RestoreCase {
     std::string memory;
 };
 
+TEST(DialRestrictionStored, VerifyFieldIsOnOnlyWhileFaxIsChosen) {
+    struct Row {
+        const char* name;
+        const char* defaultOutput;
+        bool on;
+    };
+    const Row rows[] = {
+        {"printer chosen", "Printer", false},
+        {"fax-only printer", "FAX", true},
+    };
+    for (const auto& row : rows) {
+        TestPPDOptions o;
+        o.outputDefault = row.defaultOutput;
+        auto host = std::make_shared<FakeHost>(makeTestPPD(o));
+        host->settings->setValue(kCheckBoxKey, PMValue("ON"), false);
+        host->settings->setValue(kVerifyKey, PMValue("0123"), false);
+        ShownPanel shown = makePanel(host);
+        ASSERT_TRUE(shown.panel) << row.name;
+        const SendFaxPDE& p = *shown.panel;
+        ASSERT_FALSE(p.dialStrictEditCtrl->isHidden()) << row.name << ": the stored mode shows the verify field";
+        const std::pair<const char*, std::shared_ptr<NSControl>> controls[] = {
+            {"number field", p.textBox}, {"verify field", p.dialStrictEditCtrl}, {"verify label", p.dailaStrictTitle}};
+        for (const auto& [name, control] : controls)
+            EXPECT_EQ(control->isEnabled(), row.on)
+                << row.name << ": got " << name << " " << (control->isEnabled() ? "on" : "off") << ", expected "
+                << (row.on ? "on" : "off");
+    }
+}
+
 TEST_F(DialRestriction, RestoreBringsTheLayoutInLineWithTheSettings) {
     using Strings = std::vector<std::string>;
     const std::vector<RestoreCase> cases = {

@@ -187,6 +187,23 @@ TEST(HostDialRestriction, TheNumberIsTypedTwiceInTheGrownPanel) {
     EXPECT_EQ(resizes, 3u) << "showing and each of the two clicks tell the host";
 }
 
+TEST(HostDialRestriction, StoredModeOnThePrinterKeepsTheVerifyFieldOff) {
+    HostRun run = runHost(
+        "open\nview\n"
+        "set com.quorvel.print.PrintSettings.dialstrictCheckBox \"ON\"\n"
+        "show\nstate\noutput 1\nstate\n");
+    expectCleanRun(run);
+    auto states = run.answers("state");
+    ASSERT_EQ(states.size(), 2u) << run.out;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const bool fax = i == 1;
+        EXPECT_EQ(control(states[i], "dialStrictEditCtrl").at("hidden"), false) << "state " << i;
+        for (const char* name : {"textBox", "dialStrictEditCtrl", "dailaStrictTitle"})
+            EXPECT_EQ(control(states[i], name).at("enabled"), fax)
+                << (fax ? "fax" : "printer") << ": got " << name << " " << control(states[i], name).dump();
+    }
+}
+
 TEST(HostDialRestriction, ShowingFollowsTheStoredMode) {
     HostRun run = runHost(
         "open\nview\n"
