@@ -41,6 +41,8 @@ void SendFaxPDE::initializePopup() {
     if (outputTitle) outputTitle->setStringValue(SFLocalizedString(" QVOutput") + ":");
     if (inputNumberTitle) inputNumberTitle->setStringValue(SFLocalizedString(" Input Number"));
     if (addButton) addButton->setTitle(SFLocalizedString(" Add Button"));
+    if (deleteButton) deleteButton->setTitle(SFLocalizedString(" Delete Button"));
+    if (addressBookButton) addressBookButton->setTitle(SFLocalizedString(" Address Book Button"));
     if (destinationTitle) destinationTitle->setStringValue(SFLocalizedString(" Desination"));
     if (dialstrictButton) dialstrictButton->setTitle(SFLocalizedString(" Dial_Restriction"));
     if (dailaStrictTitle) dailaStrictTitle->setStringValue(SFLocalizedString(" Verify_Number"));

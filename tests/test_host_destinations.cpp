@@ -138,6 +138,25 @@ TEST(HostDestinations, DeleteIsOffWhileTheListIsEmpty) {
     }
 }
 
+TEST(HostDestinations, ListButtonsAreTitledInThePersonsLanguage) {
+    struct Row {
+        const char* language;
+        const char* remove;
+        const char* book;
+    };
+    const Row rows[] = {{"de", "Löschen", "Adressbuch"}, {"ja", "削除", "アドレス帳"}};
+    for (const auto& row : rows) {
+        HostRun run = runHostWithEnvironment("open\nview\nshow\nstate\n", {}, {{"LANGUAGE", row.language}});
+        expectCleanRun(run);
+        auto states = run.answers("state");
+        ASSERT_EQ(states.size(), 1u) << row.language;
+        EXPECT_EQ(control(states[0], "deleteButton").at("title"), row.remove)
+            << row.language << ": got " << control(states[0], "deleteButton").dump();
+        EXPECT_EQ(control(states[0], "addressBookButton").at("title"), row.book)
+            << row.language << ": got " << control(states[0], "addressBookButton").dump();
+    }
+}
+
 json movedDown(json frame, double by) {
     frame[1] = frame[1].get<double>() - by;
     return frame;

@@ -59,6 +59,8 @@ TEST(InitializePopup, SetsEveryCaptionAndBindsChoicesToItems) {
     EXPECT_EQ(s.outputTitle->stringValue(), SFLocalizedString(" QVOutput") + ":");
     EXPECT_EQ(s.inputNumberTitle->stringValue(), SFLocalizedString(" Input Number"));
     EXPECT_EQ(s.addButton->title(), SFLocalizedString(" Add Button"));
+    EXPECT_EQ(s.deleteButton->title(), SFLocalizedString(" Delete Button"));
+    EXPECT_EQ(s.addressBookButton->title(), SFLocalizedString(" Address Book Button"));
     EXPECT_EQ(s.destinationTitle->stringValue(), SFLocalizedString(" Desination"));
     EXPECT_EQ(s.dialstrictButton->title(), SFLocalizedString(" Dial_Restriction"));
     EXPECT_EQ(s.dailaStrictTitle->stringValue(), SFLocalizedString(" Verify_Number"));

@@ -307,6 +307,31 @@ TEST(TextLookupTest, TranslationOrKeyItself) {
     }
 }
 
+TEST(TextLookupTest, ButtonTitlesComeFromTheStringsTableInEveryLanguage) {
+    useBuiltBundle();
+    struct Row {
+        std::string language;
+        std::string add, remove, book;
+    };
+    const Row rows[] = {
+        {"en", "Add", "Delete", "Address Book"},
+        {"de", "Hinzufügen", "Löschen", "Adressbuch"},
+        {"fr", "Ajouter", "Supprimer", "Carnet d'adresses"},
+        {"ja", "追加", "削除", "アドレス帳"},
+    };
+    for (const auto& row : rows) {
+        ScopedLanguage language(row.language);
+        auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()));
+        ASSERT_TRUE(shown.panel) << row.language;
+        const SendFaxPDE& p = *shown.panel;
+        const std::pair<std::string, std::string> titles[] = {{p.addButton->title(), row.add},
+                                                              {p.deleteButton->title(), row.remove},
+                                                              {p.addressBookButton->title(), row.book}};
+        for (const auto& [got, expected] : titles)
+            EXPECT_EQ(got, expected) << row.language << ": got \"" << got << "\", expected \"" << expected << "\"";
+    }
+}
+
 TEST(TextLookupTest, EmptyStringsTableShowsTheKeys) {
     TempBundle empty;
     ScopedPluginBundle swap(empty.open());
