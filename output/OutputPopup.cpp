@@ -33,10 +33,10 @@ constexpr long kPopupItemCount = 2;
 }  // namespace
 
 /// Builds the captions and the two popup items once per panel; absent controls are skipped, an absent option
-/// leaves the items without choice keywords.
+/// leaves the items without choice keywords. Without a popup (the view is not loaded yet) the popup does not
+/// count as built, so the next call, once the view is there, builds it.
 void SendFaxPDE::initializePopup() {
     if (popupInited) return;
-    popupInited = true;
 
     if (outputTitle) outputTitle->setStringValue(SFLocalizedString(" QVOutput") + ":");
     if (inputNumberTitle) inputNumberTitle->setStringValue(SFLocalizedString(" Input Number"));
@@ -56,6 +56,7 @@ void SendFaxPDE::initializePopup() {
     }
 
     if (!outputPopup) return;
+    popupInited = true;
     outputPopup->removeAllItems();
     outputPopup->addItemWithTitle(SFLocalizedString(" Printer"));
     outputPopup->addItemWithTitle(SFLocalizedString(" FAX"));

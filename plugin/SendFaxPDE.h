@@ -93,7 +93,8 @@ inline const char* const kSendFaxNibName = "SendFaxPDE";
     FIELD(std::int32_t, outputBin)                                                                                 \
     /* The number to show and save; settings/ writes it on restore and save, checks/ before the print gate. */    \
     FIELD(std::optional<std::string>, inputString)                                                                 \
-    /* Whether the popup's items were built; output/ sets it once, settings/ clears it in setDefaults. */          \
+    /* Whether the popup's items were built; output/ sets it once the popup exists, settings/ clears it in */    \
+    /* setDefaults. */                                                                                             \
     FIELD(bool, popupInited)                                                                                       \
     /* The number field's last accepted text; destinations/ writes it as a person types, settings/ on restore. */ \
     FIELD(std::optional<std::string>, filterString)                                                                \

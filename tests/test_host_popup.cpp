@@ -128,6 +128,17 @@ TEST(HostPopup, RefusedSwitchToPrinterLeavesAddToTheTypedNumber) {
         << "got " << state["controls"]["addButton"].dump() << ", expected Add enabled with 0311 in the field";
 }
 
+TEST(HostPopup, ShowingBeforeTheViewStillGivesAWorkingPopup) {
+    auto s = run("open\nshow\nview\nshow\noutput 1\nstate\n", "SendFaxSample.ppd");
+    ASSERT_EQ(s.size(), 6u);
+    const json& state = s[5].answer;
+    auto items = popupOf(state)["items"];
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1]["choice"], "FAX") << "got " << items[1].dump();
+    EXPECT_EQ(state["panel"]["outputBin"], 1) << "the fax pick was submitted and taken";
+    expectFaxControls(state, true, "fax after the late view");
+}
+
 TEST(HostPopup, PaperChangeWhileFaxIsChosenWarnsAtOnce) {
     auto s = run(kOpen + "output 1\npaper Tabloid\npaper Legal\npaper 613 792\nstate\n", "SendFaxSample.ppd");
     ASSERT_EQ(s.size(), kOpened + 5);
