@@ -102,10 +102,10 @@ void BM_KeystrokeInRestoredNumber(benchmark::State& state) {
     auto host = std::make_shared<FakeHost>(makeTestPPD());
     host->settings->setValue(kFaxKeyPresetFaxNum, digits(bytes), false);
     ShownPanel shown = makeFaxPanel(host);
-    if (!shown.panel || !shown.panel->textBox) return state.SkipWithError("no panel");
-    auto field = shown.panel->textBox;
+    if (!shown.panel || !fieldsOf(shown.panel).textBox) return state.SkipWithError("no panel");
+    auto field = fieldsOf(shown.panel).textBox;
     shown.panel->restoreValuesAndReturnError(nullptr);
-    field->setStringValue(*shown.panel->filterString);
+    field->setStringValue(*fieldsOf(shown.panel).filterString);
     if (field->stringValue().size() != bytes) return state.SkipWithError("the field does not hold the number");
     for (auto _ : state) field->userReplaceCharacters(field->userSelection(), "5");
     if (field->stringValue().size() != bytes) state.SkipWithError("the keystroke changed the restored number");

@@ -23,8 +23,8 @@ std::string numberFor(int i) {
 /// Adds `count` destinations through the number field and the Add button; false when one was not taken.
 bool addDestinations(SendFaxPDE& panel, int count) {
     for (int i = 0; i < count; ++i) {
-        panel.textBox->setStringValue(numberFor(i));
-        panel.pushAddButton(panel.addButton);
+        fieldsOf(panel).textBox->setStringValue(numberFor(i));
+        panel.pushAddButton(fieldsOf(panel).addButton);
     }
     return listOf(panel).size() == static_cast<std::size_t>(count);
 }
@@ -43,7 +43,7 @@ void BM_KeystrokeThroughFilter(benchmark::State& state) {
     ScopedPresenter presenter;
     ShownPanel shown = makeFaxPanel();
     if (!shown.panel) return state.SkipWithError("no panel");
-    auto field = shown.panel->textBox;
+    auto field = fieldsOf(shown.panel).textBox;
     pasteInto(field, "0355550100");
     const char* digits[] = {"1", "2"};
     int k = 0;
@@ -65,15 +65,15 @@ void BM_AddIntoListOf49(benchmark::State& state) {
     const std::string fiftieth = numberFor(49);
     for (auto _ : state) {
         state.PauseTiming();
-        panel.textBox->setStringValue(fiftieth);
+        fieldsOf(panel).textBox->setStringValue(fiftieth);
         state.ResumeTiming();
-        panel.pushAddButton(panel.addButton);
+        panel.pushAddButton(fieldsOf(panel).addButton);
         state.PauseTiming();
-        if (panel._numArrayCtrl->arrangedObjects().size() != 50) {
+        if (fieldsOf(panel)._numArrayCtrl->arrangedObjects().size() != 50) {
             state.SkipWithError("the fiftieth destination was not taken");
             break;
         }
-        panel._numArrayCtrl->removeObjectAtArrangedObjectIndex(49);
+        fieldsOf(panel)._numArrayCtrl->removeObjectAtArrangedObjectIndex(49);
         state.ResumeTiming();
     }
     noAlerts(state, presenter);
@@ -104,7 +104,7 @@ void BM_RestoreOf50(benchmark::State& state) {
     if (!addDestinations(*shown.panel, 50) || !shown.panel->saveValuesAndReturnError(nullptr))
         return state.SkipWithError("the record of 50 was not written");
     for (auto _ : state) benchmark::DoNotOptimize(shown.panel->restoreValuesAndReturnError(nullptr));
-    if (!shown.panel->anArrayFax || shown.panel->anArrayFax->size() != 50)
+    if (!fieldsOf(shown.panel).anArrayFax || fieldsOf(shown.panel).anArrayFax->size() != 50)
         state.SkipWithError("the restore did not bring back 50 numbers");
     noAlerts(state, presenter);
 }

@@ -35,8 +35,8 @@ void checkField(const std::shared_ptr<NSTextField>& field, const char* which) {
 }
 
 void checkPanel(const SendFaxPDE& panel) {
-    checkField(panel.textBox, "number");
-    checkField(panel.dialStrictEditCtrl, "verify");
+    checkField(fieldsOf(panel).textBox, "number");
+    checkField(fieldsOf(panel).dialStrictEditCtrl, "verify");
     const auto list = listOf(panel);
     FUZZ_CHECK(list.size() <= 50, std::to_string(list.size()) + " destinations", "at most 50");
     for (const auto& [name, fax] : list) {
@@ -65,14 +65,14 @@ ShownPanel& sharedPanel() {
 
 void reset(SendFaxPDE& panel) {
     panel.setDefaultToDestination();
-    if (panel.dialstrictButton && panel.dialstrictButton->state() == NSControlStateValueOn) {
-        panel.dialstrictButton->setState(NSControlStateValueOff);
-        panel.clickDialiSrictButton(panel.dialstrictButton);
+    if (fieldsOf(panel).dialstrictButton && fieldsOf(panel).dialstrictButton->state() == NSControlStateValueOn) {
+        fieldsOf(panel).dialstrictButton->setState(NSControlStateValueOff);
+        panel.clickDialiSrictButton(fieldsOf(panel).dialstrictButton);
     }
-    panel.textBox->setStringValue("");
-    if (panel.dialStrictEditCtrl) panel.dialStrictEditCtrl->setStringValue("");
-    panel.filterString = std::string();
-    panel.dialStrictfilterString = std::string();
+    fieldsOf(panel).textBox->setStringValue("");
+    if (fieldsOf(panel).dialStrictEditCtrl) fieldsOf(panel).dialStrictEditCtrl->setStringValue("");
+    fieldsOf(panel).filterString = std::string();
+    fieldsOf(panel).dialStrictfilterString = std::string();
     panel.controlAddButton();
 }
 
@@ -81,7 +81,7 @@ void reset(SendFaxPDE& panel) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static ScopedPresenter presenter;
     ShownPanel& shown = sharedPanel();
-    FUZZ_CHECK(shown.panel && shown.panel->textBox, "no panel", "a shown fax panel");
+    FUZZ_CHECK(shown.panel && fieldsOf(shown.panel).textBox, "no panel", "a shown fax panel");
     SendFaxPDE& panel = *shown.panel;
     reset(panel);
     presenter->alerts.clear();
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (op % 6) {
             case 0:
             case 1: {  // an edit of the number (0) or verify (1) field over a range near the insertion point
-                auto field = op % 6 == 0 ? panel.textBox : panel.dialStrictEditCtrl;
+                auto field = op % 6 == 0 ? fieldsOf(panel).textBox : fieldsOf(panel).dialStrictEditCtrl;
                 NSRange range = field ? field->userSelection() : NSRange{};
                 if (op & 0x40) range = NSRange{in.byte() % 24u, in.byte() % 4u};
                 const std::string text = editText(in, (op & 0x80) != 0);
@@ -100,20 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 2:
-                if (panel.addButton) panel.addButton->userClick();
+                if (fieldsOf(panel).addButton) fieldsOf(panel).addButton->userClick();
                 break;
             case 3:
-                if (panel.dialstrictButton) panel.dialstrictButton->userClick();
+                if (fieldsOf(panel).dialstrictButton) fieldsOf(panel).dialstrictButton->userClick();
                 break;
             case 4: {
                 const auto rows = listOf(panel).size();
-                if (panel.tabelView && rows > 0) panel.tabelView->userSelectRows({in.byte() % rows});
-                if (panel.deleteButton) panel.deleteButton->userClick();
+                if (fieldsOf(panel).tabelView && rows > 0)
+                    fieldsOf(panel).tabelView->userSelectRows({in.byte() % rows});
+                if (fieldsOf(panel).deleteButton) fieldsOf(panel).deleteButton->userClick();
                 break;
             }
             case 5:  // the program's add, the picker's way in, with whatever number it is given
-                panel.checkFaxNumber(panel._numArrayCtrl ? panel._numArrayCtrl->content() : nullptr, "fuzz",
-                                     editText(in, (op & 0x80) != 0));
+                panel.checkFaxNumber(fieldsOf(panel)._numArrayCtrl ? fieldsOf(panel)._numArrayCtrl->content() : nullptr,
+                                     "fuzz", editText(in, (op & 0x80) != 0));
                 break;
         }
         checkPanel(panel);

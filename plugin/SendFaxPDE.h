@@ -36,10 +36,12 @@ inline const char* const kSendFaxPanelKind = "com.quorvel.print.pde.CocoaSendFax
 inline const char* const kSendFaxNibName = "SendFaxPDE";
 
 // The panel's fields, in declaration order: the one list the members, their key-value reading (registerKey)
-// and the interface resource's outlets (registerOutlet) are made from. FIELD(type, name) is a field read by
-// name; OUTLET(class, name) is a std::shared_ptr<class> that the interface resource connects and that is read by
-// name too; OWN_FIELD(type, name) is a field only the panel's own members touch (private: the host and the tests
-// read it by name). Adding a control means one OUTLET row here and its object in resources/SendFaxPDE.nib.json.
+// and the interface resource's outlets (registerOutlet) are made from. Every field is private: the host reads
+// them by name. FIELD(type, name) is a field read by name; OUTLET(class, name) is a std::shared_ptr<class> that
+// the interface resource connects and that is read by name too; the tests reach both through SendFaxPDETestPeer
+// (tests/support/SendFaxPDETestPeer.h, made from this list). OWN_FIELD(type, name) is a field only the panel's
+// own members touch: the tests too read it by name only. Adding a control means one OUTLET row here and its
+// object in resources/SendFaxPDE.nib.json.
 // Each row says what the field means and which subsystem writes it. Every field starts empty, 0 or false.
 //
 // Three copies of the destinations. (1) _numArrayCtrl, the list on screen: what a person adds and deletes.
@@ -198,20 +200,19 @@ public:
     /// paper cannot be faxed and an alert was shown, false (and nothing shown) when it can.
     bool alertForPaperBits();
 
-    // ---- Fields, in declaration order (generated from SENDFAX_PDE_FIELDS below) ----
+private:
+    /// The tests' reference access to the FIELD and OUTLET rows by name (tests/support/SendFaxPDETestPeer.h).
+    friend struct SendFaxPDETestPeer;
+
+    // ---- Fields, in declaration order (generated from SENDFAX_PDE_FIELDS above) ----
 #define SENDFAX_PDE_DECLARE_FIELD(type, name) type name{};
 #define SENDFAX_PDE_DECLARE_OUTLET(type, name) std::shared_ptr<type> name;
-#define SENDFAX_PDE_DECLARE_OWN_FIELD(type, name) \
-private:                                          \
-    type name{};                                  \
-                                                  \
-public:
-    SENDFAX_PDE_FIELDS(SENDFAX_PDE_DECLARE_FIELD, SENDFAX_PDE_DECLARE_OUTLET, SENDFAX_PDE_DECLARE_OWN_FIELD)
+    SENDFAX_PDE_FIELDS(SENDFAX_PDE_DECLARE_FIELD, SENDFAX_PDE_DECLARE_OUTLET, SENDFAX_PDE_DECLARE_FIELD)
 #undef SENDFAX_PDE_DECLARE_FIELD
 #undef SENDFAX_PDE_DECLARE_OUTLET
-#undef SENDFAX_PDE_DECLARE_OWN_FIELD
 
-private:
+    /// The number test of a fax save (settings/): true when inputString is a dialable number; otherwise one alert.
+    bool passesNumberTest();
     /// Registers actions, outlets and readable keys by name (for the interface resource and the host).
     void registerNames();
     /// Listens to the destination list on screen from the moment it is connected (destinations/).

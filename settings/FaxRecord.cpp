@@ -80,20 +80,20 @@ using namespace faxrecord;
 
 // The number test of a fax save: true when `inputString` holds only digits and dial symbols and at least one
 // digit; otherwise one alert, and for a character outside the set the number field shows filterString again.
-static bool passesNumberTest(SendFaxPDE& panel) {
-    const std::string text = panel.inputString.value_or("");
+bool SendFaxPDE::passesNumberTest() {
+    const std::string text = inputString.value_or("");
     bool sawDigit = false;
     for (unsigned char c : text) {  // a byte of a multi-byte character is never a digit or a symbol: it fails
         if (isDialDigit(c)) {
             sawDigit = true;
         } else if (!isDialSymbol(c)) {
-            panel.alertKind("InvalidNumMainAlert", "InvalidNumAlert");
-            if (panel.textBox) panel.textBox->setStringValue(panel.filterString.value_or(""));
+            alertKind("InvalidNumMainAlert", "InvalidNumAlert");
+            if (textBox) textBox->setStringValue(filterString.value_or(""));
             return false;
         }
     }
     if (!sawDigit) {
-        panel.alertKind("InvalidNumMainAlert", "InvalidNumAlert");
+        alertKind("InvalidNumMainAlert", "InvalidNumAlert");
         return false;
     }
     return true;
@@ -115,7 +115,7 @@ bool SendFaxPDE::saveValuesAndReturnError(std::shared_ptr<NSError>* error) {
     if (!outputWritten || !inputString || inputString->empty()) {
         writeString(settings, kFaxKeyPresetFaxNum, kFaxSentinel);
     } else {
-        if (outputBin == 1 && !passesNumberTest(*this)) return false;
+        if (outputBin == 1 && !passesNumberTest()) return false;
         writeString(settings, kFaxKeyPresetFaxNum, *inputString);
     }
 

@@ -32,9 +32,9 @@ const std::string kLetterStored = "12a";
 
 void fillFifty(SendFaxPDE& p) {
     for (int i = 0; i < 48; ++i)
-        p._numArrayCtrl->addObject(makeRecord("n" + std::to_string(i), std::to_string(1000 + i)));
-    p._numArrayCtrl->addObject(makeRecord("long", kLongStored));
-    p._numArrayCtrl->addObject(makeRecord("letter", kLetterStored));
+        fieldsOf(p)._numArrayCtrl->addObject(makeRecord("n" + std::to_string(i), std::to_string(1000 + i)));
+    fieldsOf(p)._numArrayCtrl->addObject(makeRecord("long", kLongStored));
+    fieldsOf(p)._numArrayCtrl->addObject(makeRecord("letter", kLetterStored));
 }
 
 TEST(AddChecks, RunInOrderAndStopAtTheFirstFailure) {
@@ -43,7 +43,7 @@ TEST(AddChecks, RunInOrderAndStopAtTheFirstFailure) {
     ASSERT_TRUE(shown.panel);
     SendFaxPDE& p = *shown.panel;
     fillFifty(p);
-    ASSERT_EQ(p._numArrayCtrl->content()->size(), 50u);
+    ASSERT_EQ(fieldsOf(p)._numArrayCtrl->content()->size(), 50u);
 
     struct Step {
         const char* what;
@@ -81,10 +81,10 @@ TEST(AddChecks, RunInOrderAndStopAtTheFirstFailure) {
     };
     for (const auto& s : steps) {
         presenter->alerts.clear();
-        if (s.removeFirstBefore) p._numArrayCtrl->removeObjectAtArrangedObjectIndex(0);
-        p.checkFaxNumber(p._numArrayCtrl->content(), "who", s.number);
+        if (s.removeFirstBefore) fieldsOf(p)._numArrayCtrl->removeObjectAtArrangedObjectIndex(0);
+        p.checkFaxNumber(fieldsOf(p)._numArrayCtrl->content(), "who", s.number);
         EXPECT_EQ(recordedTexts(*presenter), expectedTexts(s.alerts)) << s.what;
-        EXPECT_EQ(p._numArrayCtrl->content()->size(), s.countAfter) << s.what;
+        EXPECT_EQ(fieldsOf(p)._numArrayCtrl->content()->size(), s.countAfter) << s.what;
     }
     const List list = listOf(p);
     ASSERT_EQ(list.size(), 50u);
@@ -121,19 +121,19 @@ TEST(AddButton, TypedNumberIsAddedAndTheFieldEmptied) {
     ShownPanel shown = makeFaxPanel();
     ASSERT_TRUE(shown.panel);
     SendFaxPDE& p = *shown.panel;
-    typeInto(p.textBox, "03-5566");
-    ASSERT_TRUE(p.addButton->userClick());
+    typeInto(fieldsOf(p).textBox, "03-5566");
+    ASSERT_TRUE(fieldsOf(p).addButton->userClick());
     EXPECT_EQ(describe(listOf(p)), describe({{"", "03-5566"}})) << "a typed destination has the empty name";
-    EXPECT_EQ(p.textBox->stringValue(), "");
-    EXPECT_EQ(p.filterString.value_or("(none)"), "");
-    EXPECT_FALSE(p.addButton->isEnabled());
+    EXPECT_EQ(fieldsOf(p).textBox->stringValue(), "");
+    EXPECT_EQ(fieldsOf(p).filterString.value_or("(none)"), "");
+    EXPECT_FALSE(fieldsOf(p).addButton->isEnabled());
     EXPECT_TRUE(presenter->alerts.empty());
-    EXPECT_EQ(p.tabelView->numberOfRows(), 1u);
-    EXPECT_EQ(p.tabelView->cellText(0, 1), "03-5566") << "the second column shows the number";
+    EXPECT_EQ(fieldsOf(p).tabelView->numberOfRows(), 1u);
+    EXPECT_EQ(fieldsOf(p).tabelView->cellText(0, 1), "03-5566") << "the second column shows the number";
 
     const std::string twenty = "0123456789#()*,-0123";
-    typeInto(p.textBox, twenty);
-    ASSERT_TRUE(p.addButton->userClick());
+    typeInto(fieldsOf(p).textBox, twenty);
+    ASSERT_TRUE(fieldsOf(p).addButton->userClick());
     EXPECT_EQ(listOf(p).size(), 2u) << "a typed number of exactly 20 characters is added";
 }
 
@@ -142,15 +142,15 @@ TEST(AddButton, RefusedAddKeepsTheTextButClearsTheMemory) {
     ShownPanel shown = makeFaxPanel();
     ASSERT_TRUE(shown.panel);
     SendFaxPDE& p = *shown.panel;
-    typeInto(p.textBox, "123");
-    ASSERT_TRUE(p.addButton->userClick());
-    typeInto(p.textBox, "123");
-    ASSERT_TRUE(p.addButton->userClick());
+    typeInto(fieldsOf(p).textBox, "123");
+    ASSERT_TRUE(fieldsOf(p).addButton->userClick());
+    typeInto(fieldsOf(p).textBox, "123");
+    ASSERT_TRUE(fieldsOf(p).addButton->userClick());
     EXPECT_EQ(recordedTexts(*presenter), expectedTexts({{"SameNumberMainAlert", "SameNumberAlert"}}));
     EXPECT_EQ(listOf(p).size(), 1u);
-    EXPECT_EQ(p.textBox->stringValue(), "123") << "the refused number stays in the field";
-    EXPECT_EQ(p.filterString.value_or("(none)"), "") << "every attempt clears the memory";
-    EXPECT_TRUE(p.addButton->isEnabled()) << "the field still holds text";
+    EXPECT_EQ(fieldsOf(p).textBox->stringValue(), "123") << "the refused number stays in the field";
+    EXPECT_EQ(fieldsOf(p).filterString.value_or("(none)"), "") << "every attempt clears the memory";
+    EXPECT_TRUE(fieldsOf(p).addButton->isEnabled()) << "the field still holds text";
 }
 
 TEST(AddButton, WithoutListOrFieldDoesNothing) {
@@ -158,13 +158,13 @@ TEST(AddButton, WithoutListOrFieldDoesNothing) {
     ShownPanel shown = makeFaxPanel();
     ASSERT_TRUE(shown.panel);
     SendFaxPDE& p = *shown.panel;
-    typeInto(p.textBox, "123");
-    auto controller = p._numArrayCtrl;
-    p._numArrayCtrl.reset();
+    typeInto(fieldsOf(p).textBox, "123");
+    auto controller = fieldsOf(p)._numArrayCtrl;
+    fieldsOf(p)._numArrayCtrl.reset();
     p.pushAddButton(nullptr);
-    p._numArrayCtrl = controller;
+    fieldsOf(p)._numArrayCtrl = controller;
     EXPECT_TRUE(listOf(p).empty());
-    EXPECT_EQ(p.filterString.value_or("(none)"), "123") << "nothing at all happens without a list";
+    EXPECT_EQ(fieldsOf(p).filterString.value_or("(none)"), "123") << "nothing at all happens without a list";
     EXPECT_TRUE(presenter->alerts.empty());
 }
 
@@ -176,7 +176,7 @@ protected:
         ASSERT_TRUE(shown.panel);
         picker = std::make_shared<AddressPanelController>();
         picker->openVal = 1;
-        shown.panel->addressPanelController = picker;
+        fieldsOf(shown.panel).addressPanelController = picker;
     }
     void post(const NSUserInfo& info, id sender = nullptr) {
         NSNotificationCenter::defaultCenter().postNotificationName(kQVNGetValueNotification,
@@ -190,7 +190,7 @@ protected:
 };
 
 TEST_F(Picks, AddNamedDestinationsThroughTheChecks) {
-    p()._numArrayCtrl->addObject(makeRecord("", "123"));
+    fieldsOf(p())._numArrayCtrl->addObject(makeRecord("", "123"));
     post({{"FullName", "Ada Ng"}, {"Fax Number", "1 23"}});
     post({{"Fax Number", "1-23"}});
     post({{"FullName", "Zoë"}, {"Fax Number", "(03) 55,66"}});
@@ -229,11 +229,11 @@ TEST_F(Picks, RefusalsShowOneAlertEach) {
     };
     for (const auto& c : cases) {
         presenter->alerts.clear();
-        p().textBox->setStringValue(c.numberField);
-        p().filterString = "4";
+        fieldsOf(p()).textBox->setStringValue(c.numberField);
+        fieldsOf(p()).filterString = "4";
         post(c.info);
         EXPECT_EQ(recordedTexts(*presenter), expectedTexts(c.alerts)) << c.what;
-        EXPECT_EQ(p().textBox->stringValue(), c.numberFieldAfter) << c.what;
+        EXPECT_EQ(fieldsOf(p()).textBox->stringValue(), c.numberFieldAfter) << c.what;
         EXPECT_TRUE(listOf(p()).empty()) << c.what;
     }
 }
@@ -250,12 +250,12 @@ TEST_F(Picks, OnlyThisPanelsOwnPickerWithItsFlagSetIsHeard) {
     EXPECT_TRUE(listOf(p()).empty()) << "the picker's flag is clear";
 
     picker->openVal = 1;
-    p().outputBin = 0;
+    fieldsOf(p()).outputBin = 0;
     post({{"Fax Number", "114"}});
     EXPECT_TRUE(listOf(p()).empty()) << "printer output takes no destinations";
 
-    p().outputBin = 1;
-    p().dialstrictButton->setState(NSControlStateValueOn);
+    fieldsOf(p()).outputBin = 1;
+    fieldsOf(p()).dialstrictButton->setState(NSControlStateValueOn);
     post({{"Fax Number", "115"}});
     EXPECT_EQ(describe(listOf(p())), describe({{"", "115"}})) << "a pick needs no second entry";
 
@@ -266,7 +266,7 @@ TEST_F(Picks, OnlyThisPanelsOwnPickerWithItsFlagSetIsHeard) {
 }
 
 TEST_F(Picks, WithoutPickerControllerNothingHappens) {
-    p().addressPanelController.reset();
+    fieldsOf(p()).addressPanelController.reset();
     post({{"Fax Number", "111"}});
     EXPECT_TRUE(listOf(p()).empty());
     EXPECT_TRUE(presenter->alerts.empty());
@@ -278,10 +278,10 @@ TEST(ListOperations, EmptyingRemovesEveryRecord) {
     SendFaxPDE& p = *shown.panel;
     p.setDefaultToDestination();
     EXPECT_TRUE(listOf(p).empty());
-    for (int i = 0; i < 5; ++i) p._numArrayCtrl->addObject(makeRecord("", std::to_string(i)));
+    for (int i = 0; i < 5; ++i) fieldsOf(p)._numArrayCtrl->addObject(makeRecord("", std::to_string(i)));
     p.setDefaultToDestination();
     EXPECT_TRUE(listOf(p).empty());
-    EXPECT_EQ(p.tabelView->numberOfRows(), 0u);
+    EXPECT_EQ(fieldsOf(p).tabelView->numberOfRows(), 0u);
 }
 
 struct RefillCase {
@@ -321,8 +321,8 @@ TEST(ListOperations, RefillingTakesTheWorkingListsAsStored) {
         ASSERT_TRUE(shown.panel);
         SendFaxPDE& p = *shown.panel;
         p.setDefaultToDestination();
-        p.anArrayName = c.names;
-        p.anArrayFax = c.numbers;
+        fieldsOf(p).anArrayName = c.names;
+        fieldsOf(p).anArrayFax = c.numbers;
         p.setUpdateToDestination();
         EXPECT_EQ(describe(listOf(p)), describe(c.expected)) << c.what;
     }
@@ -332,12 +332,13 @@ TEST(DeleteButton, RemovesTheSelectedRows) {
     ShownPanel shown = makeFaxPanel();
     ASSERT_TRUE(shown.panel);
     SendFaxPDE& p = *shown.panel;
-    for (const char* n : {"10", "11", "12", "13"}) p._numArrayCtrl->addObject(makeRecord(std::string("to ") + n, n));
-    ASSERT_TRUE(p.tabelView->userSelectRows({0, 2}));
-    p.deleteButton->setEnabled(true);
-    ASSERT_TRUE(p.deleteButton->userClick());
+    for (const char* n : {"10", "11", "12", "13"})
+        fieldsOf(p)._numArrayCtrl->addObject(makeRecord(std::string("to ") + n, n));
+    ASSERT_TRUE(fieldsOf(p).tabelView->userSelectRows({0, 2}));
+    fieldsOf(p).deleteButton->setEnabled(true);
+    ASSERT_TRUE(fieldsOf(p).deleteButton->userClick());
     EXPECT_EQ(describe(listOf(p)), describe({{"to 11", "11"}, {"to 13", "13"}}));
-    EXPECT_EQ(p.tabelView->cellText(1, 0), "to 13") << "the first column shows the name";
+    EXPECT_EQ(fieldsOf(p).tabelView->cellText(1, 0), "to 13") << "the first column shows the name";
 }
 
 TEST(DeleteButton, StartsDisabledOnAnEmptyList) {
@@ -358,7 +359,7 @@ TEST(DeleteButton, StartsDisabledOnAnEmptyList) {
     for (const auto& row : rows) {
         ShownPanel shown = row.make();
         ASSERT_TRUE(shown.panel) << row.name;
-        EXPECT_FALSE(shown.panel->deleteButton->isEnabled()) << row.name << ": got Delete on, expected off";
+        EXPECT_FALSE(fieldsOf(shown.panel).deleteButton->isEnabled()) << row.name << ": got Delete on, expected off";
     }
 }
 
@@ -367,16 +368,16 @@ TEST(DeleteButton, DisabledOnceTheLastRecordIsDeleted) {
     ASSERT_TRUE(shown.panel);
     SendFaxPDE& p = *shown.panel;
     for (const char* number : {"111", "222"}) {
-        typeInto(p.textBox, number);
-        ASSERT_TRUE(p.addButton->userClick()) << number;
+        typeInto(fieldsOf(p).textBox, number);
+        ASSERT_TRUE(fieldsOf(p).addButton->userClick()) << number;
     }
-    ASSERT_TRUE(p.tabelView->userSelectRows({0}));
-    ASSERT_TRUE(p.deleteButton->userClick());
-    EXPECT_TRUE(p.deleteButton->isEnabled()) << "got Delete off, expected on: one record is left";
-    ASSERT_TRUE(p.tabelView->userSelectRows({0}));
-    ASSERT_TRUE(p.deleteButton->userClick());
+    ASSERT_TRUE(fieldsOf(p).tabelView->userSelectRows({0}));
+    ASSERT_TRUE(fieldsOf(p).deleteButton->userClick());
+    EXPECT_TRUE(fieldsOf(p).deleteButton->isEnabled()) << "got Delete off, expected on: one record is left";
+    ASSERT_TRUE(fieldsOf(p).tabelView->userSelectRows({0}));
+    ASSERT_TRUE(fieldsOf(p).deleteButton->userClick());
     EXPECT_EQ(listOf(p).size(), 0u);
-    EXPECT_FALSE(p.deleteButton->isEnabled()) << "got Delete on, expected off: the list is empty";
+    EXPECT_FALSE(fieldsOf(p).deleteButton->isEnabled()) << "got Delete on, expected off: the list is empty";
 }
 
 TEST(NumControllerRecord, StartsWithPlaceholderTexts) {

@@ -38,7 +38,8 @@ struct Frames {
 };
 
 Frames framesOf(const SendFaxPDE& p) {
-    return {p.custompdeView->frame(), p.dialStrictEditCtrl->frame(), p.dailaStrictTitle->frame(), p.addButton->frame()};
+    return {fieldsOf(p).custompdeView->frame(), fieldsOf(p).dialStrictEditCtrl->frame(),
+            fieldsOf(p).dailaStrictTitle->frame(), fieldsOf(p).addButton->frame()};
 }
 
 std::string describe(const NSRect& r) {
@@ -66,13 +67,13 @@ protected:
         host = std::make_shared<ResizeLoggingHost>(std::move(answers));
         shown = makeFaxPanel(host);
         ASSERT_TRUE(shown.panel);
-        ASSERT_EQ(p().custompdeView->frame().size.height, 307.0) << "the panel opens collapsed";
+        ASSERT_EQ(fieldsOf(p()).custompdeView->frame().size.height, 307.0) << "the panel opens collapsed";
         collapsed = framesOf(p());
         host->resizeCount = 0;  // showing the panel has told the host once already
-        watch(p().dialStrictEditCtrl, "field", [](const NSView& v) { return num(v.frame().origin.y); });
-        watch(p().dailaStrictTitle, "title", [](const NSView& v) { return num(v.frame().origin.y); });
-        watch(p().addButton, "button", [](const NSView& v) { return num(v.frame().origin.y); });
-        watch(p().custompdeView, "view",
+        watch(fieldsOf(p()).dialStrictEditCtrl, "field", [](const NSView& v) { return num(v.frame().origin.y); });
+        watch(fieldsOf(p()).dailaStrictTitle, "title", [](const NSView& v) { return num(v.frame().origin.y); });
+        watch(fieldsOf(p()).addButton, "button", [](const NSView& v) { return num(v.frame().origin.y); });
+        watch(fieldsOf(p()).custompdeView, "view",
               [](const NSView& v) { return num(v.frame().size.height) + (v.needsDisplay() ? " display" : ""); });
     }
     template <class F>
@@ -89,8 +90,8 @@ protected:
     }
     void click() {
         host->log.clear();
-        p().custompdeView->setNeedsDisplay(false);
-        ASSERT_TRUE(p().dialstrictButton->userClick());
+        fieldsOf(p()).custompdeView->setNeedsDisplay(false);
+        ASSERT_TRUE(fieldsOf(p()).dialstrictButton->userClick());
     }
     SendFaxPDE& p() { return *shown.panel; }
 
@@ -103,26 +104,26 @@ protected:
 TEST_F(DialRestriction, OnExpandsAndOffReversesEveryMoveExactly) {
     const Frames open = expanded(collapsed);
     click();
-    EXPECT_EQ(p().dialstrictButton->state(), NSControlStateValueOn);
+    EXPECT_EQ(fieldsOf(p()).dialstrictButton->state(), NSControlStateValueOn);
     EXPECT_EQ(describe(framesOf(p())), describe(open));
-    EXPECT_FALSE(p().dialStrictEditCtrl->isHidden());
-    EXPECT_TRUE(p().dialStrictEditCtrl->isEnabled());
-    EXPECT_FALSE(p().dailaStrictTitle->isHidden());
-    EXPECT_TRUE(p().dailaStrictTitle->isEnabled());
+    EXPECT_FALSE(fieldsOf(p()).dialStrictEditCtrl->isHidden());
+    EXPECT_TRUE(fieldsOf(p()).dialStrictEditCtrl->isEnabled());
+    EXPECT_FALSE(fieldsOf(p()).dailaStrictTitle->isHidden());
+    EXPECT_TRUE(fieldsOf(p()).dailaStrictTitle->isEnabled());
     EXPECT_EQ(lastSteps(), (std::vector<std::string>{
                                "field " + num(open.field.origin.y), "title " + num(open.title.origin.y),
                                "button " + num(open.button.origin.y), "view 347", "view 347 display", "resize"}));
 
-    typeInto(p().dialStrictEditCtrl, "55");
+    typeInto(fieldsOf(p()).dialStrictEditCtrl, "55");
     click();
-    EXPECT_EQ(p().dialstrictButton->state(), NSControlStateValueOff);
+    EXPECT_EQ(fieldsOf(p()).dialstrictButton->state(), NSControlStateValueOff);
     EXPECT_EQ(describe(framesOf(p())), describe(collapsed)) << "collapsing reverses each move exactly";
-    EXPECT_TRUE(p().dialStrictEditCtrl->isHidden());
-    EXPECT_FALSE(p().dialStrictEditCtrl->isEnabled());
-    EXPECT_TRUE(p().dailaStrictTitle->isHidden());
-    EXPECT_FALSE(p().dailaStrictTitle->isEnabled());
-    EXPECT_EQ(p().dialStrictEditCtrl->stringValue(), "") << "collapsing empties the verify field";
-    EXPECT_EQ(p().dialStrictfilterString.value_or("(none)"), "") << "and its memory";
+    EXPECT_TRUE(fieldsOf(p()).dialStrictEditCtrl->isHidden());
+    EXPECT_FALSE(fieldsOf(p()).dialStrictEditCtrl->isEnabled());
+    EXPECT_TRUE(fieldsOf(p()).dailaStrictTitle->isHidden());
+    EXPECT_FALSE(fieldsOf(p()).dailaStrictTitle->isEnabled());
+    EXPECT_EQ(fieldsOf(p()).dialStrictEditCtrl->stringValue(), "") << "collapsing empties the verify field";
+    EXPECT_EQ(fieldsOf(p()).dialStrictfilterString.value_or("(none)"), "") << "and its memory";
     EXPECT_EQ(lastSteps(), (std::vector<std::string>{
                                "field " + num(collapsed.field.origin.y), "title " + num(collapsed.title.origin.y),
                                "button " + num(collapsed.button.origin.y), "view 307", "view 307 display", "resize"}));
@@ -131,31 +132,31 @@ TEST_F(DialRestriction, OnExpandsAndOffReversesEveryMoveExactly) {
 
 TEST_F(DialRestriction, EmptiedVerifyFieldForgetsTheNumberItHeld) {
     click();
-    typeInto(p().dialStrictEditCtrl, "55");
+    typeInto(fieldsOf(p()).dialStrictEditCtrl, "55");
     click();
     click();
-    typeInto(p().dialStrictEditCtrl, "a");
-    EXPECT_EQ(p().dialStrictEditCtrl->stringValue(), "") << "a refused keystroke must not bring back 55";
+    typeInto(fieldsOf(p()).dialStrictEditCtrl, "a");
+    EXPECT_EQ(fieldsOf(p()).dialStrictEditCtrl->stringValue(), "") << "a refused keystroke must not bring back 55";
 }
 
 TEST_F(DialRestriction, AnyOtherHeightKeepsTheLayoutButTellsTheHost) {
-    p().custompdeView->setFrameSize(NSSize{collapsed.view.size.width, 320.0});
+    fieldsOf(p()).custompdeView->setFrameSize(NSSize{collapsed.view.size.width, 320.0});
     Frames odd = framesOf(p());
     click();
-    EXPECT_EQ(p().dialstrictButton->state(), NSControlStateValueOn);
+    EXPECT_EQ(fieldsOf(p()).dialstrictButton->state(), NSControlStateValueOn);
     EXPECT_EQ(describe(framesOf(p())), describe(odd));
-    EXPECT_TRUE(p().dialStrictEditCtrl->isHidden());
+    EXPECT_TRUE(fieldsOf(p()).dialStrictEditCtrl->isHidden());
     EXPECT_EQ(lastSteps(), (std::vector<std::string>{
                                "field " + num(odd.field.origin.y), "title " + num(odd.title.origin.y),
                                "button " + num(odd.button.origin.y), "view 320", "view 320 display", "resize"}));
 }
 
 TEST_F(DialRestriction, WithoutPanelViewTheHostHearsNothing) {
-    auto view = p().custompdeView;
-    p().custompdeView.reset();
-    p().dialstrictButton->setState(NSControlStateValueOn);
-    p().clickDialiSrictButton(p().dialstrictButton);
-    p().custompdeView = view;
+    auto view = fieldsOf(p()).custompdeView;
+    fieldsOf(p()).custompdeView.reset();
+    fieldsOf(p()).dialstrictButton->setState(NSControlStateValueOn);
+    p().clickDialiSrictButton(fieldsOf(p()).dialstrictButton);
+    fieldsOf(p()).custompdeView = view;
     EXPECT_EQ(host->resizeCount, 0);
     EXPECT_EQ(describe(framesOf(p())), describe(collapsed)) << "no panel height, no layout change";
 }
@@ -167,51 +168,51 @@ TEST_F(DialRestriction, HostWithoutResizeOperationIsNotAsked) {
     open(answers);
     click();
     EXPECT_EQ(host->resizeCount, 0);
-    EXPECT_EQ(p().custompdeView->frame().size.height, 347.0) << "the panel still expands";
+    EXPECT_EQ(fieldsOf(p()).custompdeView->frame().size.height, 347.0) << "the panel still expands";
 }
 
 TEST_F(DialRestriction, AddButtonFollowsTheClickAtOnce) {
-    typeInto(p().textBox, "123");
-    ASSERT_TRUE(p().addButton->isEnabled());
+    typeInto(fieldsOf(p()).textBox, "123");
+    ASSERT_TRUE(fieldsOf(p()).addButton->isEnabled());
     click();
-    EXPECT_FALSE(p().addButton->isEnabled()) << "the verify field is still empty";
-    typeInto(p().dialStrictEditCtrl, "9");
-    EXPECT_TRUE(p().addButton->isEnabled()) << "both fields hold text, equal or not";
+    EXPECT_FALSE(fieldsOf(p()).addButton->isEnabled()) << "the verify field is still empty";
+    typeInto(fieldsOf(p()).dialStrictEditCtrl, "9");
+    EXPECT_TRUE(fieldsOf(p()).addButton->isEnabled()) << "both fields hold text, equal or not";
     click();
-    EXPECT_TRUE(p().addButton->isEnabled()) << "off again: the number field alone decides";
+    EXPECT_TRUE(fieldsOf(p()).addButton->isEnabled()) << "off again: the number field alone decides";
 }
 
 TEST_F(DialRestriction, AddNeedsTheSameNumberTwice) {
     ScopedPresenter presenter;
     click();
-    typeInto(p().textBox, "0355");
-    typeInto(p().dialStrictEditCtrl, "0356");
-    ASSERT_TRUE(p().addButton->userClick());
+    typeInto(fieldsOf(p()).textBox, "0355");
+    typeInto(fieldsOf(p()).dialStrictEditCtrl, "0356");
+    ASSERT_TRUE(fieldsOf(p()).addButton->userClick());
     EXPECT_EQ(recordedTexts(*presenter), expectedTexts({{"DIALRESTRICT_MAIN", "DIALRESTRICT_SUB"}}));
     EXPECT_TRUE(listOf(p()).empty());
-    EXPECT_EQ(p().textBox->stringValue(), "0355");
-    EXPECT_EQ(p().dialStrictEditCtrl->stringValue(), "0356");
-    EXPECT_EQ(p().filterString.value_or("(none)"), "0355") << "a differing verify entry is no add attempt";
+    EXPECT_EQ(fieldsOf(p()).textBox->stringValue(), "0355");
+    EXPECT_EQ(fieldsOf(p()).dialStrictEditCtrl->stringValue(), "0356");
+    EXPECT_EQ(fieldsOf(p()).filterString.value_or("(none)"), "0355") << "a differing verify entry is no add attempt";
 
     presenter->alerts.clear();
-    p().dialStrictEditCtrl->userReplaceCharacters(NSRange{3, 1}, "5");
-    ASSERT_TRUE(p().addButton->userClick());
+    fieldsOf(p()).dialStrictEditCtrl->userReplaceCharacters(NSRange{3, 1}, "5");
+    ASSERT_TRUE(fieldsOf(p()).addButton->userClick());
     EXPECT_TRUE(presenter->alerts.empty());
     ASSERT_EQ(listOf(p()).size(), 1u);
     EXPECT_EQ(listOf(p())[0].second, "0355");
-    EXPECT_EQ(p().textBox->stringValue(), "");
-    EXPECT_EQ(p().dialStrictEditCtrl->stringValue(), "");
-    EXPECT_EQ(p().dialStrictfilterString.value_or("(none)"), "");
-    EXPECT_FALSE(p().addButton->isEnabled());
-    typeInto(p().dialStrictEditCtrl, "x");
-    EXPECT_EQ(p().dialStrictEditCtrl->stringValue(), "") << "the added number does not come back";
+    EXPECT_EQ(fieldsOf(p()).textBox->stringValue(), "");
+    EXPECT_EQ(fieldsOf(p()).dialStrictEditCtrl->stringValue(), "");
+    EXPECT_EQ(fieldsOf(p()).dialStrictfilterString.value_or("(none)"), "");
+    EXPECT_FALSE(fieldsOf(p()).addButton->isEnabled());
+    typeInto(fieldsOf(p()).dialStrictEditCtrl, "x");
+    EXPECT_EQ(fieldsOf(p()).dialStrictEditCtrl->stringValue(), "") << "the added number does not come back";
 
     presenter->alerts.clear();
-    typeInto(p().textBox, "0355");
-    typeInto(p().dialStrictEditCtrl, "0355");
-    ASSERT_TRUE(p().addButton->userClick());
+    typeInto(fieldsOf(p()).textBox, "0355");
+    typeInto(fieldsOf(p()).dialStrictEditCtrl, "0355");
+    ASSERT_TRUE(fieldsOf(p()).addButton->userClick());
     EXPECT_EQ(recordedTexts(*presenter), expectedTexts({{"SameNumberMainAlert", "SameNumberAlert"}}));
-    EXPECT_EQ(p().dialStrictEditCtrl->stringValue(), "0355") << "a refused add keeps both texts";
+    EXPECT_EQ(fieldsOf(p()).dialStrictEditCtrl->stringValue(), "0355") << "a refused add keeps both texts";
 }
 
 struct RestoreCase {
@@ -244,9 +245,12 @@ TEST(DialRestrictionStored, VerifyFieldIsOnOnlyWhileFaxIsChosen) {
         ShownPanel shown = makePanel(host);
         ASSERT_TRUE(shown.panel) << row.name;
         const SendFaxPDE& p = *shown.panel;
-        ASSERT_FALSE(p.dialStrictEditCtrl->isHidden()) << row.name << ": the stored mode shows the verify field";
+        ASSERT_FALSE(fieldsOf(p).dialStrictEditCtrl->isHidden())
+            << row.name << ": the stored mode shows the verify field";
         const std::pair<const char*, std::shared_ptr<NSControl>> controls[] = {
-            {"number field", p.textBox}, {"verify field", p.dialStrictEditCtrl}, {"verify label", p.dailaStrictTitle}};
+            {"number field", fieldsOf(p).textBox},
+            {"verify field", fieldsOf(p).dialStrictEditCtrl},
+            {"verify label", fieldsOf(p).dailaStrictTitle}};
         for (const auto& [name, control] : controls)
             EXPECT_EQ(control->isEnabled(), row.on)
                 << row.name << ": got " << name << " " << (control->isEnabled() ? "on" : "off") << ", expected "
@@ -274,23 +278,23 @@ TEST_F(DialRestriction, RestoreBringsTheLayoutInLineWithTheSettings) {
         const Frames open = expanded(collapsed);
         if (c.startExpanded) {
             click();
-            typeInto(p().dialStrictEditCtrl, "55");
+            typeInto(fieldsOf(p()).dialStrictEditCtrl, "55");
         }
         auto settings = host->settings;
         if (c.mode) settings->setValue(kCheckBoxKey, *c.mode, false);
         if (c.verify) settings->setValue(kVerifyKey, *c.verify, false);
         host->log.clear();
-        p().custompdeView->setNeedsDisplay(false);
+        fieldsOf(p()).custompdeView->setNeedsDisplay(false);
         const int resizes = host->resizeCount;
 
         p().setToDialStrictButton();
 
         const Frames want = c.expandedAfter ? open : collapsed;
-        EXPECT_EQ(p().dialstrictButton->state(), c.state) << c.what;
+        EXPECT_EQ(fieldsOf(p()).dialstrictButton->state(), c.state) << c.what;
         EXPECT_EQ(describe(framesOf(p())), describe(want)) << c.what;
-        EXPECT_EQ(p().dialStrictEditCtrl->isHidden(), !c.expandedAfter) << c.what;
-        EXPECT_EQ(p().dialStrictEditCtrl->stringValue(), c.verifyText) << c.what;
-        EXPECT_EQ(p().dialStrictfilterString.value_or("(none)"), c.memory) << c.what;
+        EXPECT_EQ(fieldsOf(p()).dialStrictEditCtrl->isHidden(), !c.expandedAfter) << c.what;
+        EXPECT_EQ(fieldsOf(p()).dialStrictEditCtrl->stringValue(), c.verifyText) << c.what;
+        EXPECT_EQ(fieldsOf(p()).dialStrictfilterString.value_or("(none)"), c.memory) << c.what;
         EXPECT_EQ(host->resizeCount, resizes + 1) << c.what << ": every restore tells the host";
         const std::string h = c.expandedAfter ? "347" : "307";
         EXPECT_EQ(lastSteps(),
@@ -308,14 +312,14 @@ TEST_F(DialRestriction, RestoreWithoutPrintSettingsOnlyResetsTheMemory) {
     open(answers);
     host->settings->setValue(kCheckBoxKey, PMValue("ON"), false);  // there, but the host does not offer it
     click();
-    typeInto(p().dialStrictEditCtrl, "55");
+    typeInto(fieldsOf(p()).dialStrictEditCtrl, "55");
     const Frames before = framesOf(p());
     const int resizes = host->resizeCount;
     p().setToDialStrictButton();
-    EXPECT_EQ(p().dialstrictButton->state(), NSControlStateValueOn);
+    EXPECT_EQ(fieldsOf(p()).dialstrictButton->state(), NSControlStateValueOn);
     EXPECT_EQ(describe(framesOf(p())), describe(before));
-    EXPECT_EQ(p().dialStrictEditCtrl->stringValue(), "55");
-    EXPECT_EQ(p().dialStrictfilterString.value_or("(none)"), "");
+    EXPECT_EQ(fieldsOf(p()).dialStrictEditCtrl->stringValue(), "55");
+    EXPECT_EQ(fieldsOf(p()).dialStrictfilterString.value_or("(none)"), "");
     EXPECT_EQ(host->resizeCount, resizes);
 }
 

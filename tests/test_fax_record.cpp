@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SendFaxPDETestPeer.h"
 #include "settings/FaxRecordAccess.h"
 #include "support/ControlledPanel.h"
 #include "support/FakeHost.h"
@@ -151,17 +152,18 @@ TEST(FaxRecordSave, WritesTheWholeRecordBySituation) {
         ScopedPresenter alerts;
         auto p = panelWithOutput(row.output);
         auto& panel = *p.panel;
-        panel.textBox->setStringValue(row.typed);
+        fieldsOf(panel).textBox->setStringValue(row.typed);
         for (const auto& d : row.list) addDestination(panel, d.name, d.fax);
-        panel.dialstrictButton->setState(row.dialRestriction ? NSControlStateValueOn : NSControlStateValueOff);
-        panel.dialStrictEditCtrl->setStringValue(row.verify);
+        fieldsOf(panel).dialstrictButton->setState(row.dialRestriction ? NSControlStateValueOn
+                                                                       : NSControlStateValueOff);
+        fieldsOf(panel).dialStrictEditCtrl->setStringValue(row.verify);
 
         EXPECT_TRUE(panel.saveValuesAndReturnError(nullptr));
         Record got = describeAll(p.host->settings);
         EXPECT_EQ(got, row.expected) << "got" << show(got) << "\nexpected" << show(row.expected);
         EXPECT_TRUE(alerts->keyTexts().empty());
-        EXPECT_EQ(panel.outputBin, row.output);
-        EXPECT_EQ(panel.inputString.value_or("<absent>"), row.typed);
+        EXPECT_EQ(fieldsOf(panel).outputBin, row.output);
+        EXPECT_EQ(fieldsOf(panel).inputString.value_or("<absent>"), row.typed);
     }
 }
 
@@ -173,7 +175,7 @@ TEST(FaxRecordSave, PanelNeverShownLeavesAnEarlierRecordUntouched) {
     Record before = describeAll(host->settings);
 
     ControlledPanel p(host);
-    p.panel->popupInited = false;  // the popup is prepared only when the panel is first shown
+    fieldsOf(p.panel).popupInited = false;  // the popup is prepared only when the panel is first shown
     addDestination(*p.panel, "", "222");
     EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
     EXPECT_EQ(describeAll(host->settings), before);
@@ -185,7 +187,7 @@ TEST(FaxRecordSave, HostWithoutPrintSettingsSavesNothingAndAnswersTrue) {
     host->willChangePPDOptionKeyValue(kQVOutputKeyword, "FAX");
     ControlledPanel p(host);
     ScopedPresenter alerts;
-    p.panel->textBox->setStringValue("--");  // would fail the number test if it ran
+    fieldsOf(p.panel).textBox->setStringValue("--");  // would fail the number test if it ran
     EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
     EXPECT_TRUE(alerts->keyTexts().empty());
 }
@@ -196,7 +198,7 @@ TEST(FaxRecordSave, NeverWritesTheErrorOutParameter) {
     auto marker = std::make_shared<NSError>();
     for (const char* typed : {"123", "--"}) {
         std::shared_ptr<NSError> error = marker;
-        p.panel->textBox->setStringValue(typed);
+        fieldsOf(p.panel).textBox->setStringValue(typed);
         p.panel->saveValuesAndReturnError(&error);
         EXPECT_EQ(error, marker) << "typed " << typed;
     }
@@ -206,7 +208,7 @@ TEST(FaxRecordSave, FailedOutputModeWriteSkipsTheNumberTestAndWritesTheRest) {
     auto refusing = std::make_shared<SettingsRefusingKey>(kFaxKeyOutputMenu);
     auto p = panelWithOutput(kFax, refusing);
     ScopedPresenter alerts;
-    p.panel->textBox->setStringValue("abc");  // would be refused by the number test
+    fieldsOf(p.panel).textBox->setStringValue("abc");  // would be refused by the number test
     addDestination(*p.panel, "", "(1)2");
 
     EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
@@ -230,12 +232,12 @@ TEST(FaxRecordSave, LaterSaveReplacesTheListsOfAnEarlierOne) {
     addDestination(*p.panel, "", "3");
     ASSERT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
     p.panel->setDefaultToDestination();
-    ASSERT_TRUE(p.panel->_numArrayCtrl->arrangedObjects().empty());
+    ASSERT_TRUE(fieldsOf(p.panel)._numArrayCtrl->arrangedObjects().empty());
     ASSERT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
     EXPECT_EQ(describeKey(p.host->settings, kFaxKeyPrintFaxArray), listOf({"NULL"}));
     EXPECT_EQ(describeKey(p.host->settings, kFaxKeyCount), text("0"));
-    EXPECT_FALSE(p.panel->anArrayFax.has_value());
-    EXPECT_FALSE(p.panel->anArrayName.has_value());
+    EXPECT_FALSE(fieldsOf(p.panel).anArrayFax.has_value());
+    EXPECT_FALSE(fieldsOf(p.panel).anArrayName.has_value());
 }
 
 // ---- The number test ----
@@ -270,11 +272,11 @@ TEST(FaxRecordSave, NumberTestInBothOutputModes) {
         faxrecord::writeString(settings, kFaxKeyCount, "7");  // left by an earlier job
         auto p = panelWithOutput(row.output, settings);
         ScopedPresenter alerts;
-        p.panel->textBox->setStringValue(row.typed);
-        p.panel->filterString = row.lastAccepted;
+        fieldsOf(p.panel).textBox->setStringValue(row.typed);
+        fieldsOf(p.panel).filterString = row.lastAccepted;
 
         EXPECT_EQ(p.panel->saveValuesAndReturnError(nullptr), row.saves);
-        EXPECT_EQ(p.panel->textBox->stringValue(), row.fieldAfter);
+        EXPECT_EQ(fieldsOf(p.panel).textBox->stringValue(), row.fieldAfter);
         EXPECT_EQ(describeKey(settings, kFaxKeyPresetFaxNum), row.storedNumber);
         if (row.saves) {
             EXPECT_TRUE(alerts->keyTexts().empty());
@@ -283,7 +285,7 @@ TEST(FaxRecordSave, NumberTestInBothOutputModes) {
             EXPECT_EQ(alerts->keyTexts(), std::vector<std::string>{"InvalidNumMainAlert/InvalidNumAlert"});
             Record expected{{kFaxKeyOutputMenu, text("Facsimile")}, {kFaxKeyCount, text("7")}};
             EXPECT_EQ(describeAll(settings), expected) << "only the output mode may change";
-            EXPECT_EQ(p.panel->inputString.value_or("<absent>"), row.typed);
+            EXPECT_EQ(fieldsOf(p.panel).inputString.value_or("<absent>"), row.typed);
         }
     }
 }
@@ -345,9 +347,9 @@ TEST(FaxRecordLists, WritingFromWorkingListsOfEveryShape) {
         faxrecord::writeList(host->settings, kFaxKeyPrintFaxArray, {"999"});  // left by an earlier job
         faxrecord::writeString(host->settings, kFaxKeyCount, "1");
         ControlledPanel p(host);
-        p.panel->_numArrayCtrl = nullptr;  // the view was never loaded: the working lists are written
-        p.panel->anArrayFax = row.numbers;
-        p.panel->anArrayName = row.names;
+        fieldsOf(p.panel)._numArrayCtrl = nullptr;  // the view was never loaded: the working lists are written
+        fieldsOf(p.panel).anArrayFax = row.numbers;
+        fieldsOf(p.panel).anArrayName = row.names;
 
         p.panel->checkParenthesis();
         EXPECT_EQ(describeKey(host->settings, kFaxKeyPresetFaxArray), row.presetArray);
@@ -359,17 +361,17 @@ TEST(FaxRecordLists, WritingFromWorkingListsOfEveryShape) {
 
 TEST(FaxRecordLists, DestinationListDecidesOverWorkingLists) {
     auto p = panelWithOutput(kFax);
-    p.panel->anArrayFax = List{"555"};
-    p.panel->anArrayName = List{"old"};
+    fieldsOf(p.panel).anArrayFax = List{"555"};
+    fieldsOf(p.panel).anArrayName = List{"old"};
     addDestination(*p.panel, "new", "(6)6");
     p.panel->checkParenthesis();
-    EXPECT_EQ(p.panel->anArrayFax, (List{"(6)6"}));
-    EXPECT_EQ(p.panel->anArrayName, (List{"new"}));
+    EXPECT_EQ(fieldsOf(p.panel).anArrayFax, (List{"(6)6"}));
+    EXPECT_EQ(fieldsOf(p.panel).anArrayName, (List{"new"}));
     EXPECT_EQ(describeKey(p.host->settings, kFaxKeyPrintFaxArray), listOf({"66"}));
 
     p.panel->setDefaultToDestination();
     p.panel->checkParenthesis();
-    EXPECT_FALSE(p.panel->anArrayFax.has_value()) << "an empty list makes the working lists absent";
+    EXPECT_FALSE(fieldsOf(p.panel).anArrayFax.has_value()) << "an empty list makes the working lists absent";
     EXPECT_EQ(describeKey(p.host->settings, kFaxKeyCount), text("0"));
 }
 
@@ -378,7 +380,7 @@ TEST(FaxRecordLists, WithoutPrintSettingsOnlyTheWorkingListsChange) {
     ControlledPanel p(host);
     addDestination(*p.panel, "n", "1");
     p.panel->checkParenthesis();
-    EXPECT_EQ(p.panel->anArrayFax, (List{"1"}));
+    EXPECT_EQ(fieldsOf(p.panel).anArrayFax, (List{"1"}));
     p.panel->checkParenthesisOfFaxArray(nullptr);  // absent settings: nothing to write, no crash
 }
 

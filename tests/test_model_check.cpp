@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "SendFaxPDETestPeer.h"
 #include "destinations/AddressPanelController.h"
 #include "platform/NSException.h"
 #include "platform/NSNotificationCenter.h"
@@ -23,7 +24,7 @@ std::string standardPPD() { return makeTestPPD(); }
 /// A panel whose model class comes from `ppdText`, classified once as construction does.
 ControlledPanel classified(const std::string& ppdText) {
     ControlledPanel p(std::make_shared<FakeHost>(ppdText));
-    p.panel->paperFlag = 0;
+    fieldsOf(p.panel).paperFlag = 0;
     p.panel->getmodelVersion();
     return p;
 }
@@ -71,17 +72,17 @@ TEST(ModelClass, FromIconPathModelNumberAndPageSizes) {
         o.defaultPageSize = "QvA3";
         o.extra = row.extra;
         auto p = classified(makeTestPPD(o));
-        EXPECT_EQ((p.panel->paperFlag & paperFlagA3Model) != 0, row.a3Model)
-            << row.what << ": got " << bits(p.panel->paperFlag) << ", expected "
+        EXPECT_EQ((fieldsOf(p.panel).paperFlag & paperFlagA3Model) != 0, row.a3Model)
+            << row.what << ": got " << bits(fieldsOf(p.panel).paperFlag) << ", expected "
             << (row.a3Model ? "A3 model" : "standard");
-        EXPECT_EQ(p.panel->paperFlag & ~paperFlagA3Model, 0) << row.what << ": only the model bit may be set";
+        EXPECT_EQ(fieldsOf(p.panel).paperFlag & ~paperFlagA3Model, 0) << row.what << ": only the model bit may be set";
     }
 }
 
 TEST(ModelClass, WithoutPPDStaysStandard) {
     auto panel = std::make_shared<SendFaxPDE>();
     panel->getmodelVersion();
-    EXPECT_EQ(panel->paperFlag, 0);
+    EXPECT_EQ(fieldsOf(panel).paperFlag, 0);
 }
 
 // ---- Paper limits ----
@@ -99,12 +100,12 @@ std::string describe(const PaperRow& r) {
 
 void checkPapers(const std::string& ppdText, const std::vector<PaperRow>& rows, int modelBit) {
     auto p = classified(ppdText);
-    ASSERT_EQ(p.panel->paperFlag, modelBit);
+    ASSERT_EQ(fieldsOf(p.panel).paperFlag, modelBit);
     for (const auto& row : rows) {
         p.host->setPaper(row.width, row.height, row.name);
         p.panel->readPageSetup();
-        EXPECT_EQ(p.panel->paperFlag, modelBit | row.expectedSizeBits)
-            << describe(row) << ": got " << bits(p.panel->paperFlag) << ", expected "
+        EXPECT_EQ(fieldsOf(p.panel).paperFlag, modelBit | row.expectedSizeBits)
+            << describe(row) << ": got " << bits(fieldsOf(p.panel).paperFlag) << ", expected "
             << bits(modelBit | row.expectedSizeBits);
     }
 }
@@ -243,15 +244,15 @@ TEST(ReadPageSetup, EveryStopLeavesBothSizeBitsClear) {
     auto& centre = NSNotificationCenter::defaultCenter();
     for (const auto& row : rows) {
         ControlledPanel p(row.host());
-        p.panel->paperFlag = paperFlagSizeError | paperFlagA3SizeError | paperFlagA3Model;  // stale bits
+        fieldsOf(p.panel).paperFlag = paperFlagSizeError | paperFlagA3SizeError | paperFlagA3Model;  // stale bits
         centre.removeObserver(p.panel.get());  // exactly the two observations of a shown panel, made below
         centre.addObserver(p.panel, "checkPageSizeChange:", kPMPrintDestinationPaperDidChangeNotification);
         centre.addObserver(p.panel, "getvalue:", kQVNGetValueNotification);
 
         p.panel->readPageSetup();
 
-        EXPECT_EQ(p.panel->paperFlag, paperFlagA3Model)
-            << row.what << ": got " << bits(p.panel->paperFlag) << ", expected the model bit only";
+        EXPECT_EQ(fieldsOf(p.panel).paperFlag, paperFlagA3Model)
+            << row.what << ": got " << bits(fieldsOf(p.panel).paperFlag) << ", expected the model bit only";
         EXPECT_EQ(centre.observationCount(p.panel.get()), row.dropsObservations ? 0u : 2u) << row.what;
         centre.removeObserver(p.panel.get());
     }
@@ -259,9 +260,9 @@ TEST(ReadPageSetup, EveryStopLeavesBothSizeBitsClear) {
 
 TEST(ReadPageSetup, WithoutCallbackClearsTheSizeBits) {
     auto panel = std::make_shared<SendFaxPDE>();
-    panel->paperFlag = paperFlagSizeError | paperFlagA3Model;
+    fieldsOf(panel).paperFlag = paperFlagSizeError | paperFlagA3Model;
     panel->readPageSetup();
-    EXPECT_EQ(panel->paperFlag, paperFlagA3Model);
+    EXPECT_EQ(fieldsOf(panel).paperFlag, paperFlagA3Model);
 }
 
 // ---- The paper-change observer ----
@@ -269,7 +270,7 @@ TEST(ReadPageSetup, WithoutCallbackClearsTheSizeBits) {
 class PaperChange : public ::testing::Test {
 protected:
     void TearDown() override { NSNotificationCenter::defaultCenter().removeObserver(p.panel.get()); }
-    void selectOutput(long index) { p.panel->outputPopup->selectItemAtIndex(index); }
+    void selectOutput(long index) { fieldsOf(p.panel).outputPopup->selectItemAtIndex(index); }
     void observe() {
         // Exactly the two observations of a shown panel: construction's own paper observation is made again here.
         NSNotificationCenter::defaultCenter().removeObserver(p.panel.get());
@@ -294,21 +295,21 @@ TEST_F(PaperChange, AlertsEachTimeWhileTheFaxItemIsSelected) {
         EXPECT_EQ(alert.message, SFLocalizedString("PaperSizeAlert"));
         EXPECT_EQ(alert.button, SFLocalizedString("OK"));
     }
-    EXPECT_EQ(p.panel->outputPopup->indexOfSelectedItem(), 1) << "the output stays fax";
+    EXPECT_EQ(fieldsOf(p.panel).outputPopup->indexOfSelectedItem(), 1) << "the output stays fax";
 }
 
 TEST_F(PaperChange, AsksThePopupNotOutputBin) {
-    p.panel->outputBin = 0;
+    fieldsOf(p.panel).outputBin = 0;
     selectOutput(1);
     p.host->setPaper(613, 792);
     p.panel->checkPageSizeChange(nullptr);
     EXPECT_EQ(presenter->alerts.size(), 1u);
 
-    p.panel->outputBin = 1;
+    fieldsOf(p.panel).outputBin = 1;
     selectOutput(0);
     p.panel->checkPageSizeChange(nullptr);
     EXPECT_EQ(presenter->alerts.size(), 1u) << "no alert while the printer item is selected";
-    EXPECT_EQ(p.panel->paperFlag, paperFlagSizeError) << "but the bits are still updated";
+    EXPECT_EQ(fieldsOf(p.panel).paperFlag, paperFlagSizeError) << "but the bits are still updated";
 }
 
 TEST_F(PaperChange, A3InkModelGivesTheA3Alert) {
@@ -323,11 +324,11 @@ TEST_F(PaperChange, A3InkModelGivesTheA3Alert) {
 
 TEST_F(PaperChange, FaxablePaperGivesNoAlert) {
     selectOutput(1);
-    p.panel->paperFlag = paperFlagSizeError;
+    fieldsOf(p.panel).paperFlag = paperFlagSizeError;
     p.host->setPaper(612, 1008, "Legal");
     p.panel->checkPageSizeChange(nullptr);
     EXPECT_TRUE(presenter->alerts.empty());
-    EXPECT_EQ(p.panel->paperFlag, 0);
+    EXPECT_EQ(fieldsOf(p.panel).paperFlag, 0);
 }
 
 class PaperRaising : public PMPaperObject {

@@ -198,12 +198,12 @@ TEST_P(TypingFilter, LeavesFieldMemoryAndSelection) {
     ASSERT_TRUE(shown.panel);
     SendFaxPDE& p = *shown.panel;
     if (c.verify) {
-        ASSERT_TRUE(p.dialstrictButton->userClick());  // shows the verify field
-        ASSERT_FALSE(p.dialStrictEditCtrl->isHidden());
+        ASSERT_TRUE(fieldsOf(p).dialstrictButton->userClick());  // shows the verify field
+        ASSERT_FALSE(fieldsOf(p).dialStrictEditCtrl->isHidden());
     }
-    auto field = c.verify ? p.dialStrictEditCtrl : p.textBox;
-    auto& memory = c.verify ? p.dialStrictfilterString : p.filterString;
-    auto& otherMemory = c.verify ? p.filterString : p.dialStrictfilterString;
+    auto field = c.verify ? fieldsOf(p).dialStrictEditCtrl : fieldsOf(p).textBox;
+    auto& memory = c.verify ? fieldsOf(p).dialStrictfilterString : fieldsOf(p).filterString;
+    auto& otherMemory = c.verify ? fieldsOf(p).filterString : fieldsOf(p).dialStrictfilterString;
     field->setStringValue(c.before);
     memory = c.memoryBefore ? c.memoryBefore : std::optional<std::string>(c.before);
     otherMemory = "untouched";
@@ -238,37 +238,37 @@ TEST(TypingFilter, IgnoresFieldsItDoesNotServe) {
     SendFaxPDE& p = *shown.panel;
     auto stranger = std::make_shared<NSTextField>();
     stranger->setDelegate(shown.panel);
-    p.filterString = "12";
+    fieldsOf(p).filterString = "12";
     stranger->userReplaceCharacters(NSRange{0, 0}, "abc");
     EXPECT_EQ(stranger->stringValue(), "abc") << "a field the panel does not serve is not filtered";
-    EXPECT_EQ(show(p.filterString), show(std::string("12")));
+    EXPECT_EQ(show(fieldsOf(p).filterString), show(std::string("12")));
     p.controlTextDidChange(nullptr);  // an absent notification does nothing
-    EXPECT_EQ(show(p.filterString), show(std::string("12")));
+    EXPECT_EQ(show(fieldsOf(p).filterString), show(std::string("12")));
 }
 
 TEST(TypingFilter, RefusedEditWithoutMemoryEmptiesTheField) {
     ShownPanel shown = makeFaxPanel();
     ASSERT_TRUE(shown.panel);
     SendFaxPDE& p = *shown.panel;
-    p.filterString.reset();
-    p.textBox->setStringValue("12");
-    typeInto(p.textBox, "a");
-    EXPECT_EQ(p.textBox->stringValue(), "");
-    EXPECT_EQ(show(p.filterString), show(std::nullopt)) << "a refused edit never writes the memory";
+    fieldsOf(p).filterString.reset();
+    fieldsOf(p).textBox->setStringValue("12");
+    typeInto(fieldsOf(p).textBox, "a");
+    EXPECT_EQ(fieldsOf(p).textBox->stringValue(), "");
+    EXPECT_EQ(show(fieldsOf(p).filterString), show(std::nullopt)) << "a refused edit never writes the memory";
 }
 
 TEST(TypingFilter, EditsKeepAddButtonInStep) {
     ShownPanel shown = makeFaxPanel();
     ASSERT_TRUE(shown.panel);
     SendFaxPDE& p = *shown.panel;
-    EXPECT_FALSE(p.addButton->isEnabled()) << "an empty number field leaves Add disabled";
-    typeInto(p.textBox, "7");
-    EXPECT_TRUE(p.addButton->isEnabled()) << "after typing 7";
-    p.textBox->userReplaceCharacters(NSRange{0, 1}, "");
-    EXPECT_FALSE(p.addButton->isEnabled()) << "after deleting all text";
-    EXPECT_EQ(show(p.filterString), show(std::string("")));
-    typeInto(p.textBox, "x");
-    EXPECT_FALSE(p.addButton->isEnabled()) << "a refused first character leaves the field empty";
+    EXPECT_FALSE(fieldsOf(p).addButton->isEnabled()) << "an empty number field leaves Add disabled";
+    typeInto(fieldsOf(p).textBox, "7");
+    EXPECT_TRUE(fieldsOf(p).addButton->isEnabled()) << "after typing 7";
+    fieldsOf(p).textBox->userReplaceCharacters(NSRange{0, 1}, "");
+    EXPECT_FALSE(fieldsOf(p).addButton->isEnabled()) << "after deleting all text";
+    EXPECT_EQ(show(fieldsOf(p).filterString), show(std::string("")));
+    typeInto(fieldsOf(p).textBox, "x");
+    EXPECT_FALSE(fieldsOf(p).addButton->isEnabled()) << "a refused first character leaves the field empty";
 }
 
 struct AddButtonCase {
@@ -287,12 +287,12 @@ TEST(AddButton, FollowsTheFieldsAndTheMode) {
     ASSERT_TRUE(shown.panel);
     SendFaxPDE& p = *shown.panel;
     for (const auto& c : cases) {
-        p.dialstrictButton->setState(c.restricted ? NSControlStateValueOn : NSControlStateValueOff);
-        p.textBox->setStringValue(c.number);
-        p.dialStrictEditCtrl->setStringValue(c.verify);
-        p.addButton->setEnabled(!c.enabled);
+        fieldsOf(p).dialstrictButton->setState(c.restricted ? NSControlStateValueOn : NSControlStateValueOff);
+        fieldsOf(p).textBox->setStringValue(c.number);
+        fieldsOf(p).dialStrictEditCtrl->setStringValue(c.verify);
+        fieldsOf(p).addButton->setEnabled(!c.enabled);
         p.controlAddButton();
-        EXPECT_EQ(p.addButton->isEnabled(), c.enabled)
+        EXPECT_EQ(fieldsOf(p).addButton->isEnabled(), c.enabled)
             << "restricted " << c.restricted << ", number \"" << c.number << "\", verify \"" << c.verify << "\"";
     }
 }
@@ -330,8 +330,8 @@ TEST(EffectiveNumber, JudgesAndStoresNumbers) {
         ShownPanel shown = makeFaxPanel();
         ASSERT_TRUE(shown.panel);
         SendFaxPDE& p = *shown.panel;
-        p.filterString = "98";
-        p.textBox->setStringValue("987");
+        fieldsOf(p).filterString = "98";
+        fieldsOf(p).textBox->setStringValue("987");
         const bool result = p.effectiveNumber(c.input);
         const std::string row = "input \"" + c.input + "\"";
         EXPECT_EQ(result, c.valid) << row;
@@ -341,7 +341,7 @@ TEST(EffectiveNumber, JudgesAndStoresNumbers) {
         EXPECT_EQ(recordedTexts(*presenter),
                   c.alert ? expectedTexts({{"InvalidNumMainAlert", "InvalidNumAlert"}}) : std::vector<std::string>{})
             << row;
-        EXPECT_EQ(p.textBox->stringValue(), c.fieldReset ? "98" : "987") << row;
+        EXPECT_EQ(fieldsOf(p).textBox->stringValue(), c.fieldReset ? "98" : "987") << row;
     }
 }
 

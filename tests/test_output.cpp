@@ -3,6 +3,7 @@
 #include <cups/ppd.h>
 #include <gtest/gtest.h>
 
+#include "SendFaxPDETestPeer.h"
 #include "plugin/SendFaxStrings.h"
 #include "settings/FaxRecordAccess.h"
 #include "support/ControlledPanel.h"
@@ -28,23 +29,26 @@ std::shared_ptr<FakeHost> hostOn(const std::string& ppdText,
 /// The enabled state of every fax control (labels included), by name, for readable failures.
 std::string faxControls(const SendFaxPDE& p) {
     auto state = [](const std::shared_ptr<NSControl>& c) { return c->isEnabled() ? "on" : "off"; };
-    return std::string("add=") + state(p.addButton) + " number=" + state(p.textBox) +
-           " book=" + state(p.addressBookButton) + " table=" + state(p.tabelView) + " delete=" + state(p.deleteButton) +
-           " destLabel=" + state(p.destinationTitle) + " verifyLabel=" + state(p.dailaStrictTitle) +
-           " numberLabel=" + state(p.inputNumberTitle) + " restrict=" + state(p.dialstrictButton) +
-           " verify=" + state(p.dialStrictEditCtrl);
+    return std::string("add=") + state(fieldsOf(p).addButton) + " number=" + state(fieldsOf(p).textBox) +
+           " book=" + state(fieldsOf(p).addressBookButton) + " table=" + state(fieldsOf(p).tabelView) +
+           " delete=" + state(fieldsOf(p).deleteButton) + " destLabel=" + state(fieldsOf(p).destinationTitle) +
+           " verifyLabel=" + state(fieldsOf(p).dailaStrictTitle) +
+           " numberLabel=" + state(fieldsOf(p).inputNumberTitle) + " restrict=" + state(fieldsOf(p).dialstrictButton) +
+           " verify=" + state(fieldsOf(p).dialStrictEditCtrl);
 }
 
 /// Checks that the fax controls other than Add and Delete are all in state `on`, labels coloured to match.
 void expectFaxControls(const SendFaxPDE& p, bool on, const std::string& context) {
-    const std::shared_ptr<NSControl> controls[] = {p.textBox,          p.addressBookButton, p.tabelView,
-                                                   p.destinationTitle, p.dailaStrictTitle,  p.inputNumberTitle,
-                                                   p.dialstrictButton, p.dialStrictEditCtrl};
+    const std::shared_ptr<NSControl> controls[] = {fieldsOf(p).textBox,          fieldsOf(p).addressBookButton,
+                                                   fieldsOf(p).tabelView,        fieldsOf(p).destinationTitle,
+                                                   fieldsOf(p).dailaStrictTitle, fieldsOf(p).inputNumberTitle,
+                                                   fieldsOf(p).dialstrictButton, fieldsOf(p).dialStrictEditCtrl};
     for (const auto& c : controls)
         EXPECT_EQ(c->isEnabled(), on) << context << ": got " << faxControls(p) << ", expected all "
                                       << (on ? "on" : "off");
     const NSColor colour = on ? NSColor::selectedControlTextColor() : NSColor::disabledControlTextColor();
-    for (const auto& label : {p.destinationTitle, p.dailaStrictTitle, p.inputNumberTitle}) {
+    for (const auto& label :
+         {fieldsOf(p).destinationTitle, fieldsOf(p).dailaStrictTitle, fieldsOf(p).inputNumberTitle}) {
         EXPECT_EQ(label->textColor(), colour)
             << context << ": got " << label->textColor().name << ", expected " << colour.name;
         EXPECT_TRUE(label->needsDisplay()) << context;
@@ -56,37 +60,38 @@ void expectFaxControls(const SendFaxPDE& p, bool on, const std::string& context)
 TEST(InitializePopup, SetsEveryCaptionAndBindsChoicesToItems) {
     ControlledPanel p(hostOn(ppdWith("Normal FAX", "Normal")));
     const SendFaxPDE& s = *p.panel;
-    EXPECT_EQ(s.outputTitle->stringValue(), SFLocalizedString(" QVOutput") + ":");
-    EXPECT_EQ(s.inputNumberTitle->stringValue(), SFLocalizedString(" Input Number"));
-    EXPECT_EQ(s.addButton->title(), SFLocalizedString(" Add Button"));
-    EXPECT_EQ(s.deleteButton->title(), SFLocalizedString(" Delete Button"));
-    EXPECT_EQ(s.addressBookButton->title(), SFLocalizedString(" Address Book Button"));
-    EXPECT_EQ(s.destinationTitle->stringValue(), SFLocalizedString(" Desination"));
-    EXPECT_EQ(s.dialstrictButton->title(), SFLocalizedString(" Dial_Restriction"));
-    EXPECT_EQ(s.dailaStrictTitle->stringValue(), SFLocalizedString(" Verify_Number"));
-    EXPECT_EQ(s.tabelView->tableColumns()[0]->headerCell()->stringValue(), SFLocalizedString(" Name Colum"));
-    EXPECT_EQ(s.tabelView->tableColumns()[1]->headerCell()->stringValue(), SFLocalizedString(" FAX Colum"));
+    EXPECT_EQ(fieldsOf(s).outputTitle->stringValue(), SFLocalizedString(" QVOutput") + ":");
+    EXPECT_EQ(fieldsOf(s).inputNumberTitle->stringValue(), SFLocalizedString(" Input Number"));
+    EXPECT_EQ(fieldsOf(s).addButton->title(), SFLocalizedString(" Add Button"));
+    EXPECT_EQ(fieldsOf(s).deleteButton->title(), SFLocalizedString(" Delete Button"));
+    EXPECT_EQ(fieldsOf(s).addressBookButton->title(), SFLocalizedString(" Address Book Button"));
+    EXPECT_EQ(fieldsOf(s).destinationTitle->stringValue(), SFLocalizedString(" Desination"));
+    EXPECT_EQ(fieldsOf(s).dialstrictButton->title(), SFLocalizedString(" Dial_Restriction"));
+    EXPECT_EQ(fieldsOf(s).dailaStrictTitle->stringValue(), SFLocalizedString(" Verify_Number"));
+    EXPECT_EQ(fieldsOf(s).tabelView->tableColumns()[0]->headerCell()->stringValue(), SFLocalizedString(" Name Colum"));
+    EXPECT_EQ(fieldsOf(s).tabelView->tableColumns()[1]->headerCell()->stringValue(), SFLocalizedString(" FAX Colum"));
 
-    auto menu = s.outputPopup->menu();
+    auto menu = fieldsOf(s).outputPopup->menu();
     ASSERT_EQ(menu->numberOfItems(), 2);
     EXPECT_EQ(menu->itemAtIndex(0)->title(), SFLocalizedString(" Printer"));
     EXPECT_EQ(menu->itemAtIndex(1)->title(), SFLocalizedString(" FAX"));
     EXPECT_EQ(menu->itemAtIndex(0)->representedObject(), std::optional<std::string>("Normal"))
         << "the printer item carries whatever keyword the PPD gives its first choice";
     EXPECT_EQ(menu->itemAtIndex(1)->representedObject(), std::optional<std::string>("FAX"));
-    EXPECT_TRUE(s.popupInited);
+    EXPECT_TRUE(fieldsOf(s).popupInited);
 }
 
 TEST(InitializePopup, SecondCallChangesNothing) {
     ControlledPanel p(hostOn(makeTestPPD()));
     auto& s = *p.panel;
-    s.outputTitle->setStringValue("edited");
-    s.outputPopup->menu()->itemAtIndex(1)->setRepresentedObject("edited");
-    s.outputPopup->selectItemAtIndex(1);
+    fieldsOf(s).outputTitle->setStringValue("edited");
+    fieldsOf(s).outputPopup->menu()->itemAtIndex(1)->setRepresentedObject("edited");
+    fieldsOf(s).outputPopup->selectItemAtIndex(1);
     s.initializePopup();
-    EXPECT_EQ(s.outputTitle->stringValue(), "edited");
-    EXPECT_EQ(s.outputPopup->menu()->itemAtIndex(1)->representedObject(), std::optional<std::string>("edited"));
-    EXPECT_EQ(s.outputPopup->indexOfSelectedItem(), 1) << "the items were not rebuilt";
+    EXPECT_EQ(fieldsOf(s).outputTitle->stringValue(), "edited");
+    EXPECT_EQ(fieldsOf(s).outputPopup->menu()->itemAtIndex(1)->representedObject(),
+              std::optional<std::string>("edited"));
+    EXPECT_EQ(fieldsOf(s).outputPopup->indexOfSelectedItem(), 1) << "the items were not rebuilt";
 }
 
 TEST(InitializePopup, OtherChoiceCountsKeepTwoItems) {
@@ -100,7 +105,7 @@ TEST(InitializePopup, OtherChoiceCountsKeepTwoItems) {
     };
     for (const auto& row : rows) {
         ControlledPanel p(hostOn(ppdWith(row.choices, "Printer")));
-        auto menu = p.panel->outputPopup->menu();
+        auto menu = fieldsOf(p.panel).outputPopup->menu();
         ASSERT_EQ(menu->numberOfItems(), 2) << row.choices;
         EXPECT_EQ(menu->itemAtIndex(0)->representedObject(), row.item0) << row.choices;
         EXPECT_EQ(menu->itemAtIndex(1)->representedObject(), row.item1) << row.choices;
@@ -135,8 +140,8 @@ TEST(IndexOfMarkedOption, MarkedThenDefaultElseMinusOne) {
         if (!row.hostMarksDefaults) {
             ASSERT_EQ(p.host->markedChoice("QVOutput"), "") << row.what << ": the fixture marked a choice";
         }
-        if (row.markFirst) ppdMarkOption(p.panel->ppd, kQVOutputKeyword, row.markFirst);
-        const std::int32_t got = p.panel->indexOfMarkedOption(p.panel->outputOptions, kQVOutputKeyword);
+        if (row.markFirst) ppdMarkOption(fieldsOf(p.panel).ppd, kQVOutputKeyword, row.markFirst);
+        const std::int32_t got = p.panel->indexOfMarkedOption(fieldsOf(p.panel).outputOptions, kQVOutputKeyword);
         EXPECT_EQ(got, row.expected) << row.what << ": got " << got << ", expected " << row.expected;
     }
 }
@@ -145,20 +150,20 @@ TEST(IndexOfMarkedOption, AbsentInputsGiveMinusOne) {
     ControlledPanel p(hostOn(makeTestPPD()));
     auto& s = *p.panel;
     EXPECT_EQ(s.indexOfMarkedOption(nullptr, kQVOutputKeyword), -1);
-    EXPECT_EQ(s.indexOfMarkedOption(s.outputOptions, nullptr), -1);
-    EXPECT_EQ(s.indexOfMarkedOption(ppdFindOption(s.ppd, "PageSize"), kQVOutputKeyword), -1)
+    EXPECT_EQ(s.indexOfMarkedOption(fieldsOf(s).outputOptions, nullptr), -1);
+    EXPECT_EQ(s.indexOfMarkedOption(ppdFindOption(fieldsOf(s).ppd, "PageSize"), kQVOutputKeyword), -1)
         << "a marked choice of another option has no position in this one";
-    s.ppd = nullptr;
-    EXPECT_EQ(s.indexOfMarkedOption(s.outputOptions, kQVOutputKeyword), -1);
+    fieldsOf(s).ppd = nullptr;
+    EXPECT_EQ(s.indexOfMarkedOption(fieldsOf(s).outputOptions, kQVOutputKeyword), -1);
 }
 
 TEST(SetPopupSetting, ReadsTheMarkingButLeavesThePopup) {
     ControlledPanel p(hostOn(makeTestPPD()));
     auto& s = *p.panel;
-    ppdMarkOption(s.ppd, kQVOutputKeyword, "FAX");
+    ppdMarkOption(fieldsOf(s).ppd, kQVOutputKeyword, "FAX");
     s.setPopupSetting();
-    EXPECT_EQ(s.outputBin, 1);
-    EXPECT_EQ(s.outputPopup->indexOfSelectedItem(), 0);
+    EXPECT_EQ(fieldsOf(s).outputBin, 1);
+    EXPECT_EQ(fieldsOf(s).outputPopup->indexOfSelectedItem(), 0);
 }
 
 // ---- The fax controls ----
@@ -168,8 +173,8 @@ TEST(EventFromPopup, PrinterDisablesEverything) {
     p.addRecords(2);
     p.panel->eventfromPopup(0);
     expectFaxControls(*p.panel, false, "index 0");
-    EXPECT_FALSE(p.panel->addButton->isEnabled());
-    EXPECT_FALSE(p.panel->deleteButton->isEnabled()) << "even with records";
+    EXPECT_FALSE(fieldsOf(p.panel).addButton->isEnabled());
+    EXPECT_FALSE(fieldsOf(p.panel).deleteButton->isEnabled()) << "even with records";
 }
 
 TEST(EventFromPopup, OtherIndexesEnableAndLeaveAddAlone) {
@@ -189,13 +194,13 @@ TEST(EventFromPopup, OtherIndexesEnableAndLeaveAddAlone) {
         auto& s = *p.panel;
         p.addRecords(row.records);
         s.eventfromPopup(0);
-        s.addButton->setEnabled(row.addBefore);
-        s.deleteButton->setEnabled(row.deleteBefore);
+        fieldsOf(s).addButton->setEnabled(row.addBefore);
+        fieldsOf(s).deleteButton->setEnabled(row.deleteBefore);
         s.eventfromPopup(row.index);
         std::string ctx = "index " + std::to_string(row.index) + " with " + std::to_string(row.records) + " records";
         expectFaxControls(s, true, ctx);
-        EXPECT_EQ(s.addButton->isEnabled(), row.addBefore) << ctx << ": Add is left to the number field";
-        EXPECT_EQ(s.deleteButton->isEnabled(), row.deleteAfter) << ctx;
+        EXPECT_EQ(fieldsOf(s).addButton->isEnabled(), row.addBefore) << ctx << ": Add is left to the number field";
+        EXPECT_EQ(fieldsOf(s).deleteButton->isEnabled(), row.deleteAfter) << ctx;
     }
 }
 
@@ -205,7 +210,7 @@ TEST(EventFromPopup, AbsentControlsAreSkipped) {
     panel->eventfromPopup(1);
     panel->textEnable(nullptr);
     panel->textDeEnable(nullptr);
-    EXPECT_EQ(panel->outputBin, 0);
+    EXPECT_EQ(fieldsOf(panel).outputBin, 0);
 }
 
 // ---- A person picks an output ----
@@ -218,32 +223,32 @@ protected:
 };
 
 TEST_F(Pick, FaxWithFaxablePaperIsSubmittedAndEnablesTheControls) {
-    s().addButton->setEnabled(false);
+    fieldsOf(s()).addButton->setEnabled(false);
     p.pick(1);
     ASSERT_EQ(p.host->submittedChoices.size(), 1u);
     EXPECT_EQ(p.host->submittedChoices[0], std::make_pair(std::string("QVOutput"), std::string("FAX")));
-    EXPECT_EQ(s().outputBin, 1);
+    EXPECT_EQ(fieldsOf(s()).outputBin, 1);
     EXPECT_EQ(p.host->markedChoice("QVOutput"), "FAX");
     expectFaxControls(s(), true, "after fax");
-    EXPECT_FALSE(s().addButton->isEnabled()) << "Add keeps its state";
-    EXPECT_FALSE(s().deleteButton->isEnabled()) << "empty list";
+    EXPECT_FALSE(fieldsOf(s()).addButton->isEnabled()) << "Add keeps its state";
+    EXPECT_FALSE(fieldsOf(s()).deleteButton->isEnabled()) << "empty list";
     EXPECT_TRUE(presenter->alerts.empty());
 }
 
 TEST_F(Pick, FaxWithRecordsEnablesDelete) {
     p.addRecords(1);
     p.pick(1);
-    EXPECT_TRUE(s().deleteButton->isEnabled());
+    EXPECT_TRUE(fieldsOf(s()).deleteButton->isEnabled());
 }
 
 TEST_F(Pick, PrinterDisablesAddAndDeleteEvenWithRecords) {
     p.addRecords(2);
     p.pick(1);
-    s().addButton->setEnabled(true);
+    fieldsOf(s()).addButton->setEnabled(true);
     p.pick(0);
-    EXPECT_EQ(s().outputBin, 0);
-    EXPECT_FALSE(s().addButton->isEnabled());
-    EXPECT_FALSE(s().deleteButton->isEnabled());
+    EXPECT_EQ(fieldsOf(s()).outputBin, 0);
+    EXPECT_FALSE(fieldsOf(s()).addButton->isEnabled());
+    EXPECT_FALSE(fieldsOf(s()).deleteButton->isEnabled());
     expectFaxControls(s(), false, "after printer");
     EXPECT_EQ(p.host->submittedChoices.back().second, "Printer");
 }
@@ -262,7 +267,7 @@ TEST_F(Pick, PaperBitsSendTheOutputBackToThePrinter) {
     for (const auto& row : rows) {
         ControlledPanel q(hostOn(makeTestPPD(), FakeHost::ChoiceMode::Accept));
         presenter->alerts.clear();
-        q.panel->paperFlag = row.flag;
+        fieldsOf(q.panel).paperFlag = row.flag;
         q.addRecords(1);
         q.pick(1);
         std::string ctx = "paperFlag " + std::to_string(row.flag);
@@ -270,18 +275,18 @@ TEST_F(Pick, PaperBitsSendTheOutputBackToThePrinter) {
         if (!row.message) {
             EXPECT_TRUE(presenter->alerts.empty()) << ctx;
             EXPECT_EQ(q.host->submittedChoices[0].second, "FAX") << ctx;
-            EXPECT_EQ(q.panel->outputBin, 1) << ctx;
+            EXPECT_EQ(fieldsOf(q.panel).outputBin, 1) << ctx;
             continue;
         }
         ASSERT_EQ(presenter->alerts.size(), 1u) << ctx;
         EXPECT_EQ(presenter->alerts[0].title, SFLocalizedString("PaperSizeMainAlert")) << ctx;
         EXPECT_EQ(presenter->alerts[0].message, SFLocalizedString(row.message)) << ctx;
         EXPECT_EQ(q.host->submittedChoices[0].second, "Printer") << ctx << ": the printer choice is submitted again";
-        EXPECT_EQ(q.panel->outputPopup->indexOfSelectedItem(), 0) << ctx;
-        EXPECT_EQ(q.panel->outputBin, 0) << ctx;
+        EXPECT_EQ(fieldsOf(q.panel).outputPopup->indexOfSelectedItem(), 0) << ctx;
+        EXPECT_EQ(fieldsOf(q.panel).outputBin, 0) << ctx;
         expectFaxControls(*q.panel, false, ctx);
-        EXPECT_FALSE(q.panel->addButton->isEnabled()) << ctx;
-        EXPECT_FALSE(q.panel->deleteButton->isEnabled()) << ctx;
+        EXPECT_FALSE(fieldsOf(q.panel).addButton->isEnabled()) << ctx;
+        EXPECT_FALSE(fieldsOf(q.panel).deleteButton->isEnabled()) << ctx;
     }
 }
 
@@ -290,17 +295,17 @@ TEST_F(Pick, SameItemTwiceSubmitsTwice) {
     p.pick(1);
     ASSERT_EQ(p.host->submittedChoices.size(), 2u);
     EXPECT_EQ(p.host->submittedChoices[1].second, "FAX");
-    EXPECT_EQ(s().outputBin, 1);
+    EXPECT_EQ(fieldsOf(s()).outputBin, 1);
 }
 
 TEST_F(Pick, RefusedChoiceReturnsPopupAndControlsToTheLastAcceptedOutput) {
     p.pick(1);
-    ASSERT_EQ(s().outputBin, 1);
+    ASSERT_EQ(fieldsOf(s()).outputBin, 1);
     p.host->choiceMode = FakeHost::ChoiceMode::Refuse;
 
     p.pick(0);
-    EXPECT_EQ(s().outputBin, 1);
-    EXPECT_EQ(s().outputPopup->indexOfSelectedItem(), 1);
+    EXPECT_EQ(fieldsOf(s()).outputBin, 1);
+    EXPECT_EQ(fieldsOf(s()).outputPopup->indexOfSelectedItem(), 1);
     expectFaxControls(s(), true, "printer refused, back on fax");
     EXPECT_EQ(p.host->markedChoice("QVOutput"), "FAX");
 
@@ -308,8 +313,8 @@ TEST_F(Pick, RefusedChoiceReturnsPopupAndControlsToTheLastAcceptedOutput) {
     p.pick(0);
     p.host->choiceMode = FakeHost::ChoiceMode::Refuse;
     p.pick(1);
-    EXPECT_EQ(s().outputBin, 0);
-    EXPECT_EQ(s().outputPopup->indexOfSelectedItem(), 0);
+    EXPECT_EQ(fieldsOf(s()).outputBin, 0);
+    EXPECT_EQ(fieldsOf(s()).outputPopup->indexOfSelectedItem(), 0);
     expectFaxControls(s(), false, "fax refused, back on printer");
     EXPECT_TRUE(presenter->alerts.empty()) << "a refusal shows nothing of the panel's own";
 }
@@ -332,15 +337,15 @@ TEST(PickRefused, AddFollowsTheFieldsAgainOnTheOutputKept) {
         ControlledPanel p(hostOn(makeTestPPD(), FakeHost::ChoiceMode::Accept));
         auto& s = *p.panel;
         p.pick(1);
-        s.dialstrictButton->setState(row.restricted ? NSControlStateValueOn : NSControlStateValueOff);
-        s.textBox->setStringValue(row.number);
-        s.dialStrictEditCtrl->setStringValue(row.verify);
+        fieldsOf(s).dialstrictButton->setState(row.restricted ? NSControlStateValueOn : NSControlStateValueOff);
+        fieldsOf(s).textBox->setStringValue(row.number);
+        fieldsOf(s).dialStrictEditCtrl->setStringValue(row.verify);
         s.controlAddButton();
         p.host->choiceMode = FakeHost::ChoiceMode::Refuse;
         p.pick(0);
-        ASSERT_EQ(s.outputBin, 1) << row.name;
-        EXPECT_EQ(s.addButton->isEnabled(), row.addAfter)
-            << row.name << ": got Add " << (s.addButton->isEnabled() ? "on" : "off") << ", expected "
+        ASSERT_EQ(fieldsOf(s).outputBin, 1) << row.name;
+        EXPECT_EQ(fieldsOf(s).addButton->isEnabled(), row.addAfter)
+            << row.name << ": got Add " << (fieldsOf(s).addButton->isEnabled() ? "on" : "off") << ", expected "
             << (row.addAfter ? "on" : "off");
     }
 }
@@ -352,8 +357,8 @@ TEST(PickByConstraints, ConflictingFaxIsRefusedAndThePPDKeepsItsMarking) {
     ControlledPanel p(hostOn(makeTestPPD(o)));
     p.pick(1);
     EXPECT_EQ(p.host->submittedChoices.size(), 1u);
-    EXPECT_EQ(p.panel->outputBin, 0);
-    EXPECT_EQ(p.panel->outputPopup->indexOfSelectedItem(), 0);
+    EXPECT_EQ(fieldsOf(p.panel).outputBin, 0);
+    EXPECT_EQ(fieldsOf(p.panel).outputPopup->indexOfSelectedItem(), 0);
     EXPECT_EQ(p.host->markedChoice("QVOutput"), "Printer");
     expectFaxControls(*p.panel, false, "refused by the constraints");
 
@@ -373,9 +378,10 @@ TEST(PickByConstraints, OlderConflictBetweenOtherOptionsDoesNotBlockTheFax) {
         "*UIConstraints: *Duplex DuplexNoTumble *PageSize Legal\n*UIConstraints: *PageSize Legal *Duplex "
         "DuplexNoTumble\n";
     ControlledPanel p(hostOn(makeTestPPD(o)));
-    ASSERT_GT(ppdConflicts(p.panel->ppd), 0) << "the fixture starts with a conflict between Duplex and PageSize";
+    ASSERT_GT(ppdConflicts(fieldsOf(p.panel).ppd), 0)
+        << "the fixture starts with a conflict between Duplex and PageSize";
     p.pick(1);
-    EXPECT_EQ(p.panel->outputBin, 1) << "the fax output is free of the older conflict";
+    EXPECT_EQ(fieldsOf(p.panel).outputBin, 1) << "the fax output is free of the older conflict";
     EXPECT_EQ(p.host->markedChoice("QVOutput"), "FAX");
     expectFaxControls(*p.panel, true, "fax taken beside an older conflict");
 }
@@ -396,11 +402,11 @@ TEST(PickWithNothingMarked, ARefusalReturnsToNoItemAndTheControlsActAsForFax) {
     };
     for (const auto& row : rows) {
         ControlledPanel p(hostOn(ppdWith("Printer FAX", "Missing"), row.mode));
-        ASSERT_EQ(p.panel->outputBin, -1) << row.what << ": the fixture marks no output choice";
+        ASSERT_EQ(fieldsOf(p.panel).outputBin, -1) << row.what << ": the fixture marks no output choice";
         p.pick(row.picked);
-        EXPECT_EQ(p.panel->outputBin, row.outputBin)
-            << row.what << ": outputBin got " << p.panel->outputBin << ", expected " << row.outputBin;
-        const long shown = p.panel->outputPopup->indexOfSelectedItem();
+        EXPECT_EQ(fieldsOf(p.panel).outputBin, row.outputBin)
+            << row.what << ": outputBin got " << fieldsOf(p.panel).outputBin << ", expected " << row.outputBin;
+        const long shown = fieldsOf(p.panel).outputPopup->indexOfSelectedItem();
         EXPECT_EQ(shown, row.outputBin) << row.what << ": popup item got " << shown << ", expected " << row.outputBin;
         expectFaxControls(*p.panel, row.faxControls, row.what);
     }
@@ -410,8 +416,8 @@ TEST(PickOneChoice, FaxItemWithoutKeywordSubmitsNothing) {
     ControlledPanel p(hostOn(ppdWith("Printer", "Printer"), FakeHost::ChoiceMode::Accept));
     p.pick(1);
     EXPECT_TRUE(p.host->submittedChoices.empty());
-    EXPECT_EQ(p.panel->outputBin, 0);
-    EXPECT_EQ(p.panel->outputPopup->indexOfSelectedItem(), 0);
+    EXPECT_EQ(fieldsOf(p.panel).outputBin, 0);
+    EXPECT_EQ(fieldsOf(p.panel).outputPopup->indexOfSelectedItem(), 0);
     expectFaxControls(*p.panel, false, "fax item without a choice");
 }
 
@@ -433,7 +439,7 @@ TEST(PickAfterPaperChange, UnfaxablePaperSeenEarlierRefusesFaxAtOnce) {
     p.pick(1);
     ASSERT_EQ(presenter->alerts.size(), 1u);
     EXPECT_EQ(presenter->alerts[0].message, SFLocalizedString("PaperSizeAlert"));
-    EXPECT_EQ(p.panel->outputBin, 0);
+    EXPECT_EQ(fieldsOf(p.panel).outputBin, 0);
 }
 
 // ---- Updating the panel ----
@@ -455,9 +461,9 @@ TEST_F(Update, OnScreenWithFaxAlertsOnceAndKeepsFax) {
                         {paperFlagA3Model, nullptr}};
     for (const auto& row : rows) {
         presenter->alerts.clear();
-        s().isOpenVal = true;
-        s().outputBin = 1;
-        s().paperFlag = row.flag;
+        fieldsOf(s()).isOpenVal = true;
+        fieldsOf(s()).outputBin = 1;
+        fieldsOf(s()).paperFlag = row.flag;
         s().updateUI();
         std::string ctx = "paperFlag " + std::to_string(row.flag);
         if (row.message) {
@@ -466,69 +472,69 @@ TEST_F(Update, OnScreenWithFaxAlertsOnceAndKeepsFax) {
         } else {
             EXPECT_TRUE(presenter->alerts.empty()) << ctx;
         }
-        EXPECT_EQ(s().outputBin, 1) << ctx;
-        EXPECT_EQ(s().outputPopup->indexOfSelectedItem(), 1) << ctx;
+        EXPECT_EQ(fieldsOf(s()).outputBin, 1) << ctx;
+        EXPECT_EQ(fieldsOf(s()).outputPopup->indexOfSelectedItem(), 1) << ctx;
         expectFaxControls(s(), true, ctx);
     }
     EXPECT_TRUE(p.host->submittedChoices.empty()) << "updating asks the host nothing";
 }
 
 TEST_F(Update, NoAlertOffScreenOrOnPrinter) {
-    s().paperFlag = paperFlagSizeError;
-    s().isOpenVal = false;
-    s().outputBin = 1;
+    fieldsOf(s()).paperFlag = paperFlagSizeError;
+    fieldsOf(s()).isOpenVal = false;
+    fieldsOf(s()).outputBin = 1;
     s().updateUI();
-    s().isOpenVal = true;
-    s().outputBin = 0;
+    fieldsOf(s()).isOpenVal = true;
+    fieldsOf(s()).outputBin = 0;
     s().updateUI();
     EXPECT_TRUE(presenter->alerts.empty());
-    EXPECT_EQ(s().outputPopup->indexOfSelectedItem(), 0);
+    EXPECT_EQ(fieldsOf(s()).outputPopup->indexOfSelectedItem(), 0);
     expectFaxControls(s(), false, "printer");
 }
 
 TEST_F(Update, NumberFieldShowsInputString) {
-    s().inputString = "0311-555";
+    fieldsOf(s()).inputString = "0311-555";
     s().updateUI();
-    EXPECT_EQ(s().textBox->stringValue(), "0311-555");
-    s().inputString.reset();
+    EXPECT_EQ(fieldsOf(s()).textBox->stringValue(), "0311-555");
+    fieldsOf(s()).inputString.reset();
     s().updateUI();
-    EXPECT_EQ(s().textBox->stringValue(), "");
+    EXPECT_EQ(fieldsOf(s()).textBox->stringValue(), "");
 }
 
 TEST_F(Update, NoChoiceSelectsNoItemAndActsLikeFax) {
-    s().outputBin = -1;
+    fieldsOf(s()).outputBin = -1;
     s().updateUI();
-    EXPECT_EQ(s().outputPopup->indexOfSelectedItem(), -1);
+    EXPECT_EQ(fieldsOf(s()).outputPopup->indexOfSelectedItem(), -1);
     expectFaxControls(s(), true, "outputBin -1");
 }
 
 TEST_F(Update, RefillsTheListOnlyWhenBothWorkingListsAreSet) {
     p.addRecords(1);
-    s().anArrayFax = std::vector<std::string>{"0311", "0422"};
-    s().anArrayName.reset();
+    fieldsOf(s()).anArrayFax = std::vector<std::string>{"0311", "0422"};
+    fieldsOf(s()).anArrayName.reset();
     s().updateUI();
-    EXPECT_EQ(s()._numArrayCtrl->arrangedObjects().size(), 1u) << "names missing: the list is left alone";
+    EXPECT_EQ(fieldsOf(s())._numArrayCtrl->arrangedObjects().size(), 1u) << "names missing: the list is left alone";
 
-    s().anArrayName = std::vector<std::string>{"Ann", "Bob"};
-    s().outputBin = 1;
+    fieldsOf(s()).anArrayName = std::vector<std::string>{"Ann", "Bob"};
+    fieldsOf(s()).outputBin = 1;
     s().updateUI();
-    ASSERT_EQ(s()._numArrayCtrl->arrangedObjects().size(), 2u);
-    EXPECT_EQ(s().tabelView->cellText(1, 1), "0422");
-    EXPECT_TRUE(s().deleteButton->isEnabled()) << "the controls are set after the list was refilled";
+    ASSERT_EQ(fieldsOf(s())._numArrayCtrl->arrangedObjects().size(), 2u);
+    EXPECT_EQ(fieldsOf(s()).tabelView->cellText(1, 1), "0422");
+    EXPECT_TRUE(fieldsOf(s()).deleteButton->isEnabled()) << "the controls are set after the list was refilled";
 }
 
 TEST(UpdateFaxOnly, EveryUpdateEndsOnFaxWithThePrinterItemHidden) {
     ControlledPanel p(hostOn(ppdWith("Printer FAX", "FAX")));
     auto& s = *p.panel;
-    EXPECT_EQ(s.outputBin, 1) << "the default choice is marked";
+    EXPECT_EQ(fieldsOf(s).outputBin, 1) << "the default choice is marked";
     for (std::int32_t before : {1, 0, -1}) {
-        s.outputBin = before;
+        fieldsOf(s).outputBin = before;
         s.updateUI();
         std::string ctx = "outputBin before " + std::to_string(before);
-        EXPECT_TRUE(s.outputPopup->menu()->itemAtIndex(0)->isHidden()) << ctx;
-        EXPECT_FALSE(s.outputPopup->menu()->itemAtIndex(1)->isHidden()) << ctx;
-        EXPECT_EQ(s.outputPopup->indexOfSelectedItem(), 1) << ctx;
-        EXPECT_EQ(s.outputBin, 1) << ctx;
+        EXPECT_TRUE(fieldsOf(s).outputPopup->menu()->itemAtIndex(0)->isHidden()) << ctx;
+        EXPECT_FALSE(fieldsOf(s).outputPopup->menu()->itemAtIndex(1)->isHidden()) << ctx;
+        EXPECT_EQ(fieldsOf(s).outputPopup->indexOfSelectedItem(), 1) << ctx;
+        EXPECT_EQ(fieldsOf(s).outputBin, 1) << ctx;
         expectFaxControls(s, true, ctx + ": the controls follow the popup");
     }
 }
@@ -536,11 +542,11 @@ TEST(UpdateFaxOnly, EveryUpdateEndsOnFaxWithThePrinterItemHidden) {
 TEST(UpdateFaxOnly, DefaultComparedExactly) {
     ControlledPanel p(hostOn(ppdWith("Printer fax", "fax")));
     auto& s = *p.panel;
-    s.outputBin = 0;
+    fieldsOf(s).outputBin = 0;
     s.updateUI();
-    EXPECT_FALSE(s.outputPopup->menu()->itemAtIndex(0)->isHidden());
-    EXPECT_EQ(s.outputBin, 0);
-    EXPECT_EQ(s.outputPopup->indexOfSelectedItem(), 0);
+    EXPECT_FALSE(fieldsOf(s).outputPopup->menu()->itemAtIndex(0)->isHidden());
+    EXPECT_EQ(fieldsOf(s).outputBin, 0);
+    EXPECT_EQ(fieldsOf(s).outputPopup->indexOfSelectedItem(), 0);
 }
 
 // ---- Click in the destination list ----
@@ -549,17 +555,17 @@ TEST(ClickDestination, FollowsThePopupWithoutAskingTheHost) {
     ControlledPanel p(hostOn(makeTestPPD()));
     auto& s = *p.panel;
     p.addRecords(1);
-    s.outputPopup->selectItemAtIndex(1);
-    s.deleteButton->setEnabled(true);
-    s.outputBin = 0;
+    fieldsOf(s).outputPopup->selectItemAtIndex(1);
+    fieldsOf(s).deleteButton->setEnabled(true);
+    fieldsOf(s).outputBin = 0;
     s.clickDestnation(nullptr);
-    EXPECT_EQ(s.outputBin, 1);
-    EXPECT_TRUE(s.deleteButton->isEnabled()) << "fax selected: Delete untouched";
+    EXPECT_EQ(fieldsOf(s).outputBin, 1);
+    EXPECT_TRUE(fieldsOf(s).deleteButton->isEnabled()) << "fax selected: Delete untouched";
 
-    s.outputPopup->selectItemAtIndex(0);
+    fieldsOf(s).outputPopup->selectItemAtIndex(0);
     s.clickDestnation(nullptr);
-    EXPECT_EQ(s.outputBin, 0);
-    EXPECT_FALSE(s.deleteButton->isEnabled());
+    EXPECT_EQ(fieldsOf(s).outputBin, 0);
+    EXPECT_FALSE(fieldsOf(s).deleteButton->isEnabled());
     EXPECT_TRUE(p.host->submittedChoices.empty());
 }
 
@@ -578,13 +584,13 @@ TEST(PPDOptionChange, OnlyExactlyQVOutputUpdatesOutputBin) {
     for (const auto& row : rows) {
         ControlledPanel p(hostOn(makeTestPPD()));
         auto& s = *p.panel;
-        ASSERT_EQ(s.outputBin, 0);
+        ASSERT_EQ(fieldsOf(s).outputBin, 0);
         s.eventfromPopup(0);
-        ppdMarkOption(s.ppd, kQVOutputKeyword, "FAX");
+        ppdMarkOption(fieldsOf(s).ppd, kQVOutputKeyword, "FAX");
         s.PPDOptionKeyValueDidChange(row.option, row.choiceArgument);
         std::string ctx = row.option.value_or("(none)") + " / " + row.choiceArgument;
-        EXPECT_EQ(s.outputBin, row.expected) << ctx;
-        EXPECT_EQ(s.outputPopup->indexOfSelectedItem(), 0) << ctx << ": the popup waits for the next update";
+        EXPECT_EQ(fieldsOf(s).outputBin, row.expected) << ctx;
+        EXPECT_EQ(fieldsOf(s).outputPopup->indexOfSelectedItem(), 0) << ctx << ": the popup waits for the next update";
         expectFaxControls(s, false, ctx + ": the controls are not touched");
     }
 }

@@ -443,7 +443,7 @@ protected:
         }));
         shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()));
         ASSERT_TRUE(shown.panel);
-        shown.panel->outputBin = 1;  // fax output chosen
+        fieldsOf(shown.panel).outputBin = 1;  // fax output chosen
     }
     void TearDown() override {
         ABAddressBook::setSharedAddressBook(nullptr);
@@ -451,8 +451,8 @@ protected:
     }
     std::vector<ListEntry> list() const {
         std::vector<ListEntry> out;
-        if (!shown.panel->_numArrayCtrl) return out;
-        for (const auto& object : shown.panel->_numArrayCtrl->arrangedObjects())
+        if (!fieldsOf(shown.panel)._numArrayCtrl) return out;
+        for (const auto& object : fieldsOf(shown.panel)._numArrayCtrl->arrangedObjects())
             if (auto record = as<NumController>(object)) out.push_back({record->name(), record->fax()});
         return out;
     }
@@ -470,7 +470,7 @@ protected:
             ASSERT_TRUE(w.add) << "the window holds no button \"addButton\"";
             act(w, window);
         };
-        shown.panel->pushAddressBoookButton(shown.panel->addressBookButton);
+        shown.panel->pushAddressBoookButton(fieldsOf(shown.panel).addressBookButton);
         presenter->onModal = nullptr;
     }
 
@@ -494,9 +494,9 @@ TEST_F(PanelPicker, ThreePicksInARowWhileThePickerStaysOpen) {
                                               {"Rowan Hollis", "555-010-4411"},
                                               {"Larkspur Freight", "555-010-7700"}}));
     EXPECT_TRUE(presenter->alerts.empty());
-    ASSERT_TRUE(shown.panel->addressPanelController);
-    EXPECT_EQ(shown.panel->addressPanelController->getdata(), 0);
-    EXPECT_FALSE(shown.panel->addressPanelController->window()->isVisible());
+    ASSERT_TRUE(fieldsOf(shown.panel).addressPanelController);
+    EXPECT_EQ(fieldsOf(shown.panel).addressPanelController->getdata(), 0);
+    EXPECT_FALSE(fieldsOf(shown.panel).addressPanelController->window()->isVisible());
     EXPECT_FALSE(NSApplication::sharedApplication().modalWindow());
 }
 
@@ -518,7 +518,7 @@ TEST_F(PanelPicker, EachPickEndsInOneDestinationOrOneAlert) {
     };
     for (const auto& row : rows) {
         shown.panel->setDefaultToDestination();
-        shown.panel->textBox->setStringValue(row.numberField);
+        fieldsOf(shown.panel).textBox->setStringValue(row.numberField);
         presenter->alerts.clear();
         pressAddressBook([&](const PickerWindow& w, const std::shared_ptr<NSWindow>&) {
             if (row.person)
@@ -545,7 +545,7 @@ TEST_F(PanelPicker, NotificationsFromOtherObjectsOrAfterTheWindowClosedAreIgnore
     });
     EXPECT_EQ(list(), (std::vector<ListEntry>{{"Larkspur Freight", "555-010-7700"}}));
 
-    auto controller = shown.panel->addressPanelController;
+    auto controller = fieldsOf(shown.panel).addressPanelController;
     ASSERT_TRUE(controller);
     NSNotificationCenter::defaultCenter().postNotificationName(kQVNGetValueNotification, controller, pick);
     NSNotificationCenter::defaultCenter().postNotificationName(kQVNGetValueNotification, stranger, pick);
@@ -556,7 +556,7 @@ TEST_F(PanelPicker, NotificationsFromOtherObjectsOrAfterTheWindowClosedAreIgnore
 TEST_F(PanelPicker, TheSecondPressReusesTheControllerAndItsWindow) {
     std::shared_ptr<NSWindow> firstWindow;
     pressAddressBook([&](const PickerWindow&, const std::shared_ptr<NSWindow>& window) { firstWindow = window; });
-    auto controller = shown.panel->addressPanelController;
+    auto controller = fieldsOf(shown.panel).addressPanelController;
     ASSERT_TRUE(controller);
     ASSERT_TRUE(firstWindow);
     EXPECT_EQ(firstWindow->title(), SFLocalizedString(" Addresses"));
@@ -571,7 +571,7 @@ TEST_F(PanelPicker, TheSecondPressReusesTheControllerAndItsWindow) {
         secondWindow = window;
         EXPECT_EQ(w.picker->properties(), std::vector<std::string>{kABPhoneProperty});
     });
-    EXPECT_EQ(shown.panel->addressPanelController, controller);
+    EXPECT_EQ(fieldsOf(shown.panel).addressPanelController, controller);
     EXPECT_EQ(secondWindow, firstWindow);
     EXPECT_EQ(firstWindow->title(), "renamed window") << "the window was set up again";
     EXPECT_EQ(controller->addButton->title(), "renamed button") << "the window was set up again";

@@ -108,10 +108,10 @@ TEST(PanelConstructionTest, PanelObservesPaperChangesFromConstructionToDestructi
     EXPECT_EQ(center.observationCount(key, kPMPrintDestinationPaperDidChangeNotification), 1u);
     EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 0u);
     EXPECT_EQ(readObject(*shown.panel, "pdePluginCallbackObject"), std::static_pointer_cast<NSObject>(host));
-    EXPECT_NE(shown.panel->ppd, nullptr);
-    EXPECT_NE(shown.panel->outputOptions, nullptr);
+    EXPECT_NE(fieldsOf(shown.panel).ppd, nullptr);
+    EXPECT_NE(fieldsOf(shown.panel).outputOptions, nullptr);
     EXPECT_EQ(readFlag(*shown.panel, "useConstraintHandling"), std::optional<bool>(true));
-    EXPECT_FALSE(shown.panel->isOpenVal);
+    EXPECT_FALSE(fieldsOf(shown.panel).isOpenVal);
     shown.host.reset();
     shown.panel.reset();
     EXPECT_EQ(center.observationCount(key), 0u);
@@ -125,29 +125,29 @@ TEST(PanelLifecycleTest, ShowObservesPicksUntilHideUndoesEveryShow) {
     auto& center = NSNotificationCenter::defaultCenter();
     const NSObject* key = shown.panel.get();
     shown.panel->willShow();
-    EXPECT_TRUE(shown.panel->isOpenVal);
+    EXPECT_TRUE(fieldsOf(shown.panel).isOpenVal);
     EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 1u);
     shown.panel->willShow();
     EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 2u);
-    shown.panel->anArrayFax = std::vector<std::string>{"1"};
-    shown.panel->anArrayName = std::vector<std::string>{""};
+    fieldsOf(shown.panel).anArrayFax = std::vector<std::string>{"1"};
+    fieldsOf(shown.panel).anArrayName = std::vector<std::string>{""};
     EXPECT_TRUE(shown.panel->shouldHide());
     EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 0u);
     EXPECT_EQ(center.observationCount(key, kPMPrintDestinationPaperDidChangeNotification), 1u);
-    EXPECT_FALSE(shown.panel->isOpenVal);
-    EXPECT_FALSE(shown.panel->anArrayFax);
-    EXPECT_FALSE(shown.panel->anArrayName);
+    EXPECT_FALSE(fieldsOf(shown.panel).isOpenVal);
+    EXPECT_FALSE(fieldsOf(shown.panel).anArrayFax);
+    EXPECT_FALSE(fieldsOf(shown.panel).anArrayName);
 }
 
 TEST(PanelLifecycleTest, HideOfANeverShownPanelStillDropsTheLists) {
     useBuiltBundle();
     auto panel = SendFaxPDE::initWithCallback(std::make_shared<FakeHost>(makeTestPPD()));
     ASSERT_TRUE(panel);
-    panel->anArrayFax = std::vector<std::string>{"1"};
-    panel->anArrayName = std::vector<std::string>{"x"};
+    fieldsOf(panel).anArrayFax = std::vector<std::string>{"1"};
+    fieldsOf(panel).anArrayName = std::vector<std::string>{"x"};
     EXPECT_TRUE(panel->shouldHide());
-    EXPECT_FALSE(panel->anArrayFax);
-    EXPECT_FALSE(panel->anArrayName);
+    EXPECT_FALSE(fieldsOf(panel).anArrayFax);
+    EXPECT_FALSE(fieldsOf(panel).anArrayName);
 }
 
 TEST(PanelLifecycleTest, FinalizeDropsEveryObservation) {
@@ -162,41 +162,41 @@ TEST(PanelViewTest, ViewLoadsOnceAndConnectsEveryOutlet) {
     ASSERT_TRUE(shown.panel);
     auto& p = *shown.panel;
     auto view = p.panelView();
-    EXPECT_EQ(view, p.custompdeView);
+    EXPECT_EQ(view, fieldsOf(p).custompdeView);
     EXPECT_EQ(p.panelView(), view) << "a second request returns the same view";
     const std::pair<const char*, bool> outlets[] = {
-        {"outputPopup", bool(p.outputPopup)},
-        {"addButton", bool(p.addButton)},
-        {"addressBookButton", bool(p.addressBookButton)},
-        {"deleteButton", bool(p.deleteButton)},
-        {"textBox", bool(p.textBox)},
-        {"tabelView", bool(p.tabelView)},
-        {"_numArrayCtrl", bool(p._numArrayCtrl)},
-        {"outputTitle", bool(p.outputTitle)},
-        {"inputNumberTitle", bool(p.inputNumberTitle)},
-        {"destinationTitle", bool(p.destinationTitle)},
-        {"dialstrictButton", bool(p.dialstrictButton)},
-        {"dialStrictEditCtrl", bool(p.dialStrictEditCtrl)},
-        {"dailaStrictTitle", bool(p.dailaStrictTitle)},
+        {"outputPopup", bool(fieldsOf(p).outputPopup)},
+        {"addButton", bool(fieldsOf(p).addButton)},
+        {"addressBookButton", bool(fieldsOf(p).addressBookButton)},
+        {"deleteButton", bool(fieldsOf(p).deleteButton)},
+        {"textBox", bool(fieldsOf(p).textBox)},
+        {"tabelView", bool(fieldsOf(p).tabelView)},
+        {"_numArrayCtrl", bool(fieldsOf(p)._numArrayCtrl)},
+        {"outputTitle", bool(fieldsOf(p).outputTitle)},
+        {"inputNumberTitle", bool(fieldsOf(p).inputNumberTitle)},
+        {"destinationTitle", bool(fieldsOf(p).destinationTitle)},
+        {"dialstrictButton", bool(fieldsOf(p).dialstrictButton)},
+        {"dialStrictEditCtrl", bool(fieldsOf(p).dialStrictEditCtrl)},
+        {"dailaStrictTitle", bool(fieldsOf(p).dailaStrictTitle)},
     };
     for (const auto& [name, connected] : outlets) EXPECT_TRUE(connected) << name << " is not connected";
-    ASSERT_TRUE(p.tabelView && p._numArrayCtrl && p.deleteButton && p.textBox);
+    ASSERT_TRUE(fieldsOf(p).tabelView && fieldsOf(p)._numArrayCtrl && fieldsOf(p).deleteButton && fieldsOf(p).textBox);
     EXPECT_EQ(view->frame().size.height, 307.0);
-    EXPECT_TRUE(p.dialStrictEditCtrl->isHidden());
-    EXPECT_TRUE(p.dailaStrictTitle->isHidden());
-    ASSERT_EQ(p.tabelView->tableColumns().size(), 2u);
-    EXPECT_EQ(p.tabelView->tableColumns()[0]->valueKey(), "name");
-    EXPECT_EQ(p.tabelView->tableColumns()[1]->valueKey(), "fax");
-    EXPECT_EQ(p.tabelView->contentController(), p._numArrayCtrl);
-    EXPECT_EQ(p.deleteButton->target(), p._numArrayCtrl) << "Delete reaches the array controller";
-    EXPECT_EQ(p.textBox->delegate(), shown.panel);
-    EXPECT_EQ(p.dialStrictEditCtrl->delegate(), shown.panel);
+    EXPECT_TRUE(fieldsOf(p).dialStrictEditCtrl->isHidden());
+    EXPECT_TRUE(fieldsOf(p).dailaStrictTitle->isHidden());
+    ASSERT_EQ(fieldsOf(p).tabelView->tableColumns().size(), 2u);
+    EXPECT_EQ(fieldsOf(p).tabelView->tableColumns()[0]->valueKey(), "name");
+    EXPECT_EQ(fieldsOf(p).tabelView->tableColumns()[1]->valueKey(), "fax");
+    EXPECT_EQ(fieldsOf(p).tabelView->contentController(), fieldsOf(p)._numArrayCtrl);
+    EXPECT_EQ(fieldsOf(p).deleteButton->target(), fieldsOf(p)._numArrayCtrl) << "Delete reaches the array controller";
+    EXPECT_EQ(fieldsOf(p).textBox->delegate(), shown.panel);
+    EXPECT_EQ(fieldsOf(p).dialStrictEditCtrl->delegate(), shown.panel);
     const std::pair<std::shared_ptr<NSControl>, const char*> actions[] = {
-        {p.outputPopup, "requestNewOutput:"},
-        {p.tabelView, "clickDestnation:"},
-        {p.addButton, "pushAddButton:"},
-        {p.addressBookButton, "pushAddressBoookButton:"},
-        {p.dialstrictButton, "clickDialiSrictButton:"},
+        {fieldsOf(p).outputPopup, "requestNewOutput:"},
+        {fieldsOf(p).tabelView, "clickDestnation:"},
+        {fieldsOf(p).addButton, "pushAddButton:"},
+        {fieldsOf(p).addressBookButton, "pushAddressBoookButton:"},
+        {fieldsOf(p).dialstrictButton, "clickDialiSrictButton:"},
     };
     for (const auto& [control, selector] : actions) {
         EXPECT_EQ(control->action(), selector);
@@ -212,7 +212,7 @@ TEST(PanelViewTest, FailedLoadReturnsNoViewAndIsTriedAgain) {
         TempBundle empty;
         ScopedPluginBundle swap(empty.open());
         EXPECT_FALSE(panel->panelView());
-        EXPECT_FALSE(panel->textBox);
+        EXPECT_FALSE(fieldsOf(panel).textBox);
         panel->willShow();  // every control is absent: nothing may break
         EXPECT_TRUE(panel->shouldHide());
     }
@@ -256,7 +256,7 @@ TEST(PanelProtocolTest, NameKindOptionsAndSummary) {
     const Row rows[] = {
         {0, SFLocalizedString(" Printer")}, {1, SFLocalizedString(" FAX")}, {-1, SFLocalizedString(" FAX")}};
     for (const auto& row : rows) {
-        p.outputBin = row.outputBin;
+        fieldsOf(p).outputBin = row.outputBin;
         auto summary = p.summaryInfo();
         ASSERT_EQ(summary.size(), 1u) << "outputBin " << row.outputBin;
         EXPECT_EQ(summary.begin()->first, SFLocalizedString(" QVOutput"));
@@ -348,9 +348,9 @@ TEST(TextLookupTest, ButtonTitlesComeFromTheStringsTableInEveryLanguage) {
         auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()));
         ASSERT_TRUE(shown.panel) << row.language;
         const SendFaxPDE& p = *shown.panel;
-        const std::pair<std::string, std::string> titles[] = {{p.addButton->title(), row.add},
-                                                              {p.deleteButton->title(), row.remove},
-                                                              {p.addressBookButton->title(), row.book}};
+        const std::pair<std::string, std::string> titles[] = {{fieldsOf(p).addButton->title(), row.add},
+                                                              {fieldsOf(p).deleteButton->title(), row.remove},
+                                                              {fieldsOf(p).addressBookButton->title(), row.book}};
         for (const auto& [got, expected] : titles)
             EXPECT_EQ(got, expected) << row.language << ": got \"" << got << "\", expected \"" << expected << "\"";
     }
@@ -382,7 +382,7 @@ TEST(AlertTest, AlertShowsLocalizedTextsUnchangedWithOneButton) {
     EXPECT_EQ(presenter->alerts[0].message, SFLocalizedString("PaperSizeAlert"));
     EXPECT_NE(presenter->alerts[0].message.find("100%"), std::string::npos) << "the percent sign is shown as it stands";
     EXPECT_EQ(presenter->alerts[0].button, "OK");
-    EXPECT_FALSE(shown.panel->isOpenVal) << "an alert changes no state";
+    EXPECT_FALSE(fieldsOf(shown.panel).isOpenVal) << "an alert changes no state";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SendFaxPDETestPeer.h"
 #include "settings/FaxRecordAccess.h"
 #include "support/ControlledPanel.h"
 #include "support/FakeHost.h"
@@ -212,15 +213,15 @@ TEST(PrintGate, DecisionsBySituation) {
         ControlledPanel p(host);
         auto& panel = *p.panel;
         panel.getmodelVersion();
-        panel.outputBin = row.output;
+        fieldsOf(panel).outputBin = row.output;
         if (row.listed) {
             for (const auto& n : *row.listed) addDestination(panel, "", n);
         } else {
-            panel._numArrayCtrl = nullptr;
+            fieldsOf(panel)._numArrayCtrl = nullptr;
         }
         if (row.restored) {
-            panel.anArrayFax = row.restored;
-            panel.anArrayName = List(row.restored->size(), "");
+            fieldsOf(panel).anArrayFax = row.restored;
+            fieldsOf(panel).anArrayName = List(row.restored->size(), "");
         }
         Record before = describeAll(host->settings);
         ScopedPresenter alerts;
@@ -233,8 +234,8 @@ TEST(PrintGate, DecisionsBySituation) {
             EXPECT_EQ(describeAll(host->settings), before) << "a refused fax or a print job writes nothing";
         }
         if (row.listed && !(row.answer && row.output == 1)) {
-            EXPECT_FALSE(panel.anArrayFax.has_value()) << "an existing list drops the working lists";
-            EXPECT_FALSE(panel.anArrayName.has_value());
+            EXPECT_FALSE(fieldsOf(panel).anArrayFax.has_value()) << "an existing list drops the working lists";
+            EXPECT_FALSE(fieldsOf(panel).anArrayName.has_value());
         }
     }
 }
@@ -242,18 +243,18 @@ TEST(PrintGate, DecisionsBySituation) {
 TEST(PrintGate, TakesTheNumberFieldAndAFreshPaperCheck) {
     auto host = std::make_shared<FakeHost>(makeTestPPD());
     ControlledPanel p(host);
-    p.panel->outputBin = 1;
+    fieldsOf(p.panel).outputBin = 1;
     addDestination(*p.panel, "", "1");
-    p.panel->textBox->setStringValue("0312");
-    p.panel->inputString = "old";
-    p.panel->paperFlag = paperFlagSizeError;  // left from an earlier paper; the current paper is Letter
+    fieldsOf(p.panel).textBox->setStringValue("0312");
+    fieldsOf(p.panel).inputString = "old";
+    fieldsOf(p.panel).paperFlag = paperFlagSizeError;  // left from an earlier paper; the current paper is Letter
     ScopedPresenter alerts;
 
     EXPECT_TRUE(p.panel->shouldPrint());
-    EXPECT_EQ(p.panel->inputString.value_or("<absent>"), "0312");
-    EXPECT_EQ(p.panel->paperFlag & paperFlagSizeError, 0);
+    EXPECT_EQ(fieldsOf(p.panel).inputString.value_or("<absent>"), "0312");
+    EXPECT_EQ(fieldsOf(p.panel).paperFlag & paperFlagSizeError, 0);
     EXPECT_TRUE(alerts->keyTexts().empty());
-    EXPECT_EQ(p.panel->anArrayFax, (List{"1"})) << "a passing fax rebuilds the working lists";
+    EXPECT_EQ(fieldsOf(p.panel).anArrayFax, (List{"1"})) << "a passing fax rebuilds the working lists";
 }
 
 TEST(PrintGate, GateCountAndWrittenCountAgree) {
@@ -268,10 +269,10 @@ TEST(PrintGate, GateCountAndWrittenCountAgree) {
                          describe(name ? std::optional<PMValue>(*name) : std::nullopt));
             auto host = std::make_shared<FakeHost>(makeTestPPD());
             ControlledPanel p(host);
-            p.panel->_numArrayCtrl = nullptr;
-            p.panel->outputBin = 1;
-            p.panel->anArrayFax = fax;
-            p.panel->anArrayName = name;
+            fieldsOf(p.panel)._numArrayCtrl = nullptr;
+            fieldsOf(p.panel).outputBin = 1;
+            fieldsOf(p.panel).anArrayFax = fax;
+            fieldsOf(p.panel).anArrayName = name;
             ScopedPresenter alerts;
             if (!p.panel->shouldPrint()) {
                 EXPECT_TRUE(host->settings->values().empty());
@@ -331,17 +332,17 @@ TEST(SecureStatus, LocksThePopupOverTheKeyCombinations) {
         if (row.reprint) host->settings->setValue(kFaxKeyReprint, *row.reprint, false);
         if (row.secureprint) host->settings->setValue(kFaxKeySecurePrint, *row.secureprint, false);
         ControlledPanel p(host);
-        p.panel->outputBin = row.output;
-        p.panel->outputPopup->selectItemAtIndex(row.output);
-        p.panel->outputPopup->setEnabled(row.popupBefore);
-        p.panel->textBox->setEnabled(true);
+        fieldsOf(p.panel).outputBin = row.output;
+        fieldsOf(p.panel).outputPopup->selectItemAtIndex(row.output);
+        fieldsOf(p.panel).outputPopup->setEnabled(row.popupBefore);
+        fieldsOf(p.panel).textBox->setEnabled(true);
         Record before = describeAll(host->settings);
 
         p.panel->SecureStatus();
-        EXPECT_EQ(p.panel->outputPopup->isEnabled(), row.popupAfter);
-        EXPECT_EQ(p.panel->textBox->isEnabled(), row.numberFieldAfter);
-        EXPECT_EQ(p.panel->outputBin, row.output);
-        EXPECT_EQ(p.panel->outputPopup->indexOfSelectedItem(), row.output);
+        EXPECT_EQ(fieldsOf(p.panel).outputPopup->isEnabled(), row.popupAfter);
+        EXPECT_EQ(fieldsOf(p.panel).textBox->isEnabled(), row.numberFieldAfter);
+        EXPECT_EQ(fieldsOf(p.panel).outputBin, row.output);
+        EXPECT_EQ(fieldsOf(p.panel).outputPopup->indexOfSelectedItem(), row.output);
         EXPECT_EQ(describeAll(host->settings), before) << "the secure-print keys are only read";
     }
 }

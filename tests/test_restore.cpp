@@ -47,20 +47,20 @@ TEST(RestoreTextField, StoredNumberBecomesInputAndFilterString) {
         auto host = std::make_shared<FakeHost>(makeTestPPD());
         if (row.stored) host->settings->setValue(kFaxKeyPresetFaxNum, *row.stored, false);
         ControlledPanel p(host);
-        p.panel->inputString = "stale";
-        p.panel->filterString = "stale";
+        fieldsOf(p.panel).inputString = "stale";
+        fieldsOf(p.panel).filterString = "stale";
         p.panel->setTextField();
-        EXPECT_EQ(p.panel->inputString.value_or("<absent>"), row.expected);
-        EXPECT_EQ(p.panel->filterString.value_or("<absent>"), row.expected);
+        EXPECT_EQ(fieldsOf(p.panel).inputString.value_or("<absent>"), row.expected);
+        EXPECT_EQ(fieldsOf(p.panel).filterString.value_or("<absent>"), row.expected);
     }
 }
 
 TEST(RestoreTextField, WithoutPrintSettingsTheNumberIsEmpty) {
     ControlledPanel p(HostWithoutPrintSettings(makeTestPPD()));
-    p.panel->inputString = "stale";
+    fieldsOf(p.panel).inputString = "stale";
     p.panel->setTextField();
-    EXPECT_EQ(p.panel->inputString.value_or("<absent>"), "");
-    EXPECT_EQ(p.panel->filterString.value_or("<absent>"), "");
+    EXPECT_EQ(fieldsOf(p.panel).inputString.value_or("<absent>"), "");
+    EXPECT_EQ(fieldsOf(p.panel).filterString.value_or("<absent>"), "");
 }
 
 // ---- The working lists ----
@@ -107,8 +107,8 @@ TEST(RestoreWorkingLists, FromEveryStoredShape) {
         addDestination(*p.panel, "left", "000");
 
         p.panel->setToDestination();
-        EXPECT_EQ(shown(p.panel->anArrayFax), shown(row.fax));
-        EXPECT_EQ(shown(p.panel->anArrayName), shown(row.name));
+        EXPECT_EQ(shown(fieldsOf(p.panel).anArrayFax), shown(row.fax));
+        EXPECT_EQ(shown(fieldsOf(p.panel).anArrayName), shown(row.name));
         EXPECT_EQ(listedDestinations(*p.panel).empty(), row.listEmptied);
     }
 }
@@ -116,11 +116,11 @@ TEST(RestoreWorkingLists, FromEveryStoredShape) {
 TEST(RestoreWorkingLists, WithoutPrintSettingsBothAbsentAndTheListKept) {
     ControlledPanel p(HostWithoutPrintSettings(makeTestPPD()));
     addDestination(*p.panel, "left", "000");
-    p.panel->anArrayFax = List{"1"};
-    p.panel->anArrayName = List{"a"};
+    fieldsOf(p.panel).anArrayFax = List{"1"};
+    fieldsOf(p.panel).anArrayName = List{"a"};
     p.panel->setToDestination();
-    EXPECT_FALSE(p.panel->anArrayFax.has_value());
-    EXPECT_FALSE(p.panel->anArrayName.has_value());
+    EXPECT_FALSE(fieldsOf(p.panel).anArrayFax.has_value());
+    EXPECT_FALSE(fieldsOf(p.panel).anArrayName.has_value());
     EXPECT_EQ(listedDestinations(*p.panel), List{"left|000"});
 }
 
@@ -141,11 +141,11 @@ TEST(Restore, BringsBackWhatASaveWrote) {
     auto settings = std::make_shared<PMPrintSettingsObject>();
     {
         auto writer = panelOn(settings);
-        writer.panel->textBox->setStringValue("0312");
+        fieldsOf(writer.panel).textBox->setStringValue("0312");
         addDestination(*writer.panel, "", "(03)1234,5678");
         addDestination(*writer.panel, "Hana Ito", "#55*");
-        writer.panel->dialstrictButton->setState(NSControlStateValueOn);
-        writer.panel->dialStrictEditCtrl->setStringValue("0312");
+        fieldsOf(writer.panel).dialstrictButton->setState(NSControlStateValueOn);
+        fieldsOf(writer.panel).dialStrictEditCtrl->setStringValue("0312");
         ASSERT_TRUE(writer.panel->saveValuesAndReturnError(nullptr));
     }
     auto reader = panelOn(settings);
@@ -155,11 +155,11 @@ TEST(Restore, BringsBackWhatASaveWrote) {
 
     EXPECT_TRUE(reader.panel->restoreValuesAndReturnError(&error));
     EXPECT_EQ(error, marker) << "the error out-parameter is never written";
-    EXPECT_EQ(reader.panel->textBox->stringValue(), "0312");
+    EXPECT_EQ(fieldsOf(reader.panel).textBox->stringValue(), "0312");
     EXPECT_EQ(listedDestinations(*reader.panel), (List{"|(03)1234,5678", "Hana Ito|#55*"}));
-    EXPECT_EQ(reader.panel->dialstrictButton->state(), NSControlStateValueOn);
-    EXPECT_EQ(reader.panel->dialStrictEditCtrl->stringValue(), "0312");
-    EXPECT_EQ(reader.panel->outputBin, 1);
+    EXPECT_EQ(fieldsOf(reader.panel).dialstrictButton->state(), NSControlStateValueOn);
+    EXPECT_EQ(fieldsOf(reader.panel).dialStrictEditCtrl->stringValue(), "0312");
+    EXPECT_EQ(fieldsOf(reader.panel).outputBin, 1);
 }
 
 TEST(Restore, SentinelFormsGiveAnEmptyPanelInEitherCase) {
@@ -172,10 +172,10 @@ TEST(Restore, SentinelFormsGiveAnEmptyPanelInEitherCase) {
         faxrecord::writeString(settings, kFaxKeyCount, "0");
         auto p = panelOn(settings);
         addDestination(*p.panel, "stale", "1");
-        p.panel->textBox->setStringValue("99");
+        fieldsOf(p.panel).textBox->setStringValue("99");
 
         EXPECT_TRUE(p.panel->restoreValuesAndReturnError(nullptr));
-        EXPECT_EQ(p.panel->textBox->stringValue(), "");
+        EXPECT_EQ(fieldsOf(p.panel).textBox->stringValue(), "");
         EXPECT_TRUE(listedDestinations(*p.panel).empty());
     }
 }
@@ -227,10 +227,10 @@ TEST(Restore, OutputModeFollowsThePPDNotTheRecord) {
     auto settings = std::make_shared<PMPrintSettingsObject>();
     faxrecord::writeString(settings, kFaxKeyOutputMenu, "Facsimile");
     auto p = panelOn(settings, /*fax=*/false);
-    p.panel->outputBin = 1;
+    fieldsOf(p.panel).outputBin = 1;
     ASSERT_TRUE(p.panel->restoreValuesAndReturnError(nullptr));
-    EXPECT_EQ(p.panel->outputBin, 0);
-    EXPECT_EQ(p.panel->outputPopup->indexOfSelectedItem(), 0);
+    EXPECT_EQ(fieldsOf(p.panel).outputBin, 0);
+    EXPECT_EQ(fieldsOf(p.panel).outputPopup->indexOfSelectedItem(), 0);
 }
 
 TEST(Restore, BeforeTheViewExistsOnlyTheStateIsReloaded) {
@@ -241,9 +241,9 @@ TEST(Restore, BeforeTheViewExistsOnlyTheStateIsReloaded) {
     faxrecord::writeList(host->settings, kFaxKeyPresetFaxArray, {"1"});
     faxrecord::writeList(host->settings, kFaxKeyNameArray, {"a"});
     EXPECT_TRUE(panel->restoreValuesAndReturnError(nullptr));
-    EXPECT_EQ(panel->inputString.value_or("<absent>"), "777");
-    EXPECT_EQ(shown(panel->anArrayFax), shown(List{"1"}));
-    EXPECT_FALSE(panel->textBox);
+    EXPECT_EQ(fieldsOf(panel).inputString.value_or("<absent>"), "777");
+    EXPECT_EQ(shown(fieldsOf(panel).anArrayFax), shown(List{"1"}));
+    EXPECT_FALSE(fieldsOf(panel).textBox);
 }
 
 // ---- Defaults at creation ----
@@ -252,12 +252,12 @@ TEST(SetDefaults, NewSettingsGiveTheDefaults) {
     auto host = std::make_shared<FakeHost>(makeTestPPD());
     auto panel = SendFaxPDE::initWithCallback(host);
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->outputBin, 0);
-    EXPECT_EQ(panel->inputString.value_or("<absent>"), "");
-    EXPECT_EQ(panel->filterString.value_or("<absent>"), "");
-    EXPECT_FALSE(panel->anArrayFax.has_value());
-    EXPECT_FALSE(panel->anArrayName.has_value());
-    EXPECT_FALSE(panel->popupInited);
+    EXPECT_EQ(fieldsOf(panel).outputBin, 0);
+    EXPECT_EQ(fieldsOf(panel).inputString.value_or("<absent>"), "");
+    EXPECT_EQ(fieldsOf(panel).filterString.value_or("<absent>"), "");
+    EXPECT_FALSE(fieldsOf(panel).anArrayFax.has_value());
+    EXPECT_FALSE(fieldsOf(panel).anArrayName.has_value());
+    EXPECT_FALSE(fieldsOf(panel).popupInited);
     EXPECT_TRUE(host->settings->values().empty()) << "creation writes nothing";
 }
 
@@ -271,12 +271,12 @@ TEST(SetDefaults, StoredRecordReachesTheScreenAtTheFirstShow) {
 
     auto shown = makePanel(host, /*show=*/false);
     ASSERT_TRUE(shown.panel);
-    EXPECT_FALSE(shown.panel->popupInited);
-    EXPECT_EQ(shown.panel->inputString.value_or("<absent>"), "0312");
+    EXPECT_FALSE(fieldsOf(shown.panel).popupInited);
+    EXPECT_EQ(fieldsOf(shown.panel).inputString.value_or("<absent>"), "0312");
     EXPECT_TRUE(listedDestinations(*shown.panel).empty()) << "nothing is shown before willShow";
 
     shown.panel->willShow();
-    EXPECT_EQ(shown.panel->textBox->stringValue(), "0312");
+    EXPECT_EQ(fieldsOf(shown.panel).textBox->stringValue(), "0312");
     EXPECT_EQ(listedDestinations(*shown.panel), (List{"A|(1)2", "B|3"}));
 }
 

@@ -4,6 +4,7 @@
 #include <cups/ppd.h>
 #include <gtest/gtest.h>
 
+#include "SendFaxPDETestPeer.h"
 #include "SettingsFixture.h"
 
 ControlledPanel::ControlledPanel(std::shared_ptr<FakeHost> h)
@@ -40,13 +41,13 @@ ControlledPanel::ControlledPanel(std::shared_ptr<FakeHost> h)
     connect("dailaStrictTitle", std::make_shared<NSTextField>());
 
     panel->initializePopup();
-    panel->outputPopup->selectItemAtIndex(panel->outputBin);
-    panel->eventfromPopup(panel->outputBin);
+    fieldsOf(panel).outputPopup->selectItemAtIndex(fieldsOf(panel).outputBin);
+    panel->eventfromPopup(fieldsOf(panel).outputBin);
 }
 
 void ControlledPanel::pick(long index) {
-    panel->outputPopup->selectItemAtIndex(index);
-    panel->requestNewOutput(panel->outputPopup);
+    fieldsOf(panel).outputPopup->selectItemAtIndex(index);
+    panel->requestNewOutput(fieldsOf(panel).outputPopup);
 }
 
 void ControlledPanel::addRecords(int count) {

@@ -9,11 +9,12 @@
 ShownPanel makeFaxPanel(std::shared_ptr<FakeHost> host) {
     if (!host) host = std::make_shared<FakeHost>(makeTestPPD());
     ShownPanel shown = makePanel(host, true);
-    if (!shown.panel || !shown.panel->custompdeView) return shown;
+    if (!shown.panel || !fieldsOf(shown.panel).custompdeView) return shown;
     auto& p = *shown.panel;
     // A person picks the fax item; the host takes the choice and the popup enables the fax controls.
-    EXPECT_TRUE(p.outputPopup && p.outputPopup->userSelectItemAtIndex(1)) << "the fax item could not be picked";
-    EXPECT_EQ(p.outputBin, 1) << "the host did not take the fax choice";
+    EXPECT_TRUE(fieldsOf(p).outputPopup && fieldsOf(p).outputPopup->userSelectItemAtIndex(1))
+        << "the fax item could not be picked";
+    EXPECT_EQ(fieldsOf(p).outputBin, 1) << "the host did not take the fax choice";
     return shown;
 }
 
@@ -26,8 +27,8 @@ std::shared_ptr<NumController> makeRecord(const std::string& name, const std::st
 
 std::vector<std::pair<std::string, std::string>> listOf(const SendFaxPDE& panel) {
     std::vector<std::pair<std::string, std::string>> out;
-    if (!panel._numArrayCtrl) return out;
-    for (const auto& object : panel._numArrayCtrl->arrangedObjects()) {
+    if (!fieldsOf(panel)._numArrayCtrl) return out;
+    for (const auto& object : fieldsOf(panel)._numArrayCtrl->arrangedObjects()) {
         auto record = as<NumController>(object);
         if (record)
             out.emplace_back(record->name(), record->fax());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FakeHost.h"
+#include "SendFaxPDETestPeer.h"
 #include "platform/NSWindow.h"
 #include "plugin/SendFaxPDE.h"
 

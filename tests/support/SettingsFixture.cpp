@@ -44,7 +44,7 @@ std::string describeKey(const PMPrintSettings& settings, const std::string& key)
 }
 
 void addDestination(SendFaxPDE& panel, const std::string& name, const std::string& fax) {
-    if (panel._numArrayCtrl) panel._numArrayCtrl->addObject(makeRecord(name, fax));
+    if (fieldsOf(panel)._numArrayCtrl) fieldsOf(panel)._numArrayCtrl->addObject(makeRecord(name, fax));
 }
 
 std::vector<std::string> listedDestinations(const SendFaxPDE& panel) {
