@@ -226,21 +226,21 @@ TEST(PanelViewTest, ShownBeforeItsViewLoadedThePopupIsBuiltOnTheNextShow) {
     auto panel = SendFaxPDE::initWithCallback(host);
     ASSERT_TRUE(panel);
     panel->willShow();
-    EXPECT_FALSE(panel->popupInited) << "got initialised, expected not: there is no popup yet";
+    EXPECT_FALSE(fieldsOf(panel).popupInited) << "got initialised, expected not: there is no popup yet";
     ASSERT_TRUE(panel->panelView());
     panel->willShow();
-    EXPECT_TRUE(panel->popupInited);
-    auto menu = panel->outputPopup->menu();
+    EXPECT_TRUE(fieldsOf(panel).popupInited);
+    auto menu = fieldsOf(panel).outputPopup->menu();
     ASSERT_EQ(menu->numberOfItems(), 2);
     const char* choices[] = {"Printer", "FAX"};
     for (long i = 0; i < 2; ++i)
         EXPECT_EQ(menu->itemAtIndex(i)->representedObject().value_or("(none)"), choices[i])
             << "item " << i << " carries its choice";
-    panel->outputPopup->selectItemAtIndex(1);
-    panel->requestNewOutput(panel->outputPopup);
+    fieldsOf(panel).outputPopup->selectItemAtIndex(1);
+    panel->requestNewOutput(fieldsOf(panel).outputPopup);
     ASSERT_EQ(host->submittedChoices.size(), 1u) << "the fax pick reaches the host";
     EXPECT_EQ(host->submittedChoices[0].second, "FAX");
-    EXPECT_EQ(panel->outputBin, 1);
+    EXPECT_EQ(fieldsOf(panel).outputBin, 1);
 }
 
 TEST(PanelProtocolTest, NameKindOptionsAndSummary) {
