@@ -1,5 +1,6 @@
 // The table of pdehost's commands and the dispatch of its command line.
 #include "host/HostCommands.h"
+#include "host/HostTextFilter.h"
 
 #include <istream>
 #include <ostream>
@@ -87,7 +88,10 @@ void HostWriteUsage(std::ostream& out, bool brief) {
     out << "\n" << HostBundleSearchHelp();
 }
 
-int HostMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int HostMain(const std::vector<std::string>& args, std::istream& in, std::ostream& shownOut, std::ostream& shownErr) {
+    // Every line written from here on is shown with its control characters escaped.
+    HostEscapingStream out(shownOut);
+    HostEscapingStream err(shownErr);
     if (args.empty()) {
         HostWriteUsage(err, true);
         return 1;

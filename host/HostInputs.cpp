@@ -17,6 +17,7 @@ std::optional<HostInputs> HostOpenInputs(const std::string& ppdPath, const std::
                 << "\n";
             return std::nullopt;
         }
+        for (const std::string& warning : read.warnings) err << "pdehost: " << warning << "\n";
     }
     return inputs;
 }

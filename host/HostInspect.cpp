@@ -26,6 +26,7 @@ std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 std::string valueText(const PMValue& value) {
     if (auto s = std::get_if<std::string>(&value)) return inQuotes(*s);
+    if (auto other = std::get_if<PMOtherValue>(&value)) return other->json();
     std::string out = "[";
     const auto& list = std::get<std::vector<std::string>>(value);
     for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + inQuotes(list[i]);

@@ -14,7 +14,8 @@ class HostLineWriter {
 public:
     explicit HostLineWriter(std::ostream& out) : out_(out) {}
 
-    /// Writes `value` as one line (no spaces; invalid UTF-8 in strings replaced) and flushes.
+    /// Writes `value` as one line (no spaces; invalid UTF-8 in strings replaced; controls, DEL and C1 controls as
+    /// \u escapes) and flushes.
     void line(const HostJSON& value);
     /// Writes {"error":TEXT,"line":N} and counts the script as failed.
     void error(const std::string& text, int lineNumber);

@@ -669,6 +669,24 @@ private:
             out_.error("set: the value must be a JSON string or an array of strings", c.line);
             return;
         }
+        std::vector<std::string> texts{key};
+        if (const auto* single = std::get_if<std::string>(&*stored)) texts.push_back(*single);
+        if (const auto* list = std::get_if<std::vector<std::string>>(&*stored))
+            texts.insert(texts.end(), list->begin(), list->end());
+        const bool ownKey = HostPanelKeys::isRecordKey(key);
+        for (const std::string& t : texts) {
+            if (ownKey && NSStringHasControlCharacter(t)) {
+                out_.error("set: " + key + ": the panel's values hold no control characters", c.line);
+                return;
+            }
+            if (!NSStringIsXMLCharacterData(t) || t.find('\0') != std::string::npos) {
+                out_.error("set: " + key +
+                               ": a settings file cannot carry this text (controls other than tab, "
+                               "line feed and carriage return, U+FFFE, U+FFFF or invalid UTF-8)",
+                           c.line);
+                return;
+            }
+        }
         OSStatus status = PMPrintSettingsSetValue(host_->jobSettings(), key, stored, false);
         if (status != noErr) {
             out_.error("set: " + key + " cannot be written (status " + std::to_string(status) + ")", c.line);
@@ -693,8 +711,11 @@ private:
         for (const auto& [key, value] : stored) {
             if (auto s = std::get_if<std::string>(&value))
                 fields.HostJSON::object_t::Container::emplace_back(key, *s);
+            else if (auto list = std::get_if<std::vector<std::string>>(&value))
+                fields.HostJSON::object_t::Container::emplace_back(key, *list);
             else
-                fields.HostJSON::object_t::Container::emplace_back(key, std::get<std::vector<std::string>>(value));
+                fields.HostJSON::object_t::Container::emplace_back(
+                    key, HostJSON::parse(std::get<PMOtherValue>(value).json(), nullptr, false));
         }
         HostJSON j = answer("settings");
         j["settings"] = values;

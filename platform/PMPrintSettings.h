@@ -1,5 +1,5 @@
-// The printing services' print settings: key to string or list of strings, with lock flags, and their XML
-// property-list file form.
+// The printing services' print settings: key to string, list of strings or any other property-list value, with
+// lock flags, and their property-list file form (read from XML or binary, written as XML).
 #pragma once
 
 #include <map>
@@ -19,8 +19,29 @@ constexpr OSStatus kPMKeyNotFound = -9589;     ///< nothing stored under the key
 constexpr OSStatus kPMValueLocked = -9590;     ///< the key was stored with the lock flag and cannot change
 constexpr OSStatus kPMWriteFailed = -9591;     ///< a store that refuses the write (used by fakes)
 
-/// A print-settings value: a string or a list of strings.
-using PMValue = std::variant<std::string, std::vector<std::string>>;
+/// A property-list value of another shape than a string or a list of strings (an integer, a real, a boolean, a
+/// date, data, a dictionary or a list holding any of these), kept as it was read so that it is written back the
+/// same. Immutable; copies share the value.
+class PMOtherValue {
+public:
+    /// A copy of the property-list node `node` (a libplist node); an absent node makes an empty value.
+    explicit PMOtherValue(const void* node);
+    /// The kept node; null for an empty value. Owned by this value; never changed.
+    const void* node() const { return node_.get(); }
+    /// Equal when both are empty or both write the same property-list text.
+    bool operator==(const PMOtherValue& other) const;
+    /// The value as JSON text: integers and reals as numbers, booleans, {"date":"YYYY-MM-DDTHH:MM:SSZ"},
+    /// {"data":BASE64}, strings, lists and objects; "null" for an empty value.
+    std::string json() const;
+    /// What kind of value this is, for messages: "a number", "a boolean", "a date", "data", "a dictionary", "a list".
+    std::string kind() const;
+
+private:
+    std::shared_ptr<void> node_;
+};
+
+/// A print-settings value: a string, a list of strings, or a value of another shape kept for other readers.
+using PMValue = std::variant<std::string, std::vector<std::string>, PMOtherValue>;
 
 class PMPrintSettingsObject : public NSObject {
 public:
@@ -53,24 +74,32 @@ OSStatus PMPrintSettingsGetValue(const PMPrintSettings& settings, const std::str
 OSStatus PMPrintSettingsSetValue(const PMPrintSettings& settings, const std::string& key,
                                  const std::optional<PMValue>& value, bool locked);
 
-/// The result of reading or writing a settings file: ok, or a message naming the file (and line where known).
+/// The result of reading or writing a settings file: ok, or a message naming the file (and line where known);
+/// `warnings` holds what a successful read passed over (a key given twice), one message each, naming the file.
 struct PMFileResult {
     bool ok = false;
     std::string message;
+    std::vector<std::string> warnings;
 };
 
-/// Reads an XML property list whose root is a dictionary of strings and arrays of strings into new settings.
-/// A missing or unreadable file, a file that is not such a property list, or any value of another shape gives
-/// ok false with a clear message and leaves `*out` empty: a file is read whole or not at all. A null `out` reads
-/// nothing and gives ok false. The lock flags are not part of the file.
+/// Reads a property list, XML or binary, whose root is a dictionary into new settings; every value is kept, of
+/// whatever shape. A missing or unreadable file, a file that is neither form, or a root of another shape gives ok
+/// false with a clear message and leaves `*out` empty: a file is read whole or not at all. A key given twice in an
+/// XML file keeps its last value and adds a warning. A null `out` reads nothing and gives ok false. The lock flags
+/// are not part of the file.
 PMFileResult PMPrintSettingsReadFile(const std::string& path, PMPrintSettings* out);
 
 /// Writes every key of `settings` as an XML property list to `path`; absent settings write an empty dictionary.
+/// A key or string that XML cannot carry (see PMPrintSettingsCheckXML) is refused before anything is written.
 /// The file is written under a temporary name next to `path` and renamed, so a failed write (message naming the
 /// file and the reason) leaves an earlier file unchanged.
 PMFileResult PMPrintSettingsWriteFile(const PMPrintSettings& settings, const std::string& path);
 
-/// Parses XML property-list text as above; `name` is used in messages in place of a file name.
+/// Parses property-list text, XML or binary, as above; `name` is used in messages in place of a file name.
 PMFileResult PMPrintSettingsFromXML(const std::string& xml, const std::string& name, PMPrintSettings* out);
-/// The settings as XML property-list text.
+/// The settings as XML property-list text; a carriage return is written as a character reference so that it reads
+/// back as itself. Text XML cannot carry is written as it stands: check it first with PMPrintSettingsCheckXML.
 std::string PMPrintSettingsToXML(const PMPrintSettings& settings);
+/// Whether every key and string of `settings`, nested ones included, can be carried by XML 1.0; ok false with a
+/// message naming the key (controls shown escaped) for the first that cannot. Absent settings are ok.
+PMFileResult PMPrintSettingsCheckXML(const PMPrintSettings& settings);

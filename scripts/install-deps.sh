@@ -7,6 +7,8 @@ PACKAGES="build-essential cmake pkg-config gettext libcups2-dev libplist-dev nlo
 if [ "${1:-}" = "--bench" ]; then
   PACKAGES="$PACKAGES openprinting-ppds python3"
 fi
+# xmllint: the standard XML reader the end-to-end tests check every written settings file with.
+PACKAGES="$PACKAGES libxml2-utils"
 
 missing=""
 for p in $PACKAGES; do

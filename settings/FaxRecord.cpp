@@ -20,16 +20,20 @@ std::optional<std::string> readString(const PMPrintSettings& settings, const std
     if (!settings) return std::nullopt;
     std::optional<PMValue> value;
     if (PMPrintSettingsGetValue(settings, key, &value) != noErr || !value) return std::nullopt;
-    if (const auto* text = std::get_if<std::string>(&*value)) return *text;
-    return std::nullopt;
+    const auto* text = std::get_if<std::string>(&*value);
+    if (!text || NSStringHasControlCharacter(*text)) return std::nullopt;
+    return *text;
 }
 
 std::optional<std::vector<std::string>> readList(const PMPrintSettings& settings, const std::string& key) {
     if (!settings) return std::nullopt;
     std::optional<PMValue> value;
     if (PMPrintSettingsGetValue(settings, key, &value) != noErr || !value) return std::nullopt;
-    if (const auto* list = std::get_if<std::vector<std::string>>(&*value)) return *list;
-    return std::nullopt;
+    const auto* list = std::get_if<std::vector<std::string>>(&*value);
+    if (!list) return std::nullopt;
+    for (const auto& element : *list)
+        if (NSStringHasControlCharacter(element)) return std::nullopt;
+    return *list;
 }
 
 OSStatus writeString(const PMPrintSettings& settings, const std::string& key, const std::string& value) {

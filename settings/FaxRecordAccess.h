@@ -48,12 +48,12 @@ namespace faxrecord {
 /// host, a host without the operation, or one that has no settings.
 PMPrintSettings hostPrintSettings(const std::shared_ptr<PDEPluginCallback>& host);
 
-/// The string stored under `key`; empty when there are no settings, nothing is stored, the read fails, or the
-/// stored value is a list.
+/// The string stored under `key`; empty when there are no settings, nothing is stored, the read fails, the
+/// stored value is of another shape, or it holds a control character (such a value was never the panel's).
 std::optional<std::string> readString(const PMPrintSettings& settings, const std::string& key);
 
 /// The list of strings stored under `key`; empty when there are no settings, nothing is stored, the read fails,
-/// or the stored value is a string.
+/// the stored value is of another shape, or an element holds a control character.
 std::optional<std::vector<std::string>> readList(const PMPrintSettings& settings, const std::string& key);
 
 /// Writes a string (lock flag false) and returns the status; absent settings give kPMInvalidParameter.

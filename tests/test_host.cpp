@@ -429,9 +429,9 @@ TEST(HostFiles, UnreadableInputsExitOneWithAMessageNamingTheFile) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>a</key>\n<string>x</strin>\n"
         "</dict>\n</plist>\n",
         ".plist");
-    std::string numberSettings = writeTempFile(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>a</key><integer>1</integer>"
-        "</dict></plist>\n",
+    std::string listSettings = writeTempFile(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array><string>a</string></array>"
+        "</plist>\n",
         ".plist");
     struct Row {
         const char* what;
@@ -443,7 +443,7 @@ TEST(HostFiles, UnreadableInputsExitOneWithAMessageNamingTheFile) {
         {"missing PPD", {"--ppd", "/nonexistent/printer.ppd"}, "/nonexistent/printer.ppd"},
         {"missing bundle", {"--bundle", "/nonexistent/Some.plugin"}, "/nonexistent/Some.plugin"},
         {"malformed settings", {"--settings", badSettings}, badSettings + ":5"},
-        {"settings of another shape", {"--settings", numberSettings}, numberSettings},
+        {"settings whose root is a list", {"--settings", listSettings}, listSettings},
         {"missing settings", {"--settings", "/nonexistent/job.plist"}, "/nonexistent/job.plist"},
         {"missing script", {"/nonexistent/script.pdescript"}, "/nonexistent/script.pdescript"},
         {"page size the PPD lacks", {"--paper", "Postcard"}, "Postcard"},

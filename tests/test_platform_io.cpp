@@ -44,9 +44,18 @@ std::string plistDict(const std::string& body) {
 
 std::string describe(const PMValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return "\"" + *text + "\"";
+    if (const auto* other = std::get_if<PMOtherValue>(&value)) return other->json();
     std::string out = "[";
     for (const auto& item : std::get<std::vector<std::string>>(value)) out += "\"" + item + "\" ";
     return out + "]";
+}
+
+/// The JSON form of the value stored under `key` ("absent" when there is none).
+std::string jsonOf(const PMPrintSettings& settings, const std::string& key) {
+    if (!settings) return "absent";
+    auto it = settings->values().find(key);
+    if (it == settings->values().end()) return "absent";
+    return describe(it->second);
 }
 
 // ---- print settings ----
@@ -139,17 +148,6 @@ struct RejectedFile {
 TEST(PrintSettingsFile, RejectsWholeFileWithANamedReason) {
     const std::string good = "<key>good</key><string>read first</string>\n";
     const RejectedFile rows[] = {
-        {"number", plistDict(good + "<key>x</key><integer>3</integer>\n"),
-         "settings.plist: key \"x\": value is a number, expected a string or a list of strings"},
-        {"real", plistDict(good + "<key>x</key><real>1.5</real>\n"), "key \"x\": value is a number"},
-        {"boolean", plistDict(good + "<key>flag</key><true/>\n"), "key \"flag\": value is a boolean"},
-        {"dictionary", plistDict(good + "<key>d</key><dict><key>a</key><string>b</string></dict>\n"),
-         "key \"d\": value is a dictionary"},
-        {"nested list", plistDict(good + "<key>l</key><array><array/></array>\n"),
-         "key \"l\": item 1 of the list is a list, expected a string"},
-        {"list with a number", plistDict(good + "<key>l</key><array><string>a</string><integer>1</integer></array>\n"),
-         "key \"l\": item 2 of the list is a number, expected a string"},
-        {"data", plistDict(good + "<key>z</key><data>AAEC</data>\n"), "key \"z\": value is data"},
         {"empty key", plistDict(good + "<key></key><string>x</string>\n"), "settings.plist: a key is empty"},
         {"root is a list",
          "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<array><string>a</string></array>\n</plist>\n",
@@ -180,6 +178,190 @@ TEST(PrintSettingsFile, RejectsWholeFileWithANamedReason) {
             << row.name << ": got \"" << result.message << "\", expected it to contain \"" << row.expected << "\"";
         EXPECT_EQ(result.message.rfind(path, 0), 0u)
             << row.name << ": the message does not begin with the path: " << result.message;
+    }
+}
+
+struct ShapeRow {
+    const char* name;
+    std::string body;  ///< the value element under key "x"
+    std::string json;  ///< how the value reads back
+};
+
+TEST(PrintSettingsFile, KeepsValuesOfEveryShape) {
+    const ShapeRow rows[] = {
+        {"integer", "<integer>3</integer>", "3"},
+        {"negative integer", "<integer>-42</integer>", "-42"},
+        {"largest integer", "<integer>9223372036854775807</integer>", "9223372036854775807"},
+        {"real", "<real>1.5</real>", "1.5"},
+        {"real that binary cannot write short", "<real>0.1</real>", "0.1"},
+        {"true", "<true/>", "true"},
+        {"false", "<false/>", "false"},
+        {"date", "<date>2026-12-24T09:30:15Z</date>", R"({"date":"2026-12-24T09:30:15Z"})"},
+        {"date before 2001", "<date>1999-01-02T03:04:05Z</date>", R"({"date":"1999-01-02T03:04:05Z"})"},
+        {"data", "<data>AAEC</data>", R"({"data":"AAEC"})"},
+        {"dictionary", "<dict><key>a</key><string>b</string><key>n</key><integer>1</integer></dict>",
+         R"({"a":"b","n":1})"},
+        {"nested list", "<array><array/></array>", "[[]]"},
+        {"list with a number", "<array><string>a</string><integer>1</integer></array>", R"(["a",1])"},
+        {"list of strings stays a list of strings", "<array><string>a</string><string>b</string></array>",
+         "[\"a\" \"b\" ]"},
+    };
+    for (const auto& row : rows) {
+        PMPrintSettings read;
+        PMFileResult result = PMPrintSettingsFromXML(plistDict("<key>x</key>" + row.body + "\n"), "s.plist", &read);
+        ASSERT_TRUE(result.ok) << row.name << ": " << result.message;
+        EXPECT_EQ(jsonOf(read, "x"), row.json)
+            << row.name << ": got " << jsonOf(read, "x") << ", expected " << row.json;
+
+        PMPrintSettings again;
+        result = PMPrintSettingsFromXML(PMPrintSettingsToXML(read), "written", &again);
+        ASSERT_TRUE(result.ok) << row.name << ": " << result.message;
+        EXPECT_EQ(jsonOf(again, "x"), row.json)
+            << row.name << ": written back, got " << jsonOf(again, "x") << ", expected " << row.json;
+    }
+}
+
+// Two files another program's standard property-list writer made from one dictionary, as XML and as binary.
+TEST(PrintSettingsFile, ReadsWhatAnotherWriterWroteAsXMLAndBinary) {
+    const std::map<std::string, std::string> expected = {
+        {"Blob", R"({"data":"AAFhYg=="})"},
+        {"Collate", "true"},
+        {"Copies", "2"},
+        {"Created", R"({"date":"2026-12-24T09:30:15Z"})"},
+        {"Duplex", "false"},
+        {"Empty", "[]"},
+        {"Largest", "9223372036854775807"},
+        {"Media", R"({"Names":["a",2.5],"Tray":1})"},
+        {"Mixed", R"([1,"two",3.0,true])"},
+        {"Negative", "-5"},
+        {"Scale", "0.1"},
+        {"Tiny", "1e-10"},
+        {"com.quorvel.print.PresetSettings.faxarray", "[\"0123\" \"(03)45,6\" ]"},
+        {"com.quorvel.print.PresetSettings.faxnum", "12345"},
+        {"com.quorvel.print.PrintSettings.namearray", "[\"Ann\" \"Bob\" ]"},
+    };
+    for (const char* file : {"OtherWriter.plist", "OtherWriterBinary.plist"}) {
+        const std::string path = std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/" + file;
+        PMPrintSettings read;
+        PMFileResult result = PMPrintSettingsReadFile(path, &read);
+        ASSERT_TRUE(result.ok) << file << ": " << result.message;
+        EXPECT_TRUE(result.warnings.empty()) << file << ": " << result.warnings.front();
+        ASSERT_EQ(read->values().size(), expected.size()) << file;
+        for (const auto& [key, json] : expected)
+            EXPECT_EQ(jsonOf(read, key), json)
+                << file << " key " << key << ": got " << jsonOf(read, key) << ", expected " << json;
+
+        TempDir dir;
+        ASSERT_TRUE(PMPrintSettingsWriteFile(read, dir.path("out.plist")).ok) << file;
+        EXPECT_NE(readText(dir.path("out.plist")).find("<?xml"), std::string::npos) << file << ": not written as XML";
+        PMPrintSettings again;
+        ASSERT_TRUE(PMPrintSettingsReadFile(dir.path("out.plist"), &again).ok) << file;
+        for (const auto& [key, json] : expected)
+            EXPECT_EQ(jsonOf(again, key), json) << file << " written back, key " << key;
+    }
+}
+
+TEST(PrintSettingsFile, RefusesABrokenBinaryList) {
+    TempDir dir;
+    dir.write("cut.plist",
+              readText(std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/OtherWriterBinary.plist").substr(0, 100));
+    PMPrintSettings read = std::make_shared<PMPrintSettingsObject>();
+    PMFileResult result = PMPrintSettingsReadFile(dir.path("cut.plist"), &read);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(result.message, dir.path("cut.plist") + ": not a valid binary property list");
+}
+
+struct RepeatRow {
+    const char* name;
+    std::string body;
+    std::string kept;  ///< the value of "a" that is read
+    std::vector<std::string> warnings;
+};
+
+TEST(PrintSettingsFile, ARepeatedKeyKeepsTheLastValueAndSaysSo) {
+    const RepeatRow rows[] = {
+        {"given twice",
+         "<key>a</key><string>1</string>\n<key>b</key><string>x</string>\n<key>a</key><string>2</string>\n",
+         "\"2\"",
+         {"s.plist:6: key \"a\" is given again; the last value is kept"}},
+        {"spelled with a reference",
+         "<key>a</key><string>1</string>\n<key>&#97;</key><string>3</string>\n",
+         "\"3\"",
+         {"s.plist:5: key \"a\" is given again; the last value is kept"}},
+        {"in a nested dictionary",
+         "<key>a</key><dict><key>k</key><true/><key>k</key><false/></dict>\n",
+         R"({"k":false})",
+         {"s.plist:4: key \"k\" is given again in a dictionary under \"a\"; the last value is kept"}},
+        {"same name in two dictionaries is no repeat",
+         "<key>a</key><string>1</string>\n<key>d</key><dict><key>a</key><string>2</string></dict>\n",
+         "\"1\"",
+         {}},
+        {"an escape in the name is shown escaped",
+         "<key>a</key><string>1</string>\n<key>\xc2\x9b</key><string>1</string><key>\xc2\x9b</key><string>2</string>\n",
+         "\"1\"",
+         {"s.plist:5: key \"\\u009b\" is given again; the last value is kept"}},
+    };
+    for (const auto& row : rows) {
+        PMPrintSettings read;
+        PMFileResult result = PMPrintSettingsFromXML(plistDict(row.body), "s.plist", &read);
+        ASSERT_TRUE(result.ok) << row.name << ": " << result.message;
+        EXPECT_EQ(jsonOf(read, "a"), row.kept)
+            << row.name << ": got " << jsonOf(read, "a") << ", expected " << row.kept;
+        EXPECT_EQ(result.warnings, row.warnings)
+            << row.name << ": got " << (result.warnings.empty() ? "none" : result.warnings.front());
+    }
+}
+
+struct UnwritableRow {
+    const char* name;
+    std::string key;
+    PMValue value;
+    std::string named;  ///< what the message names; "" when the value is written
+};
+
+TEST(PrintSettingsFile, WritesOnlyWhatXMLCarriesAndReadsItBackTheSame) {
+    PMPrintSettings nested;
+    ASSERT_TRUE(PMPrintSettingsFromXML(plistDict("<key>d</key><dict><key>in&#1;ner</key><string>v</string></dict>\n"),
+                                       "nested", &nested)
+                    .ok);
+    const UnwritableRow rows[] = {
+        {"tab, line feed and carriage return", "k", std::string("a\tb\nc\rd\r\n"), ""},
+        {"C1 and DEL are XML characters", "k", std::string("a\xc2\x85\x7f"), ""},
+        {"markup characters", "k", std::string("<&>]]>"), ""},
+        {"escape", "k", std::string("title\x1b]0;x\x07"), "the value of \"k\""},
+        {"NUL", "k", std::string("a\0b", 3), "the value of \"k\" holds a NUL"},
+        {"U+FFFF", "k", std::string("\xef\xbf\xbf"), "the value of \"k\""},
+        {"invalid UTF-8", "k", std::string("\xff"), "the value of \"k\""},
+        {"overlong UTF-8", "k", std::string("\xc0\xaf"), "the value of \"k\""},
+        {"in a list", "k",
+         std::vector<std::string>{"ok",
+                                  "form\x0c"
+                                  "feed"},
+         "the value of \"k\""},
+        {"in the key", "bad\x01key", std::string("v"), "the key \"bad\\x01key\""},
+        {"in a nested key", "d", nested->values().at("d"), "the key \"d/in\\x01ner\""},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        auto settings = std::make_shared<PMPrintSettingsObject>();
+        settings->setValue("before", std::string("kept"), false);
+        settings->setValue(row.key, row.value, false);
+        const std::string path = dir.path("out.plist");
+        PMFileResult result = PMPrintSettingsWriteFile(settings, path);
+        if (row.named.empty()) {
+            ASSERT_TRUE(result.ok) << row.name << ": " << result.message;
+            PMPrintSettings read;
+            ASSERT_TRUE(PMPrintSettingsReadFile(path, &read).ok) << row.name;
+            EXPECT_EQ(jsonOf(read, row.key), describe(row.value))
+                << row.name << ": got " << jsonOf(read, row.key) << ", expected " << describe(row.value);
+        } else {
+            EXPECT_FALSE(result.ok) << row.name << ": written";
+            EXPECT_FALSE(fs::exists(path)) << row.name << ": a file was written";
+            EXPECT_EQ(result.message.rfind(path + ": " + row.named, 0), 0u)
+                << row.name << ": got \"" << result.message << "\", expected it to begin with \"" << path << ": "
+                << row.named << "\"";
+        }
     }
 }
 

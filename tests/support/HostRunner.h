@@ -12,17 +12,28 @@ struct HostRun {
     std::string out;
     std::string err;
     std::vector<nlohmann::json> lines;  ///< every stdout line that parsed as JSON, in order
+    /// The settings file the session wrote (its --out, or one of the runner's own when the test gave none); ""
+    /// when the session wrote none.
+    std::string written;
     /// The answer lines of command `verb` ({"cmd":verb,...}), in order.
     std::vector<nlohmann::json> answers(const std::string& verb) const;
     /// The alert lines ({"alert":{...}}), in order.
     std::vector<nlohmann::json> alerts() const;
 };
 
-/// Runs `pdehost run ARGS` with `script` on standard input; ARGS are passed as they stand (no shell).
+/// Runs `pdehost run ARGS` with `script` on standard input; ARGS are passed as they stand (no shell). Every
+/// session writes its final settings (to the test's --out, else to a file of the runner's own), and a settings
+/// file the session wrote is checked with standard readers (xmllint, and libplist for a dictionary at the root):
+/// a file they refuse fails the calling test.
 HostRun runHost(const std::string& script, const std::vector<std::string>& args = {});
 /// Runs `pdehost run ARGS` like runHost, with these variables set in its environment besides the test's own.
 HostRun runHostWithEnvironment(const std::string& script, const std::vector<std::string>& args,
                                const std::vector<std::pair<std::string, std::string>>& environment);
+/// Runs `pdehost COMMAND --bundle BUILT ARGS` with nothing on standard input (for commands other than run).
+HostRun runHostCommand(const std::string& command, const std::vector<std::string>& args = {});
+/// Why standard readers refuse the property-list file at `path`: "" when xmllint finds it well-formed and libplist
+/// reads a dictionary at its root, else what they said.
+std::string standardReaderProblem(const std::string& path);
 /// The path of a file under the source tree's samples/ folder.
 std::string samplePath(const std::string& name);
 /// Writes `text` to a new temporary file and returns its path (removed at process exit).

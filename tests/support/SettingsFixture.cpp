@@ -20,6 +20,8 @@ std::string describe(const std::optional<PMValue>& value) {
     std::ostringstream out;
     if (const auto* text = std::get_if<std::string>(&*value)) {
         out << '"' << *text << '"';
+    } else if (const auto* other = std::get_if<PMOtherValue>(&*value)) {
+        out << other->json();
     } else {
         const auto& list = std::get<std::vector<std::string>>(*value);
         out << '[';

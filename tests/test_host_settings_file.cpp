@@ -1,0 +1,245 @@
+// End-to-end tests of the settings file through pdehost run and inspect: values of every shape from other
+// writers, binary lists, repeated keys, control characters in what is read, set and written, and what a person
+// is shown of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/HostRunner.h"
+
+namespace {
+
+using nlohmann::json;
+
+const char* const kPresetFaxNum = "com.quorvel.print.PresetSettings.faxnum";
+const char* const kPresetFaxArray = "com.quorvel.print.PresetSettings.faxarray";
+const char* const kNameArray = "com.quorvel.print.PrintSettings.namearray";
+
+std::string fixture(const std::string& name) { return std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/" + name; }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The settings of the last `settings` answer, or null.
+json lastSettings(const HostRun& run) {
+    auto answers = run.answers("settings");
+    return answers.empty() ? json() : answers.back().at("settings");
+}
+
+/// The first `state` answer, or null.
+json firstState(const HostRun& run) {
+    auto answers = run.answers("state");
+    return answers.empty() ? json() : answers.front();
+}
+
+/// A settings file whose root dictionary holds `body`.
+std::string settingsFile(const std::string& body) {
+    return writeTempFile(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body + "</dict>\n</plist>\n",
+        ".plist");
+}
+
+TEST(HostSettingsFile, ValuesOfEveryShapeFromAnotherWriterComeBackTheSame) {
+    const json foreign = {
+        {"Blob", {{"data", "AAFhYg=="}}},
+        {"Collate", true},
+        {"Copies", 2},
+        {"Created", {{"date", "2026-12-24T09:30:15Z"}}},
+        {"Duplex", false},
+        {"Empty", json::array()},
+        {"Largest", 9223372036854775807LL},
+        {"Media", {{"Names", {"a", 2.5}}, {"Tray", 1}}},
+        {"Mixed", {1, "two", 3.0, true}},
+        {"Negative", -5},
+        {"Scale", 0.1},
+        {"Tiny", 1e-10},
+    };
+    for (const char* file : {"OtherWriter.plist", "OtherWriterBinary.plist"}) {
+        SCOPED_TRACE(file);
+        const std::string out = writeTempFile("", ".plist");
+        HostRun first =
+            runHost("open\nview\nshow\nstate\nsave\nsettings\n", {"--settings", fixture(file), "--out", out});
+        EXPECT_EQ(first.exitCode, 0) << first.err;
+        EXPECT_EQ(first.err, "") << "a file without repeated keys gets no message";
+        json shown = lastSettings(first);
+        for (const auto& [key, value] : foreign.items())
+            EXPECT_EQ(shown.value(key, json()), value)
+                << key << ": got " << shown.value(key, json()).dump() << ", expected " << value.dump();
+        // The panel's own number stored as an integer counts as not stored; the save writes its own form.
+        EXPECT_EQ(firstState(first).at("controls").at("textBox").at("text"), "");
+        EXPECT_EQ(shown.value(kPresetFaxNum, json()), "NULL");
+        EXPECT_EQ(firstState(first).at("list").size(), 2u) << "the numbers stored as strings are restored";
+
+        EXPECT_NE(readFile(out).find("<?xml"), std::string::npos) << "the host writes XML";
+        HostRun second = runHost("settings\n", {"--settings", out});
+        json again = lastSettings(second);
+        for (const auto& [key, value] : foreign.items())
+            EXPECT_EQ(again.value(key, json()), value) << "written back, " << key;
+    }
+}
+
+TEST(HostSettingsFile, ARepeatedKeyKeepsItsLastValueAndTheHostSaysSo) {
+    const std::string file = settingsFile(
+        "<key>com.quorvel.print.PresetSettings.faxnum</key><string>111</string>\n"
+        "<key>com.quorvel.print.PresetSettings.faxnum</key><string>222</string>\n");
+    HostRun run = runHost("open\nview\nshow\nstate\n", {"--settings", file});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "pdehost: " + file +
+                           ":5: key \"com.quorvel.print.PresetSettings.faxnum\" is given again; the "
+                           "last value is kept\n");
+    EXPECT_EQ(firstState(run).at("controls").at("textBox").at("text"), "222");
+}
+
+struct RestoredControlRow {
+    const char* name;
+    std::string body;
+    std::string number;  ///< the number field after the show
+    json list;           ///< the destination list after the show
+};
+
+TEST(HostSettingsFile, RestoredPanelValuesWithControlsCountAsNotStored) {
+    const std::string numbers =
+        "<key>com.quorvel.print.PresetSettings.faxarray</key><array><string>111</string>"
+        "<string>222</string></array>\n";
+    const RestoredControlRow rows[] = {
+        {"number with a tab", "<key>com.quorvel.print.PresetSettings.faxnum</key><string>12&#9;3</string>\n", "",
+         json::array()},
+        {"number with a carriage return",
+         "<key>com.quorvel.print.PresetSettings.faxnum</key><string>12&#13;</string>\n", "", json::array()},
+        {"clean number", "<key>com.quorvel.print.PresetSettings.faxnum</key><string>123</string>\n", "123",
+         json::array()},
+        {"numbers list with a C1 control",
+         "<key>com.quorvel.print.PresetSettings.faxarray</key><array><string>111</string><string>2\xc2\x85"
+         "2</string></array>\n",
+         "", json::array()},
+        {"names list with DEL",
+         numbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array><string>Ann"
+                   "\x7f</string><string>Bob</string></array>\n",
+         "", json::array({{{"name", ""}, {"fax", "111"}}, {{"name", ""}, {"fax", "222"}}})},
+        {"names list with a line feed",
+         numbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array>"
+                   "<string>Ann\n</string><string>Bob</string></array>\n",
+         "", json::array({{{"name", ""}, {"fax", "111"}}, {{"name", ""}, {"fax", "222"}}})},
+        {"clean names",
+         numbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array><string>Ann</string>"
+                   "<string>Bob</string></array>\n",
+         "", json::array({{{"name", "Ann"}, {"fax", "111"}}, {{"name", "Bob"}, {"fax", "222"}}})},
+    };
+    for (const auto& row : rows) {
+        HostRun run = runHost("open\nview\nshow\nstate\n", {"--settings", settingsFile(row.body)});
+        EXPECT_EQ(run.exitCode, 0) << row.name << ": " << run.err;
+        json state = firstState(run);
+        ASSERT_TRUE(state.is_object()) << row.name << "\n" << run.out;
+        EXPECT_EQ(state.at("controls").at("textBox").at("text"), row.number)
+            << row.name << ": got " << state.at("controls").at("textBox").at("text") << ", expected " << row.number;
+        EXPECT_EQ(state.at("list"), row.list)
+            << row.name << ": got " << state.at("list").dump() << ", expected " << row.list.dump();
+    }
+}
+
+struct SetRow {
+    const char* name;
+    std::string line;   ///< the set command
+    bool taken;         ///< whether it is answered, not refused
+    std::string shown;  ///< what the settings answer shows under the key, when taken
+};
+
+TEST(HostSettingsFile, SetRefusesWhatThePanelOrTheFileCannotHold) {
+    const SetRow rows[] = {
+        {"panel number with a tab", "set com.quorvel.print.PresetSettings.faxnum \"12\\t3\"", false, ""},
+        {"panel name with a C1 control", "set com.quorvel.print.PrintSettings.namearray [\"Ann\\u0085\"]", false, ""},
+        {"panel number with DEL", "set com.quorvel.print.PresetSettings.faxnum \"12\\u007f\"", false, ""},
+        {"other key with an escape", "set com.example.title \"a\\u001bb\"", false, ""},
+        {"other key with NUL", "set com.example.title \"a\\u0000b\"", false, ""},
+        {"other key with U+FFFF", "set com.example.title \"a\\uffffb\"", false, ""},
+        {"other key with tab, line feed, carriage return", "set com.example.note \"a\\tb\\nc\\rd\"", true,
+         "a\tb\nc\rd"},
+        {"other key with a C1 control", "set com.example.note \"a\\u0085\"", true, "a\xc2\x85"},
+    };
+    for (const auto& row : rows) {
+        const std::string out = writeTempFile("", ".plist");
+        HostRun run = runHost("open\n" + row.line + "\nsettings\n", {"--out", out});
+        auto sets = run.answers("set");
+        const std::string key = row.line.substr(4, row.line.find(' ', 4) - 4);
+        if (row.taken) {
+            EXPECT_EQ(run.exitCode, 0) << row.name << ": " << run.out << run.err;
+            EXPECT_EQ(sets.size(), 1u) << row.name;
+            EXPECT_EQ(lastSettings(run).value(key, json()), row.shown) << row.name;
+            HostRun again = runHost("settings\n", {"--settings", out});
+            EXPECT_EQ(lastSettings(again).value(key, json()), row.shown)
+                << row.name << ": read back from the file, got " << lastSettings(again).value(key, json()).dump();
+        } else {
+            EXPECT_EQ(run.exitCode, 2) << row.name << ": " << run.out;
+            EXPECT_TRUE(sets.empty()) << row.name << ": set answered";
+            ASSERT_FALSE(run.lines.size() < 2) << row.name;
+            const json& refusal = run.lines[1];
+            EXPECT_EQ(refusal.value("line", 0), 2) << row.name << ": " << refusal.dump();
+            EXPECT_EQ(refusal.value("error", "").rfind("set: " + key + ": ", 0), 0u)
+                << row.name << ": " << refusal.dump();
+            EXPECT_FALSE(lastSettings(run).contains(key)) << row.name << ": stored anyway";
+        }
+    }
+}
+
+TEST(HostSettingsFile, ACarriageReturnIsWrittenAsAReferenceAndReadBackTheSame) {
+    const std::string out = writeTempFile("", ".plist");
+    HostRun run = runHost("set com.example.note \"line\\r\\nnext\\r\"\n", {"--out", out});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string text = readFile(out);
+    EXPECT_NE(text.find("line&#13;\nnext&#13;"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "a raw carriage return reads back as a line feed";
+}
+
+TEST(HostSettingsFile, AValueXMLCannotCarryIsNeverWritten) {
+    const std::string folder = writeTempFile("", ".d");
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
+    const std::string out = folder + "/out.plist";
+    HostRun run = runHost("open\nsettings\n", {"--settings", fixture("ControlInBinary.plist"), "--out", out});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(run.err, "pdehost: cannot write the print settings: " + out +
+                           ": the value of \"com.example.title\" holds characters XML cannot carry (controls other "
+                           "than tab, line feed and carriage return, U+FFFE, U+FFFF or invalid UTF-8)\n");
+    EXPECT_FALSE(std::filesystem::exists(out)) << "a file no reader accepts was written";
+    EXPECT_EQ(lastSettings(run).value("com.example.title", json()), "\x1b]0;owned\x07")
+        << "the binary list's value is read whole";
+    std::filesystem::remove_all(folder);
+}
+
+TEST(HostSettingsFile, WhatAPersonReadsShowsControlsEscaped) {
+    // A C1 control is carried by XML, so it is stored and written; shown, it is escaped like the C0 ones.
+    HostRun run = runHost("set com.example.note \"a\\u009b2J\\u007f\"\nsettings\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("\xc2\x9b"), std::string::npos) << "a raw C1 control reached the terminal";
+    EXPECT_EQ(run.out.find('\x7f'), std::string::npos) << "a raw DEL reached the terminal";
+    EXPECT_NE(run.out.find(R"("com.example.note":"a\u009b2J\u007f")"), std::string::npos) << run.out;
+
+    HostRun binary = runHost("settings\n", {"--settings", fixture("ControlInBinary.plist")});
+    EXPECT_EQ(binary.out.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+    EXPECT_NE(binary.out.find(R"(\u001b]0;owned\u0007)"), std::string::npos) << binary.out;
+
+    const std::string missing = "/nonexistent/\x1b]0;owned\x07.plist";
+    HostRun message = runHost("settings\n", {"--settings", missing});
+    EXPECT_EQ(message.exitCode, 1);
+    EXPECT_EQ(message.err.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+    EXPECT_NE(message.err.find("/nonexistent/\\x1b]0;owned\\x07.plist"), std::string::npos) << message.err;
+}
+
+TEST(HostSettingsFile, InspectShowsStoredControlsEscaped) {
+    const std::string file = settingsFile(
+        "<key>com.quorvel.print.PrintSettings.reprint</key><string>O\xc2\x9b"
+        "N</string>\n");
+    HostRun run = runHostCommand("inspect", {"--ppd", samplePath("SendFaxSecure.ppd"), "--settings", file});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("\xc2\x9b"), std::string::npos) << "a raw C1 control reached the terminal";
+    EXPECT_NE(run.out.find("reprint = \"O\\u009bN\""), std::string::npos) << run.out;
+}
+
+}  // namespace
