@@ -29,8 +29,7 @@ void SendFaxPDE::controlTextDidChange(const std::shared_ptr<NSNotification>& not
     }
 
     const std::string text = field->stringValue();
-    const std::u16string units = NSStringToUTF16(text);
-    const std::size_t length = units.size();
+    const std::size_t length = NSStringLength(text);
 
     std::shared_ptr<NSText> editor;
     if (custompdeView) {
@@ -51,7 +50,7 @@ void SendFaxPDE::controlTextDidChange(const std::shared_ptr<NSNotification>& not
     } else {
         std::string accepted;
         bool refused = length == 0;
-        for (char16_t c : units) {
+        for (char16_t c : NSStringToUTF16(text)) {
             if (!isDialDigit(c) && !isDialSymbol(c)) {
                 refused = true;
                 break;

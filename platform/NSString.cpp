@@ -2,19 +2,10 @@
 #include "platform/NSString.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 constexpr char16_t kReplacement = 0xFFFD;
-
-void appendUTF16(std::u16string& out, char32_t cp) {
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(cp));
-    }
-}
 
 void appendUTF8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -58,20 +49,34 @@ bool isLowSurrogate(char32_t c) { return c >= 0xDC00 && c < 0xE000; }
 char16_t foldASCII(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 }  // namespace
 
+// Every character gives at most as many code units as it has bytes, so the result is written in place into a
+// string of the input's length and cut to size at the end.
 std::u16string NSStringToUTF16(const std::string& utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
+    std::u16string out(utf8.size(), u'\0');
+    std::size_t n = 0;
     for (std::size_t i = 0; i < utf8.size();) {
-        char32_t cp = 0;
-        std::size_t len = decodeUTF8(utf8, i, cp);
-        if (len == 0) {
-            out.push_back(kReplacement);
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out[n++] = lead;
             ++i;
             continue;
         }
-        appendUTF16(out, cp);
-        i += len;
+        char32_t cp = 0;
+        const std::size_t len = decodeUTF8(utf8, i, cp);
+        if (len == 0) {
+            out[n++] = kReplacement;
+            ++i;
+        } else if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            out[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            i += len;
+        } else {
+            out[n++] = static_cast<char16_t>(cp);
+            i += len;
+        }
     }
+    out.resize(n);
     return out;
 }
 
@@ -80,6 +85,10 @@ std::string NSStringFromUTF16(const std::u16string& utf16) {
     out.reserve(utf16.size());
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         char32_t c = utf16[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
         if (isHighSurrogate(c) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1])) {
             c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
             ++i;
@@ -119,7 +128,70 @@ std::size_t NSStringNextCharacter(const std::u16string& units, std::size_t start
     return end;
 }
 
-std::size_t NSStringLength(const std::string& utf8) { return NSStringToUTF16(utf8).size(); }
+// Counted as NSStringToUTF16 converts, without building the converted string.
+std::size_t NSStringLength(const std::string& utf8) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++units;
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t len = decodeUTF8(utf8, i, cp);
+        units += len != 0 && cp >= 0x10000 ? 2 : 1;
+        i += len == 0 ? 1 : len;
+    }
+    return units;
+}
+
+namespace {
+/// The number of UTF-16 code units of `utf8`, and in `*fromByte` / `*toByte` the byte offsets of the code-unit
+/// offsets `from` and `to` (the text's size when past its end); false when the text is not valid UTF-8 or either
+/// offset falls between the halves of a pair.
+bool measureForSplice(const std::string& utf8, std::size_t from, std::size_t to, std::size_t* units,
+                      std::size_t* fromByte, std::size_t* toByte) {
+    *units = 0;
+    *fromByte = *toByte = utf8.size();
+    bool fromSeen = false, toSeen = false;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (!fromSeen && *units >= from) fromSeen = (*fromByte = i, true);
+        if (!toSeen && *units >= to) toSeen = (*toByte = i, true);
+        std::size_t len = 1, width = 1;
+        if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
+            char32_t cp = 0;
+            len = decodeUTF8(utf8, i, cp);
+            if (len == 0) return false;
+            if (cp >= 0x10000) width = 2;
+        }
+        if (width == 2 && (from == *units + 1 || to == *units + 1)) return false;
+        *units += width;
+        i += len;
+    }
+    return true;
+}
+}  // namespace
+
+std::string NSStringByReplacingUTF16Range(const std::string& utf8, NSRange range, const std::string& inserted,
+                                          NSRange* placed) {
+    const std::size_t end = range.location + std::min(range.length, SIZE_MAX - range.location);
+    std::size_t units = 0, fromByte = 0, toByte = 0, insertedUnits = 0, ignored = 0;
+    if (measureForSplice(utf8, range.location, end, &units, &fromByte, &toByte) &&
+        measureForSplice(inserted, 0, 0, &insertedUnits, &ignored, &ignored)) {
+        if (placed) *placed = NSRange{std::min(range.location, units), insertedUnits};
+        std::string out;
+        out.reserve(utf8.size() - (toByte - fromByte) + inserted.size());
+        out.append(utf8, 0, fromByte).append(inserted).append(utf8, toByte, std::string::npos);
+        return out;
+    }
+    std::u16string text = NSStringToUTF16(utf8);
+    const std::size_t at = std::min(range.location, text.size());
+    const std::size_t length = std::min(range.length, text.size() - at);
+    const std::u16string units16 = NSStringToUTF16(inserted);
+    text.replace(at, length, units16);
+    if (placed) *placed = NSRange{at, units16.size()};
+    return NSStringFromUTF16(text);
+}
 
 CFComparisonResult CFStringCompare(const std::string& a, const std::string& b, unsigned flags) {
     std::u16string x = NSStringToUTF16(a);

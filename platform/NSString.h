@@ -33,6 +33,13 @@ struct NSRange {
     bool operator==(const NSRange&) const = default;
 };
 
+/// The UTF-8 text that replacing the UTF-16 range `range` of `utf8` (cut to the text) by `inserted` gives, exactly as
+/// a round trip through UTF-16 would give it (invalid bytes become U+FFFD, and so does each half of a pair the
+/// range cuts). `*placed`, when given, receives where the inserted code units now stand. Valid text is spliced
+/// without being converted.
+std::string NSStringByReplacingUTF16Range(const std::string& utf8, NSRange range, const std::string& inserted,
+                                          NSRange* placed = nullptr);
+
 enum CFComparisonResult { kCFCompareLessThan = -1, kCFCompareEqualTo = 0, kCFCompareGreaterThan = 1 };
 enum CFStringCompareFlags : unsigned { kCFCompareDefault = 0, kCFCompareCaseInsensitive = 1 };
 

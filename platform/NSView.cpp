@@ -82,14 +82,10 @@ NSRange NSTextField::userSelection() const {
 bool NSTextField::userReplaceCharacters(NSRange replace, const std::string& text) {
     if (!isEnabled() || isHidden() || !editable_) return false;
     auto me = std::static_pointer_cast<NSTextField>(self());
-    std::u16string units = NSStringToUTF16(stringValue());
-    std::size_t at = std::min(replace.location, units.size());
-    std::size_t len = std::min(replace.length, units.size() - at);
-    std::u16string inserted = NSStringToUTF16(text);
-    units.replace(at, len, inserted);
-    NSControl::setStringValue(NSStringFromUTF16(units));
+    NSRange placed;
+    NSControl::setStringValue(NSStringByReplacingUTF16Range(stringValue(), replace, text, &placed));
     // The insertion point goes after the inserted text; a field not yet edited starts being edited with it.
-    const NSRange caret{at + inserted.size(), 0};
+    const NSRange caret{placed.location + placed.length, 0};
     if (auto editor = currentEditor()) {
         editor->setSelectedRange(caret);
     } else {

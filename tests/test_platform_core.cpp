@@ -2,6 +2,8 @@
 // array controller and the field editor.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/NSApplication.h"
 #include "platform/NSArrayController.h"
 #include "platform/NSException.h"
@@ -78,6 +80,41 @@ TEST(NSStringTest, UTF16StepsKeepSurrogatePairsWhole) {
     for (const auto& row : rows) {
         EXPECT_EQ(NSStringPreviousCharacter(row.units, row.at), row.previous) << row.name << ": previous of " << row.at;
         EXPECT_EQ(NSStringNextCharacter(row.units, row.at), row.next) << row.name << ": next of " << row.at;
+    }
+}
+
+struct ReplaceRow {
+    const char* name;
+    std::string text;
+    NSRange range;
+    std::string inserted;
+    std::string expected;
+    NSRange placed;
+};
+
+TEST(NSStringTest, ReplacingARangeGivesWhatTheUTF16RoundTripGives) {
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string acute = "\xC3\xA9";
+    const std::string invalid = "\xFF";
+    const ReplaceRow rows[] = {
+        {"ASCII in the middle", "0123", {1, 2}, "x", "0x3", {1, 1}},
+        {"insertion at the end", "012", {3, 0}, "9", "0129", {3, 1}},
+        {"a range past the end is cut to it", "012", {5, 9}, "9", "0129", {3, 1}},
+        {"a length to the end of memory", "0123", {2, SIZE_MAX}, "", "01", {2, 0}},
+        {"after a two-byte character", acute + "1", {1, 1}, "2", acute + "2", {1, 1}},
+        {"after a pair, kept whole", "a" + emoji + "b", {3, 1}, "c", "a" + emoji + "c", {3, 1}},
+        {"a range that cuts a pair", emoji, {1, 0}, "x", replacement + "x" + replacement, {1, 1}},
+        {"an invalid byte elsewhere is replaced", "1" + invalid + "2", {3, 0}, "3", "1" + replacement + "23", {3, 1}},
+        {"an invalid inserted byte is replaced", "1", {1, 0}, "\xC3", "1" + replacement, {1, 1}},
+        {"an inserted pair counts two", "", {0, 0}, emoji, emoji, {0, 2}},
+    };
+    for (const auto& row : rows) {
+        NSRange placed{99, 99};
+        const std::string got = NSStringByReplacingUTF16Range(row.text, row.range, row.inserted, &placed);
+        EXPECT_EQ(got, row.expected) << row.name;
+        EXPECT_EQ(placed.location, row.placed.location) << row.name << ": placed at";
+        EXPECT_EQ(placed.length, row.placed.length) << row.name << ": placed length";
     }
 }
 
