@@ -1,12 +1,63 @@
 // Opens the printer's PPD for the host and answers the host's questions about choices, sizes and conflicts.
 #include "host/HostPPD.h"
 
+#include <cups/file.h>
 #include <cups/ppd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/FileAccess.h"
+
+namespace {
+/// Whether the byte before `at` in `window` ends a line, or `at` is the start of the file.
+bool startsLine(const std::string& window, std::size_t at, bool windowAtFileStart) {
+    if (at == 0) return windowAtFileStart;
+    return window[at - 1] == '\n' || window[at - 1] == '\r';
+}
+
+/// Whether the "OpenUI" at `at` of `window` is part of a line that begins "*OpenUI" or "*JCLOpenUI".
+bool opensOption(const std::string& window, std::size_t at, bool windowAtFileStart) {
+    if (at >= 1 && window[at - 1] == '*' && startsLine(window, at - 1, windowAtFileStart)) return true;
+    return at >= 4 && window.compare(at - 4, 4, "*JCL") == 0 && startsLine(window, at - 4, windowAtFileStart);
+}
+}  // namespace
+
+long HostPPDCountOptions(int fd, long limit) {
+    // A descriptor of its own for libcups's reader, which closes it; both share the file offset, put back after.
+    const int own = ::dup(fd);
+    cups_file_t* file = own >= 0 ? cupsFileOpenFd(own, "r") : nullptr;
+    if (!file) {
+        if (own >= 0) ::close(own);
+        ::lseek(fd, 0, SEEK_SET);
+        return -1;
+    }
+    // The file is read in blocks; each block is searched together with the last bytes of the one before it, so a
+    // line start that a block boundary cuts is still seen, and seen once.
+    constexpr std::size_t kContext = 16;
+    static const std::string kKeyword = "OpenUI";
+    std::string window;
+    bool windowAtFileStart = true;
+    std::size_t from = 0;
+    long count = 0;
+    char block[65536];
+    ssize_t got = 0;
+    while (count <= limit && (got = cupsFileRead(file, block, sizeof block)) > 0) {
+        window.append(block, static_cast<std::size_t>(got));
+        for (std::size_t at = window.find(kKeyword, from); at != std::string::npos && count <= limit;
+             at = window.find(kKeyword, at + 1))
+            if (opensOption(window, at, windowAtFileStart)) ++count;
+        if (window.size() > kContext) {
+            window.erase(0, window.size() - kContext);
+            windowAtFileStart = false;
+        }
+        from = window.size() > kKeyword.size() - 1 ? window.size() - (kKeyword.size() - 1) : 0;
+    }
+    cupsFileClose(file);
+    ::lseek(fd, 0, SEEK_SET);
+    return count;
+}
 
 std::unique_ptr<HostPPD> HostPPD::open(const std::string& path, std::string* error) {
     if (path.empty()) {
@@ -19,6 +70,13 @@ std::unique_ptr<HostPPD> HostPPD::open(const std::string& path, std::string* err
     int fd = FileAccess::openRegularFile(path, refused);
     if (fd < 0) {
         if (error) *error = refused;
+        return nullptr;
+    }
+    if (HostPPDCountOptions(fd, kHostPPDMaximumOptions) > kHostPPDMaximumOptions) {
+        ::close(fd);
+        if (error)
+            *error = path + ": more than " + std::to_string(kHostPPDMaximumOptions) +
+                     " options (*OpenUI entries): too many to read, the PPD is refused";
         return nullptr;
     }
     errno = 0;

@@ -20,9 +20,18 @@ struct HostPageSize {
 /// constraint rule refused it.
 using HostMarkResult = PPDMarkResult;
 
+/// The most options (*OpenUI and *JCLOpenUI entries) the host lets libcups read: libcups's reading grows with the
+/// square of the options (seconds at 20,000, ten times that at 60,000), so a larger PPD is refused before.
+constexpr long kHostPPDMaximumOptions = 20000;
+
+/// The number of lines that open an option ("*OpenUI" or "*JCLOpenUI" at the start of a line) in the PPD open on
+/// `fd`, plain or gzip-compressed as libcups reads it; the count stops once it passes `limit`. The descriptor is
+/// left at the start of the file. -1 when the file cannot be read.
+long HostPPDCountOptions(int fd, long limit);
+
 class HostPPD {
 public:
-    /// Opens `path` and marks its defaults. Returns empty with "FILE:LINE: <libcups text>" in `*error` (the line
+    /// Opens `path` and marks its defaults; a PPD of more than kHostPPDMaximumOptions options is refused unread. Returns empty with "FILE:LINE: <libcups text>" in `*error` (the line
     /// left out when libcups names none) when the file is missing or is not a PPD.
     static std::unique_ptr<HostPPD> open(const std::string& path, std::string* error);
     ~HostPPD();
