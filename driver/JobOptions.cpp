@@ -22,6 +22,18 @@ bool isPlain(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
+/// Whether every character of a record key can stand in a job option's name: letters, digits and ". _ -".
+bool isOptionName(std::string_view key) {
+    for (unsigned char c : key)
+        if (!isPlain(c) && c != '.') return false;
+    return true;
+}
+
+/// Why a key is no job option name, for messages.
+std::string notAnOptionName(std::string_view key) {
+    return std::string(key) + ": the key cannot be a job option name (only letters, digits and . _ -)";
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -170,11 +182,9 @@ std::optional<std::vector<JobOption>> encodeRecord(const PMPrintSettings& settin
     if (!settings) return options;
     for (const auto& [key, value] : settings->values()) {
         if (!isRecordKey(key)) continue;
-        for (unsigned char c : key) {
-            if (!isPlain(c) && c != '.') {
-                fail(error, key + ": the key cannot be a job option name (only letters, digits and . _ -)");
-                return std::nullopt;
-            }
+        if (!isOptionName(key)) {
+            fail(error, notAnOptionName(key));
+            return std::nullopt;
         }
         if (continuationNumber(key, nullptr) != 0) {
             fail(error, key + ": the key ends like a continuation option (" + std::string(kContinuationMark) + "N)");
@@ -216,6 +226,11 @@ DecodedRecord decodeOptions(std::string_view options) {
     for (int i = 0; i < count; ++i) {
         std::string_view name = parsed[i].name;
         if (!isRecordKey(name)) continue;
+        // A key the encoder cannot have sent fails the record as an undecodable value does.
+        if (!isOptionName(name)) {
+            result.error = notAnOptionName(name);
+            break;
+        }
         std::string_view key;
         if (std::size_t n = continuationNumber(name, &key))
             continued[std::string(key)][n] = parsed[i].value;
@@ -223,6 +238,7 @@ DecodedRecord decodeOptions(std::string_view options) {
             encoded[std::string(name)] = parsed[i].value;
     }
     cupsFreeOptions(count, parsed);
+    if (!result.error.empty()) return result;
     for (auto& [key, parts] : continued) {
         auto it = encoded.find(key);
         if (it == encoded.end()) {

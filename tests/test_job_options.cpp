@@ -225,6 +225,17 @@ TEST(JobOptionRecord, OneUndecodableValueFailsTheWholeRecordNamingItsKey) {
         << "got \"" << decoded.error << "\", expected the key named";
 }
 
+// Found by fuzz_job_options: the decoder took a record key the encoder refuses, so the record could not be
+// sent on again as it came.
+TEST(JobOptionRecord, DecoderRefusesKeysTheEncoderCannotHaveSent) {
+    const std::string key = "com.quorvel.print.PresetSettings.faxnumm.quorvel.p\x8Frint.PrintSettings.outputmenu";
+    jobrecord::DecodedRecord decoded =
+        decodeOptions("com.quorvel.print.PrintSettings.outputmenu=sPrinter " + key + "=s");
+    EXPECT_FALSE(decoded.record) << "got a record of " << (decoded.record ? decoded.record->values().size() : 0)
+                                 << " keys, expected none";
+    EXPECT_NE(decoded.error.find(key), std::string::npos) << "got \"" << decoded.error << "\", expected the key named";
+}
+
 TEST(JobOptionRecord, EncoderRefusesKeysThatCannotBeOptionNames) {
     for (const char* key : {"com.quorvel.print.bad key", "com.quorvel.print.a=b", "com.quorvel.print.x,y"}) {
         std::string error;
