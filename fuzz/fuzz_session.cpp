@@ -1,0 +1,58 @@
+// Fuzzes the session-script parser: any bytes as the script of a whole `pdehost run` session, run in process on
+// the sample fax printer with the built bundle and the settings written to a file at the end. The session ends
+// with one of its exit statuses, every line it answers is one JSON object, the settings it writes read back, and
+// after a closing print of a fax the gate let pass the record keeps every invariant the printer driver checks.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "FuzzSupport.h"
+#include "driver/RecordCheck.h"
+#include "host/HostScript.h"
+#include "platform/NSBundle.h"
+#include "platform/PMPrintSettings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool localeSet = (NSBundleSetUpLocale(), true);
+    (void)localeSet;
+    static const std::string outPath = "/tmp/sendfax-fuzz-session-" + std::to_string(getpid()) + ".plist";
+    std::remove(outPath.c_str());
+
+    HostRunOptions options = HostDefaultRunOptions();
+    options.outPath = outPath;
+    std::istringstream script(std::string(reinterpret_cast<const char*>(data), size));
+    std::ostringstream out, err;
+    const int status = HostRunScript(options, script, out, err);
+    FUZZ_CHECK(status >= 0 && status <= 2, "exit status " + std::to_string(status), "0, 1 or 2");
+
+    // The record is judged when the session's last answer is a print the gate let pass, and the script never
+    // wrote a settings key itself (`set` may store anything, as a host may).
+    bool printed = false;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const bool hostWrote = text.rfind("set ", 0) == 0 || text.find("\nset ") != std::string::npos ||
+                           text.find("\rset ") != std::string::npos;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        const auto answer = nlohmann::json::parse(line, nullptr, false);
+        FUZZ_CHECK(!answer.is_discarded() && answer.is_object(), "answer line " + shownText(line.substr(0, 200)),
+                   "one JSON object");
+        printed =
+            answer.contains("cmd") && answer["cmd"] == "print" && answer.contains("result") && answer["result"] == true;
+    }
+
+    PMPrintSettings written;
+    const PMFileResult read = PMPrintSettingsReadFile(outPath, &written);
+    if (status != 1) FUZZ_CHECK(read.ok, "the written settings do not read back: " + read.message, "readable");
+    const auto record = jobrecord::readFaxJobRecord(written);
+    if (printed && !hostWrote && read.ok && record.isFax()) {
+        const auto broken = jobrecord::recordViolations(record);
+        FUZZ_CHECK(broken.empty(), "a printed record that breaks: " + broken.front(), "no violation");
+    }
+    return 0;
+}
