@@ -73,7 +73,10 @@ void SendFaxPDE::checkFaxNumber(const std::shared_ptr<NSMutableArray>& list, con
         alertKind("MaximumLenMainAlert", "MaximumLenAlert");
         return;
     }
-    if (!sameNumberCheck(list, faxKey)) {
+    // The list holds numbers as they are stored, without blanks; the new number is compared in that form too.
+    std::optional<std::string> stored = faxKey;
+    if (stored) std::erase(*stored, ' ');
+    if (!sameNumberCheck(list, stored)) {
         alertKind("SameNumberMainAlert", "SameNumberAlert");
         return;
     }

@@ -89,7 +89,8 @@ bool SendFaxPDE::effectiveNumber(const std::string& number) {
         }
     }
     if (units.empty()) return false;
-    if (symbols == units.size() || blanks == units.size()) {
+    // Blanks do not count: a number of dial symbols and blanks only holds no digit either.
+    if (symbols + blanks == units.size()) {
         alertKind("InvalidNumMainAlert", "InvalidNumAlert");
         return false;
     }

@@ -89,6 +89,8 @@ std::string SendFaxPDE::panelKind() { return kSendFaxPanelKind; }
 std::vector<std::string> SendFaxPDE::supportedPPDOptionKeys() { return {kQVOutputKeyword}; }
 
 void SendFaxPDE::willShow() {
+    // However often the host shows the panel, each pick is heard once: an earlier registration goes first.
+    NSNotificationCenter::defaultCenter().removeObserver(this, kQVNGetValueNotification);
     NSNotificationCenter::defaultCenter().addObserver(self(), "getvalue:", kQVNGetValueNotification);
     initializePopup();
     updateUI();

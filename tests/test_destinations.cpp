@@ -194,9 +194,9 @@ TEST_F(Picks, AddNamedDestinationsThroughTheChecks) {
     post({{"FullName", "Ada Ng"}, {"Fax Number", "1 23"}});
     post({{"Fax Number", "1-23"}});
     post({{"FullName", "Zoë"}, {"Fax Number", "(03) 55,66"}});
-    EXPECT_TRUE(presenter->alerts.empty());
-    EXPECT_EQ(describe(listOf(p())), describe({{"", "123"}, {"Ada Ng", "123"}, {"", "1-23"}, {"Zoë", "(03)55,66"}}))
-        << "1 23 is not a duplicate of 123 (texts differ) and is stored without its blank";
+    EXPECT_EQ(presenter->alerts.size(), 1u) << "the same-number alert for 1 23";
+    EXPECT_EQ(describe(listOf(p())), describe({{"", "123"}, {"", "1-23"}, {"Zoë", "(03)55,66"}}))
+        << "1 23 is stored as 123, so it is the same number as 123";
 }
 
 TEST_F(Picks, RefusalsShowOneAlertEach) {

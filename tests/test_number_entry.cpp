@@ -311,8 +311,8 @@ TEST(EffectiveNumber, JudgesAndStoresNumbers) {
         {"(03) 55-66", true, "(03)55-66", false, false},
         {"1 23", true, "123", false, false},
         {"#12*34,5", true, "#12*34,5", false, false},
-        {"- ", true, "-", false, false},
-        {"( )", true, "()", false, false},
+        {"- ", false, "-", true, false},    // a dial symbol and a blank hold no digit, like "-" alone
+        {"( )", false, "()", true, false},  // symbols and blanks only: refused like "()"
         {"", false, "", false, false},
         {"###", false, "", true, false},
         {"-", false, "", true, false},

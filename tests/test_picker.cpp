@@ -622,6 +622,42 @@ TEST_F(PanelPicker, PicksFromAContactsFile) {
     EXPECT_TRUE(presenter->alerts.empty());
 }
 
+struct RepeatedPickRow {
+    const char* name;
+    std::string script;
+    nlohmann::json list;
+    std::vector<std::string> alerts;
+};
+
+TEST(HostPicker, APickIsHeardOnceHoweverOftenThePanelIsShownAndTheSameNumberOnlyOnce) {
+    const nlohmann::json once = nlohmann::json::array({{{"name", "Rowan Hollis"}, {"fax", "(555)010-2233"}}});
+    const RepeatedPickRow rows[] = {
+        {"shown twice, picked once",
+         "open\nview\nshow\nshow\noutput 1\naddressbook\npick 4 0\nto\nclose\nstate\n",
+         once,
+         {}},
+        {"shown, hidden, shown again",
+         "open\nview\nshow\nhide\nshow\noutput 1\naddressbook\npick 4 0\nto\nclose\nstate\n",
+         once,
+         {}},
+        {"the same number picked twice",
+         "open\nview\nshow\noutput 1\naddressbook\npick 4 0\nto\npick 4 0\nto\nclose\nstate\n",
+         once,
+         {"SameNumberMainAlert"}},
+    };
+    for (const auto& row : rows) {
+        HostRun run = runHost(row.script, {"--contacts", samplePath("contacts/sample.vcf")});
+        ASSERT_EQ(run.exitCode, 0) << row.name << "\n" << run.out << run.err;
+        auto states = run.answers("state");
+        ASSERT_EQ(states.size(), 1u) << row.name << "\n" << run.out;
+        EXPECT_EQ(states[0]["list"], row.list)
+            << row.name << ": got " << states[0]["list"].dump() << ", expected " << row.list.dump();
+        std::vector<std::string> alerts;
+        for (const auto& a : run.alerts()) alerts.push_back(a.value("main", ""));
+        EXPECT_EQ(alerts, row.alerts) << row.name << "\n" << run.out;
+    }
+}
+
 TEST(HostPicker, TheScriptedDialogPicksFromTheSampleContacts) {
     HostRun run = runHost("open\nview\nshow\noutput 1\naddressbook\npick 4 0\nto\npick 4 1\nto\nstate\nclose\nstate\n",
                           {"--contacts", samplePath("contacts/sample.vcf")});

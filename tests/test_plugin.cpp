@@ -119,7 +119,7 @@ TEST(PanelConstructionTest, PanelObservesPaperChangesFromConstructionToDestructi
     center.postNotificationName(kPMPrintDestinationPaperDidChangeNotification, nullptr);  // nobody left to hear it
 }
 
-TEST(PanelLifecycleTest, ShowObservesPicksUntilHideUndoesEveryShow) {
+TEST(PanelLifecycleTest, ShowObservesPicksOnceUntilHide) {
     auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), false);
     ASSERT_TRUE(shown.panel);
     auto& center = NSNotificationCenter::defaultCenter();
@@ -128,7 +128,7 @@ TEST(PanelLifecycleTest, ShowObservesPicksUntilHideUndoesEveryShow) {
     EXPECT_TRUE(fieldsOf(shown.panel).isOpenVal);
     EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 1u);
     shown.panel->willShow();
-    EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 2u);
+    EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 1u) << "a second show observes picks again";
     fieldsOf(shown.panel).anArrayFax = std::vector<std::string>{"1"};
     fieldsOf(shown.panel).anArrayName = std::vector<std::string>{""};
     EXPECT_TRUE(shown.panel->shouldHide());
