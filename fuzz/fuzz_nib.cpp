@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "SendFaxPDETestPeer.h"
 #include "platform/NSBundle.h"
 #include "plugin/SendFaxPDE.h"
 
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!loaded) {
         FUZZ_CHECK(error.find("Fuzz.nib.json") != std::string::npos, "refused with " + shownText(error),
                    "a message naming the file");
-        FUZZ_CHECK(!owner->textBox && !owner->addButton && !owner->custompdeView && !owner->outputPopup,
+        const auto fields = fieldsOf(*owner);
+        FUZZ_CHECK(!fields.textBox && !fields.addButton && !fields.custompdeView && !fields.outputPopup,
                    "an outlet connected by a refused resource", "no outlet connected");
         FUZZ_CHECK(objects.empty(), std::to_string(objects.size()) + " objects of a refused resource", "none");
     }
