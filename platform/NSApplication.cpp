@@ -5,6 +5,8 @@
 
 #include "platform/NSWindow.h"
 
+NSApplicationPresenter::~NSApplicationPresenter() = default;
+
 NSApplication& NSApplication::sharedApplication() {
     static NSApplication app;
     return app;

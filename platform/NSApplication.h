@@ -1,5 +1,5 @@
 // The application service: critical alerts and modal runs of windows, shown through a pluggable presenter
-// (tests record and answer, the scripted host prints, the desktop window shows).
+// (tests record and answer them; the hosts write them as JSON lines).
 #pragma once
 
 #include <memory>
@@ -31,7 +31,8 @@ struct NSAlertShown {
 /// it closes the window itself first.
 class NSApplicationPresenter {
 public:
-    virtual ~NSApplicationPresenter() = default;
+    /// Defined in the platform library, so that the vtable is one for the host and the bundle.
+    virtual ~NSApplicationPresenter();
     /// Shows one critical alert (texts and keys together) and returns the index of the pressed button (1 for the
     /// default button).
     virtual int runCriticalAlert(const NSAlertShown& alert) = 0;

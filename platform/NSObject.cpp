@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+NSObject::~NSObject() = default;
+
 bool NSObject::respondsToSelector(const SEL& selector) const {
     if (selector.empty()) return false;
     return actions_.count(selector) != 0 ||

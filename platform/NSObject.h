@@ -24,7 +24,9 @@ public:
     NSObject() = default;
     NSObject(const NSObject&) = delete;
     NSObject& operator=(const NSObject&) = delete;
-    virtual ~NSObject() = default;
+    /// Defined in the platform library: its vtable and type information live there once, so that objects made
+    /// in a loaded bundle and cast in the host share them.
+    virtual ~NSObject();
 
     /// The class name as the interface resources and the class registry know it; never empty.
     virtual std::string className() const { return "NSObject"; }

@@ -31,6 +31,7 @@ inline const char* const kPDESelPanelViewDidResize = "panelViewDidResize";
 /// a caller asks before using an operation. The defaults answer nothing.
 class PDEPluginCallback : public NSObject {
 public:
+    ~PDEPluginCallback() override;  ///< defined in the platform library: one vtable for host and bundle
     std::string className() const override { return "PDEPluginCallback"; }
     /// The printer's PPD record, owned by the host, or nullptr.
     virtual ppd_file_t* ppdFile() { return nullptr; }
@@ -57,6 +58,7 @@ struct NSError {
 /// A panel of a print dialog, as the host drives it.
 class PDEPanel : public NSObject {
 public:
+    ~PDEPanel() override;  ///< defined in the platform library: one vtable for host and bundle
     std::string className() const override { return "PDEPanel"; }
     virtual std::shared_ptr<NSView> panelView() = 0;
     virtual std::string panelName() = 0;
@@ -80,6 +82,7 @@ using PDEPanelList = std::optional<std::vector<std::shared_ptr<PDEPanel>>>;
 /// The principal class of a print-dialog extension bundle.
 class PDEPlugIn : public NSObject {
 public:
+    ~PDEPlugIn() override;  ///< defined in the platform library: one vtable for host and bundle
     std::string className() const override { return "PDEPlugIn"; }
     virtual bool initWithBundle(const std::shared_ptr<NSBundle>& bundle) = 0;
     virtual PDEPanelList PDEPanelsForType(const std::string& type, const id& hostInfo) = 0;
