@@ -370,6 +370,30 @@ TEST(HostScript, TheDemoRunsCleanly) {
     EXPECT_EQ(onlyAnswer(run, "print")["result"], true) << run.out;
 }
 
+TEST(HostScript, TheSampleScriptsRunCleanly) {
+    struct Row {
+        const char* script;
+        std::vector<std::string> args;
+        std::size_t destinations;  // in the dialing list the print answer lets go
+    };
+    const std::vector<Row> rows = {
+        {"scripts/addressbook.pdescript", {"--contacts", samplePath("contacts/sample.vcf")}, 2},
+        {"scripts/dial-restriction.pdescript", {}, 1},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = row.args;
+        args.push_back(samplePath(row.script));
+        HostRun run = runHost("", args);
+        EXPECT_EQ(run.exitCode, 0) << row.script << "\n" << run.out << run.err;
+        EXPECT_TRUE(errorLines(run).empty()) << row.script << ": got error lines\n" << run.out;
+        EXPECT_EQ(onlyAnswer(run, "print")["result"], true) << row.script << "\n" << run.out;
+        auto states = run.answers("state");
+        if (!states.empty()) {
+            EXPECT_EQ(states.back()["list"].size(), row.destinations) << row.script << ": got " << states.back()["list"];
+        }
+    }
+}
+
 TEST(HostScript, ScriptEndingInsideThePickerClosesIt) {
     HostRun run =
         runHost(kOpen + "output 1\naddressbook\noutput 0\n", {"--contacts", samplePath("contacts/sample.vcf")});
