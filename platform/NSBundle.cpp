@@ -113,20 +113,11 @@ std::shared_ptr<NSBundle> NSBundle::bundleWithPath(const std::string& path, std:
 
     auto bundle = std::make_shared<NSBundle>();
     bundle->path_ = root;
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(plist.get(), &iter);
-    if (!iter) return fail(infoPath + ": out of memory");
-    for (;;) {
-        char* rawKey = nullptr;
-        plist_t node = nullptr;
-        plist_dict_next_item(plist.get(), iter, &rawKey, &node);
-        std::string key = rawKey ? rawKey : "";
-        std::free(rawKey);
-        if (!node) break;
+    sfplist::forEachEntry(plist.get(), [&](const std::string& key, void* node) {
         std::string value;
         if (!key.empty() && sfplist::stringValue(node, value)) bundle->info_[key] = std::move(value);
-    }
-    std::free(iter);
+        return true;
+    });
     if (bundle->bundleIdentifier().empty()) return fail(infoPath + ": no CFBundleIdentifier");
     return bundle;
 }

@@ -62,27 +62,12 @@ bool stringEntry(plist_t dict, const char* key, std::string& out) {
 
 /// The values of an archive's "$objects" dictionary; false when it is not a dictionary of strings by non-empty keys.
 bool readObjects(plist_t objects, std::map<std::string, std::string>& values) {
-    if (!objects || plist_get_node_type(objects) != PLIST_DICT) return false;
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(objects, &iter);
-    if (!iter) return false;
-    bool ok = true;
-    for (;;) {
-        char* rawKey = nullptr;
-        plist_t node = nullptr;
-        plist_dict_next_item(objects, iter, &rawKey, &node);
-        std::string key = rawKey ? rawKey : "";
-        std::free(rawKey);
-        if (!node) break;
+    return sfplist::forEachEntry(objects, [&](const std::string& key, void* node) {
         std::string value;
-        if (key.empty() || !sfplist::stringValue(node, value)) {
-            ok = false;
-            break;
-        }
+        if (key.empty() || !sfplist::stringValue(node, value)) return false;
         values[key] = std::move(value);
-    }
-    std::free(iter);
-    return ok;
+        return true;
+    });
 }
 
 }  // namespace

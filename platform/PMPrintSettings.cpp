@@ -86,17 +86,10 @@ nlohmann::json jsonOfNode(plist_t node) {
         }
         case PLIST_DICT: {
             nlohmann::json object = nlohmann::json::object();
-            plist_dict_iter iter = nullptr;
-            plist_dict_new_iter(node, &iter);
-            for (; iter;) {
-                char* key = nullptr;
-                plist_t item = nullptr;
-                plist_dict_next_item(node, iter, &key, &item);
-                if (!item) break;
-                object[key ? key : ""] = jsonOfNode(item);
-                std::free(key);
-            }
-            std::free(iter);
+            sfplist::forEachEntry(node, [&](const std::string& key, void* item) {
+                object[key] = jsonOfNode(item);
+                return true;
+            });
             return object;
         }
         case PLIST_UID: {
@@ -307,19 +300,11 @@ std::string firstUnwritable(plist_t node, const std::string& path) {
         }
         case PLIST_DICT: {
             std::string found;
-            plist_dict_iter iter = nullptr;
-            plist_dict_new_iter(node, &iter);
-            for (; iter && found.empty();) {
-                char* key = nullptr;
-                plist_t item = nullptr;
-                plist_dict_next_item(node, iter, &key, &item);
-                if (!item) break;
-                const std::string text = key ? key : "";
-                std::free(key);
+            sfplist::forEachEntry(node, [&](const std::string& text, void* item) {
                 const std::string inner = (path.empty() ? "" : path + "/") + NSStringByEscapingControls(text);
                 found = NSStringIsXMLCharacterData(text) ? firstUnwritable(item, inner) : "the key \"" + inner + "\"";
-            }
-            std::free(iter);
+                return found.empty();
+            });
             return found;
         }
         default:
@@ -350,23 +335,14 @@ PMFileResult PMPrintSettingsFromXML(const std::string& xml, const std::string& n
     }
 
     auto settings = std::make_shared<PMPrintSettingsObject>();
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(root.get(), &iter);
-    if (!iter) return {false, name + ": out of memory", {}};
-    for (;;) {
-        char* rawKey = nullptr;
-        plist_t node = nullptr;
-        plist_dict_next_item(root.get(), iter, &rawKey, &node);
-        std::string key = rawKey ? rawKey : "";
-        std::free(rawKey);
-        if (!node) break;
+    sfplist::forEachEntry(root.get(), [&](const std::string& key, void* node) {
         if (key.empty()) {
             error = name + ": a key is empty";
-            break;
+            return false;
         }
         settings->setValue(key, valueOfNode(node), false);
-    }
-    std::free(iter);
+        return true;
+    });
     if (!error.empty()) return {false, error, {}};
     *out = std::move(settings);
     // The binary form gives no way to see a repeated key; only the XML text is looked at.

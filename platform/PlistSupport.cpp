@@ -4,6 +4,7 @@
 
 #include "platform/FileAccess.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -318,6 +319,29 @@ std::string describe(const void* node) {
         default:
             return "an unknown value";
     }
+}
+
+bool forEachEntry(const void* dict, const std::function<bool(const std::string& key, void* value)>& visit) {
+    plist_t node = const_cast<void*>(dict);
+    if (!node || plist_get_node_type(node) != PLIST_DICT) return false;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(node, &iter);
+    if (!iter) return false;
+    bool completed = true;
+    for (;;) {
+        char* rawKey = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, iter, &rawKey, &item);
+        const std::string key = rawKey ? rawKey : "";
+        std::free(rawKey);
+        if (!item) break;
+        if (!visit(key, item)) {
+            completed = false;
+            break;
+        }
+    }
+    std::free(iter);
+    return completed;
 }
 
 bool stringValue(const void* node, std::string& out) {

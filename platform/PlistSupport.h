@@ -2,6 +2,7 @@
 // line where known).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,10 @@ std::string describe(const void* node);
 
 /// The text of a string node in `out`; false (and `out` untouched) for an absent or non-string node.
 bool stringValue(const void* node, std::string& out);
+
+/// Calls `visit` with each key and value of dictionary `dict`, in the list's order, until it answers false; false
+/// when `dict` is absent or not a dictionary, when the walk cannot start, or when `visit` stopped it.
+bool forEachEntry(const void* dict, const std::function<bool(const std::string& key, void* value)>& visit);
 
 /// The line (counted from 1) of the first problem a scan of the XML markup finds (mismatched or unclosed tags,
 /// stray text, unknown entities or elements), with the problem in `problem`; 0 when the scan finds none.
