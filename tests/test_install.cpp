@@ -56,12 +56,7 @@ ProgramRun runProgram(const std::vector<std::string>& argv,
             else
                 unsetenv(name.c_str());
         }
-        std::vector<char*> args;
-        std::vector<std::string> copy = argv;
-        for (auto& a : copy) args.push_back(a.data());
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        execProgramOrExit(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()));
     }
     int status = 0;
     waitpid(pid, &status, 0);

@@ -1,6 +1,8 @@
 // Starts and stops the test programs' private CUPS scheduler and asks it about its jobs and its queue over IPP.
 #include "CupsSandbox.h"
 
+#include "HostRunner.h"
+
 #include <cups/cups.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,13 +28,7 @@ int runScript(const std::vector<std::string>& args, std::string* output) {
         dup2(pipefd[1], 2);
         close(pipefd[0]);
         close(pipefd[1]);
-        std::vector<std::string> all = {std::string(SF_TEST_SOURCE_DIR) + "/scripts/cups-sandbox"};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        execProgramOrExit(std::string(SF_TEST_SOURCE_DIR) + "/scripts/cups-sandbox", args);
     }
     close(pipefd[1]);
     char buffer[4096];

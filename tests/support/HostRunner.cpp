@@ -87,11 +87,7 @@ std::pair<int, std::string> runTool(std::vector<std::string> argv) {
         int out = open(outPath.c_str(), O_WRONLY | O_TRUNC);
         dup2(out, 1);
         dup2(out, 2);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        execProgramOrExit(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()));
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -132,13 +128,7 @@ HostRun execHost(const std::vector<std::string>& args, const std::string& script
         dup2(out, 1);
         dup2(err, 2);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        std::vector<std::string> all = {SF_TEST_PDEHOST};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        execProgramOrExit(SF_TEST_PDEHOST, args);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -193,4 +183,14 @@ HostRun runHostCommand(const std::string& command, const std::vector<std::string
     std::vector<std::string> args = {command, "--bundle", SF_TEST_BUNDLE_DIR};
     args.insert(args.end(), givenArgs.begin(), givenArgs.end());
     return execHost(args, "", {});
+}
+
+void execProgramOrExit(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
 }

@@ -36,5 +36,8 @@ HostRun runHostCommand(const std::string& command, const std::vector<std::string
 std::string standardReaderProblem(const std::string& path);
 /// The path of a file under the source tree's samples/ folder.
 std::string samplePath(const std::string& name);
+/// In a forked child: replaces the process with `program` given `args` (argv[0] is `program`; looked up on PATH
+/// when it holds no '/'); exits with 127 when it cannot start.
+[[noreturn]] void execProgramOrExit(const std::string& program, const std::vector<std::string>& args = {});
 /// Writes `text` to a new temporary file and returns its path (removed at process exit).
 std::string writeTempFile(const std::string& text, const std::string& suffix = "");
