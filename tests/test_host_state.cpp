@@ -11,6 +11,7 @@
 #include "platform/NSArrayController.h"
 #include "platform/NSView.h"
 #include "platform/NSWindow.h"
+#include "support/RowNames.h"
 
 namespace {
 
@@ -71,7 +72,6 @@ struct StateRow {
     std::function<void(SmallPanel&)> before = {};
 };
 
-std::string rowName(const ::testing::TestParamInfo<StateRow>& info) { return info.param.name; }
 void PrintTo(const StateRow& row, std::ostream* out) { *out << row.name; }
 
 class StateFollowsChanges : public ::testing::TestWithParam<StateRow> {};
@@ -143,7 +143,7 @@ const StateRow kStateRows[] = {
     {"ListNewContent", "list", [](SmallPanel& p) { p.list->setContent(std::make_shared<NSMutableArray>()); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Controls, StateFollowsChanges, ::testing::ValuesIn(kStateRows), rowName);
+INSTANTIATE_TEST_SUITE_P(Controls, StateFollowsChanges, ::testing::ValuesIn(kStateRows), RowNameOf());
 
 TEST(HostStateReader, ForgetsControlsThatAreGoneAndListensToTheirSuccessors) {
     auto panel = std::make_shared<SmallPanel>();

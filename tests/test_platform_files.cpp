@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/FileAccess.h"
+#include "support/RowNames.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -101,23 +102,7 @@ TEST_P(FileAccessInput, StreamOpensOnlyRegularFiles) {
     }
 }
 
-/// A row's name as a test name: letters and digits only.
-template <class Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& info) {
-    std::string out;
-    bool upper = true;
-    for (const char* c = info.param.name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) {
-            out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            upper = false;
-        } else {
-            upper = true;
-        }
-    }
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Inputs, FileAccessInput, ::testing::ValuesIn(inputRows()), rowName<InputRow>);
+INSTANTIATE_TEST_SUITE_P(Inputs, FileAccessInput, ::testing::ValuesIn(inputRows()), RowNameOf());
 
 TEST(FileAccessRead, FilesOverTheirKindsLimitAreRefused) {
     TempDir dir;
@@ -246,7 +231,7 @@ TEST_P(FileAccessOutput, RegularFilesAndLinkTargetsAreReplacedAtomically) {
         EXPECT_EQ(entry.find(".tmp-"), std::string::npos) << "temporary file " << entry << " left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, FileAccessOutput, ::testing::ValuesIn(outputRows()), rowName<OutputRow>);
+INSTANTIATE_TEST_SUITE_P(Outputs, FileAccessOutput, ::testing::ValuesIn(outputRows()), RowNameOf());
 
 TEST(FileAccessWrite, ReplacedFileKeepsItsPermissions) {
     TempDir dir;

@@ -14,6 +14,7 @@
 #include "platform/NSObservable.h"
 #include "platform/NSView.h"
 #include "platform/NSWindow.h"
+#include "support/RowNames.h"
 #include "support/TempBundle.h"
 
 namespace {
@@ -101,7 +102,6 @@ struct ChangeRow {
     Changes expected;
 };
 
-std::string rowName(const ::testing::TestParamInfo<ChangeRow>& info) { return info.param.name; }
 void PrintTo(const ChangeRow& row, std::ostream* out) { *out << row.name; }
 
 class EveryChangeIsHeardOnce : public ::testing::TestWithParam<ChangeRow> {};
@@ -705,7 +705,7 @@ const ChangeRow kChangeRows[] = {
      {"RowsReset"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Models, EveryChangeIsHeardOnce, ::testing::ValuesIn(kChangeRows), rowName);
+INSTANTIATE_TEST_SUITE_P(Models, EveryChangeIsHeardOnce, ::testing::ValuesIn(kChangeRows), RowNameOf());
 
 // ---- listening ends safely ----
 
