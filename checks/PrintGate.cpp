@@ -1,21 +1,26 @@
 // The print gate (may the job go?) and the secure-print lock of the output popup.
 #include <cups/ppd.h>
 
+#include "destinations/DestinationChecks.h"
 #include "plugin/SendFaxPDE.h"
 #include "settings/FaxRecordAccess.h"
 
 using namespace faxrecord;
 
 // YES for every job that is not a fax; a fax is refused (NO, after exactly one alert) on paper this model cannot
-// fax, then when it has no destination; a fax that passes has its list keys and count written first.
+// fax, then when it has no destination, then when a destination it would send cannot be dialled; a fax that
+// passes has its list keys and count written first.
 bool SendFaxPDE::shouldPrint() {
     std::size_t n = 0;
+    std::vector<std::string> sent;
     if (auto lists = destinationListOf(_numArrayCtrl)) {
         anArrayName.reset();
         anArrayFax.reset();
         n = destinationCount(lists->numbers);
+        sent = std::move(lists->numbers);
     } else {
         n = destinationCount(anArrayFax);
+        if (n > 0) sent = *anArrayFax;
     }
 
     if (textBox) inputString = textBox->stringValue();
@@ -26,6 +31,12 @@ bool SendFaxPDE::shouldPrint() {
     if (n == 0) {
         alertKind("NoNumberMainAlert", "NoNumberAlert");
         return false;
+    }
+    for (std::size_t i = 0; i < n && i < sent.size(); ++i) {
+        if (!isDialableNumber(sent[i])) {
+            alertKind("InvalidNumMainAlert", "InvalidNumAlert");
+            return false;
+        }
     }
     checkParenthesis();
     return true;

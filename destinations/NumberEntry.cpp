@@ -13,6 +13,21 @@ bool maximumLenCheck(const std::optional<std::string>& number) {
     return NSStringLength(*number) <= kMaximumNumberLength;
 }
 
+bool isDialableNumber(const std::string& number) {
+    std::string stored;
+    bool sawDigit = false;
+    for (char16_t c : NSStringToUTF16(number)) {
+        if (c == u' ') continue;
+        if (isDialDigit(c)) {
+            sawDigit = true;
+        } else if (!isDialSymbol(c)) {
+            return false;
+        }
+        stored.push_back(static_cast<char>(c));
+    }
+    return sawDigit && maximumLenCheck(stored);
+}
+
 // An absent notification, or one whose object is neither number field, does nothing; a refused edit puts the
 // field's last accepted text back.
 void SendFaxPDE::controlTextDidChange(const std::shared_ptr<NSNotification>& notification) {

@@ -243,3 +243,20 @@ TEST(HostSettingsFile, InspectShowsStoredControlsEscaped) {
 }
 
 }  // namespace
+
+TEST(HostSettingsFile, ARestoredNumberThatCannotBeDialledStopsTheFaxAndStaysListed) {
+    const std::string body =
+        "<key>com.quorvel.print.PresetSettings.faxarray</key><array><string>111</string>"
+        "<string>12a</string></array>\n";
+    HostRun run = runHost("open\nview\nshow\noutput 1\nprint\nstate\n", {"--settings", settingsFile(body)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto prints = run.answers("print");
+    ASSERT_EQ(prints.size(), 1u) << run.out;
+    EXPECT_EQ(prints[0]["result"], false) << "got " << prints[0].dump() << ", expected a refused print";
+    auto alerts = run.alerts();
+    ASSERT_EQ(alerts.size(), 1u) << run.out;
+    EXPECT_EQ(alerts[0]["main"], "InvalidNumMainAlert") << "got " << alerts[0].dump();
+    json list = run.answers("state").back().at("list");
+    const json expected = json::array({{{"name", ""}, {"fax", "111"}}, {{"name", ""}, {"fax", "12a"}}});
+    EXPECT_EQ(list, expected) << "got " << list.dump() << ", expected " << expected.dump();
+}
