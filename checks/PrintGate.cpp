@@ -8,7 +8,7 @@
 using namespace faxrecord;
 
 // YES for every job that is not a fax; a fax is refused (NO, after exactly one alert) on paper this model cannot
-// fax, then when it has no destination, then when a destination it would send cannot be dialled; a fax that
+// fax, then when it has no destination, then when it would send more than 50, then when a destination it would send cannot be dialled; a fax that
 // passes has its list keys and count written first.
 bool SendFaxPDE::shouldPrint() {
     std::size_t n = 0;
@@ -18,6 +18,9 @@ bool SendFaxPDE::shouldPrint() {
         anArrayFax.reset();
         n = destinationCount(lists->numbers);
         sent = std::move(lists->numbers);
+        if (auto content = _numArrayCtrl->content(); content && content->size() > kFaxMaxDestinations) {
+            sent.resize(kFaxMaxDestinations + 1);  // more records than a record may send: refused below
+        }
     } else {
         n = destinationCount(anArrayFax);
         if (n > 0) sent = *anArrayFax;
@@ -30,6 +33,10 @@ bool SendFaxPDE::shouldPrint() {
     if (alertForPaperBits()) return false;
     if (n == 0) {
         alertKind("NoNumberMainAlert", "NoNumberAlert");
+        return false;
+    }
+    if (sent.size() > kFaxMaxDestinations || (!_numArrayCtrl && storedOverLimit)) {
+        alertKind("MaxMainAlert", "MaxAlert");
         return false;
     }
     for (std::size_t i = 0; i < n && i < sent.size(); ++i) {

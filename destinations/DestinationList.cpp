@@ -142,13 +142,16 @@ void SendFaxPDE::setDefaultToDestination() {
 }
 
 // Absent or empty numbers, the sentinel list or an absent list controller add nothing; otherwise one record per
-// stored number, in order, named by the name at the same position or "" where the names list is shorter.
+// stored number, in order (at most the first 50, with the list-limit alert once when the stored record held more),
+// named by the name at the same position or "" where the names list is shorter.
 void SendFaxPDE::setUpdateToDestination() {
     if (!_numArrayCtrl || !anArrayFax || anArrayFax->empty()) return;
     const std::vector<std::string> numbers = *anArrayFax;
     const std::vector<std::string> names = anArrayName.value_or(std::vector<std::string>{});
     if (faxrecord::isSentinelElement(numbers.front())) return;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
+    // A record written elsewhere may hold more than the list can: the first 50 are shown, and the person told.
+    if (storedOverLimit || numbers.size() > kFaxMaxDestinations) alertKind("MaxMainAlert", "MaxAlert");
+    for (std::size_t i = 0; i < numbers.size() && i < kFaxMaxDestinations; ++i) {
         auto record = std::make_shared<NumController>();
         record->setName(i < names.size() ? names[i] : std::string());
         record->setFax(numbers[i]);

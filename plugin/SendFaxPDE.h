@@ -210,6 +210,9 @@ private:
     SENDFAX_PDE_FIELDS(SENDFAX_PDE_DECLARE_FIELD, SENDFAX_PDE_DECLARE_OUTLET, SENDFAX_PDE_DECLARE_FIELD)
 #undef SENDFAX_PDE_DECLARE_FIELD
 #undef SENDFAX_PDE_DECLARE_OUTLET
+    /// Whether the stored numbers list the working lists came from held more than 50 (never read by name);
+    /// settings/ writes it on restore, destinations/ alerts on it when filling the list, checks/ refuses on it.
+    bool storedOverLimit = false;
 
     /// The number test of a fax save (settings/): true when inputString is a dialable number; otherwise one alert.
     bool passesNumberTest();

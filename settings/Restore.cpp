@@ -14,6 +14,7 @@ void SendFaxPDE::setDefaults() {
     anArrayFax.reset();
     popupInited = false;
     anArrayName.reset();
+    storedOverLimit = false;
 
     outputBin = indexOfMarkedOption(outputOptions, kQVOutputKeyword);
     setTextField();
@@ -47,15 +48,17 @@ void SendFaxPDE::setTextField() {
 }
 
 // The working lists become the stored numbers and names, shaped as the record holds them (at most 50, a name
-// for every number, missing names empty). Without settings both stay absent and the destination list is left
+// for every number, missing names empty); storedOverLimit says whether the stored list held more than 50. Without settings both stay absent and the destination list is left
 // alone; without a stored numbers list (a string counts as none) the destination list is emptied.
 void SendFaxPDE::setToDestination() {
     anArrayFax.reset();
     anArrayName.reset();
+    storedOverLimit = false;
     PMPrintSettings settings = hostPrintSettings(pdePluginCallbackObject);
     if (!settings) return;
 
     anArrayFax = readList(settings, kFaxKeyPresetFaxArray);
+    storedOverLimit = anArrayFax && anArrayFax->size() > kFaxMaxDestinations && destinationCount(anArrayFax) > 0;
     if (!anArrayFax) setDefaultToDestination();
     anArrayName = readList(settings, kFaxKeyNameArray);
     shapeWorkingLists(anArrayFax, anArrayName);

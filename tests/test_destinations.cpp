@@ -294,8 +294,8 @@ struct RefillCase {
 TEST(ListOperations, RefillingTakesTheWorkingListsAsStored) {
     std::vector<std::string> sixtyNumbers;
     for (int i = 0; i < 60; ++i) sixtyNumbers.push_back(std::to_string(500 + i));
-    List sixty;
-    for (const auto& n : sixtyNumbers) sixty.emplace_back("", n);
+    List first50;
+    for (std::size_t i = 0; i < 50; ++i) first50.emplace_back("", sixtyNumbers[i]);
     const std::vector<RefillCase> cases = {
         {"pairs in order, stored forms kept",
          std::vector<std::string>{"Ada", "Bo"},
@@ -314,7 +314,7 @@ TEST(ListOperations, RefillingTakesTheWorkingListsAsStored) {
         {"the sentinel in lower case", std::vector<std::string>{"x"}, std::vector<std::string>{"null", "2"}, {}},
         {"empty numbers", std::vector<std::string>{"Ada"}, std::vector<std::string>{}, {}},
         {"no numbers", std::vector<std::string>{"Ada"}, std::nullopt, {}},
-        {"more than 50 stored", std::nullopt, sixtyNumbers, sixty},
+        {"more than 50 stored: the first 50 and the list-limit alert", std::nullopt, sixtyNumbers, first50},
     };
     for (const auto& c : cases) {
         ShownPanel shown = makeFaxPanel();
@@ -323,8 +323,13 @@ TEST(ListOperations, RefillingTakesTheWorkingListsAsStored) {
         p.setDefaultToDestination();
         fieldsOf(p).anArrayName = c.names;
         fieldsOf(p).anArrayFax = c.numbers;
+        ScopedPresenter alerts;
         p.setUpdateToDestination();
         EXPECT_EQ(describe(listOf(p)), describe(c.expected)) << c.what;
+        const std::vector<std::string> expectedAlerts = c.numbers && c.numbers->size() > 50
+                                                            ? std::vector<std::string>{"MaxMainAlert/MaxAlert"}
+                                                            : std::vector<std::string>{};
+        EXPECT_EQ(alerts->keyTexts(), expectedAlerts) << c.what;
     }
 }
 

@@ -260,3 +260,17 @@ TEST(HostSettingsFile, ARestoredNumberThatCannotBeDialledStopsTheFaxAndStaysList
     const json expected = json::array({{{"name", ""}, {"fax", "111"}}, {{"name", ""}, {"fax", "12a"}}});
     EXPECT_EQ(list, expected) << "got " << list.dump() << ", expected " << expected.dump();
 }
+
+TEST(HostSettingsFile, MoreThanFiftyStoredDestinationsShowTheFirstFiftyWithOneAlert) {
+    std::string numbers;
+    for (int i = 0; i < 51; ++i) numbers += "<string>" + std::to_string(100 + i) + "</string>";
+    const std::string body = "<key>com.quorvel.print.PresetSettings.faxarray</key><array>" + numbers + "</array>\n";
+    HostRun run = runHost("open\nview\nshow\nstate\n", {"--settings", settingsFile(body)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto alerts = run.alerts();
+    ASSERT_EQ(alerts.size(), 1u) << "got " << alerts.size() << " alerts, expected 1\n" << run.out;
+    EXPECT_EQ(alerts[0]["main"], "MaxMainAlert") << "got " << alerts[0].dump();
+    json list = firstState(run).at("list");
+    ASSERT_EQ(list.size(), 50u) << "got " << list.dump();
+    EXPECT_EQ(list.back().at("fax"), "149") << "got " << list.back().dump();
+}

@@ -22,6 +22,13 @@ const std::string kPaperAlert = "PaperSizeMainAlert/PaperSizeAlert";
 const std::string kA3Alert = "PaperSizeMainAlert/PaperSizeA3Alert";
 const std::string kNoNumberAlert = "NoNumberMainAlert/NoNumberAlert";
 const std::string kInvalidAlert = "InvalidNumMainAlert/InvalidNumAlert";
+const std::string kMaxAlert = "MaxMainAlert/MaxAlert";
+
+List manyNumbers(std::size_t count) {
+    List numbers;
+    for (std::size_t i = 0; i < count; ++i) numbers.push_back(std::to_string(100 + i));
+    return numbers;
+}
 
 struct Paper {
     double width;
@@ -271,6 +278,36 @@ std::vector<GateRow> gateRows() {
          std::nullopt,
          false,
          {kPaperAlert},
+         "absent",
+         "absent"},
+        {"fax, 51 listed destinations",
+         false,
+         1,
+         kLetter,
+         manyNumbers(51),
+         std::nullopt,
+         false,
+         {kMaxAlert},
+         "absent",
+         "absent"},
+        {"fax, no list, 60 restored numbers",
+         false,
+         1,
+         kLetter,
+         std::nullopt,
+         manyNumbers(60),
+         false,
+         {kMaxAlert},
+         "absent",
+         "absent"},
+        {"printer with 51 listed destinations",
+         false,
+         0,
+         kLetter,
+         manyNumbers(51),
+         std::nullopt,
+         true,
+         {},
          "absent",
          "absent"},
         {"printer with an undialable destination writes nothing",

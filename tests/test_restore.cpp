@@ -282,6 +282,27 @@ TEST(SetDefaults, StoredRecordReachesTheScreenAtTheFirstShow) {
 
 }  // namespace
 
+TEST(Restore, MoreThanFiftyStoredShowsTheFirstFiftyWithOneAlertAndRefusesTheFaxWithoutAList) {
+    auto settings = std::make_shared<PMPrintSettingsObject>();
+    faxrecord::writeList(settings, kFaxKeyPresetFaxArray, numbered("7", 51));
+    {
+        auto p = panelOn(settings);
+        ScopedPresenter alerts;
+        ASSERT_TRUE(p.panel->restoreValuesAndReturnError(nullptr));
+        EXPECT_EQ(listedDestinations(*p.panel).size(), 50u);
+        EXPECT_EQ(alerts->keyTexts(), List{"MaxMainAlert/MaxAlert"}) << "one list-limit alert for the filling";
+    }
+    {
+        auto p = panelOn(settings);
+        fieldsOf(p.panel)._numArrayCtrl = nullptr;
+        fieldsOf(p.panel).outputBin = 1;
+        p.panel->setToDestination();
+        ScopedPresenter alerts;
+        EXPECT_FALSE(p.panel->shouldPrint()) << "a record of 51 is never sent to only 50";
+        EXPECT_EQ(alerts->keyTexts(), List{"MaxMainAlert/MaxAlert"});
+    }
+}
+
 namespace {
 
 struct ShapeRow {
