@@ -1,6 +1,8 @@
 // The print gate (may the job go?) and the secure-print lock of the output popup.
 #include <cups/ppd.h>
 
+#include <cstring>
+
 #include "destinations/DestinationChecks.h"
 #include "plugin/SendFaxPDE.h"
 #include "settings/FaxRecordAccess.h"
@@ -30,6 +32,11 @@ bool SendFaxPDE::shouldPrint() {
     readPageSetup();
 
     if (outputBin != 1) return true;
+    // A fax-only printer whose marking is not fax would print the job: never let it leave that way.
+    if (faxOnlyPPD()) {
+        ppd_choice_t* marked = ppd ? ppdFindMarkedChoice(ppd, kQVOutputKeyword) : nullptr;
+        if (!marked || std::strcmp(marked->choice, "FAX") != 0) return false;
+    }
     if (alertForPaperBits()) return false;
     if (n == 0) {
         alertKind("NoNumberMainAlert", "NoNumberAlert");

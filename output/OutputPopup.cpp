@@ -141,7 +141,8 @@ void SendFaxPDE::requestNewOutput(const id& sender) {
     long picked = outputPopup->indexOfSelectedItem();
     eventfromPopup(static_cast<std::int32_t>(picked));
 
-    if (picked == 1 && alertForPaperBits()) {
+    // On a fax-only printer there is no printer item to fall back to: the output stays fax, the gate refuses.
+    if (picked == 1 && alertForPaperBits() && !faxOnlyPPD()) {
         outputPopup->selectItemAtIndex(0);
         eventfromPopup(0);
     }
@@ -187,7 +188,7 @@ void SendFaxPDE::updateUI() {
 
     eventfromPopup(outputBin);
 
-    if (outputOptions && std::strcmp(outputOptions->defchoice, "FAX") == 0) {
+    if (faxOnlyPPD()) {
         std::int32_t before = outputBin;
         if (outputPopup) {
             auto menu = outputPopup->menu();
@@ -198,8 +199,15 @@ void SendFaxPDE::updateUI() {
         outputBin = 1;
         // The controls follow the popup: when the output only now became fax, enable them for it.
         if (before != 1) eventfromPopup(1);
+        // The marking follows the popup too: "FAX" is submitted like any pick (a refusal leaves the popup on fax;
+        // the print gate then refuses the job).
+        ppd_choice_t* marked = ppd ? ppdFindMarkedChoice(ppd, kQVOutputKeyword) : nullptr;
+        if ((!marked || std::strcmp(marked->choice, "FAX") != 0) && pdePluginCallbackObject && useConstraintHandling)
+            pdePluginCallbackObject->willChangePPDOptionKeyValue(kQVOutputKeyword, "FAX");
     }
 }
+
+bool SendFaxPDE::faxOnlyPPD() const { return outputOptions && std::strcmp(outputOptions->defchoice, "FAX") == 0; }
 
 /// A click in the destination list: outputBin follows the popup's selection, and the Delete button is disabled
 /// while the printer item is selected. Without a popup nothing happens; the host is not asked.

@@ -199,6 +199,8 @@ public:
     /// Shows the one alert that paperFlag calls for (the size error before the A3 size error); true when the
     /// paper cannot be faxed and an alert was shown, false (and nothing shown) when it can.
     bool alertForPaperBits();
+    /// Whether the PPD offers fax only (the QVOutput default is exactly "FAX"); false without the option.
+    bool faxOnlyPPD() const;
 
 private:
     /// The tests' reference access to the FIELD and OUTLET rows by name (tests/support/SendFaxPDETestPeer.h).

@@ -8,6 +8,7 @@
 #include "settings/FaxRecordAccess.h"
 #include "support/ControlledPanel.h"
 #include "support/FakeHost.h"
+#include "support/SettingsFixture.h"
 #include "support/TestPPD.h"
 
 namespace {
@@ -537,6 +538,51 @@ TEST(UpdateFaxOnly, EveryUpdateEndsOnFaxWithThePrinterItemHidden) {
         EXPECT_EQ(fieldsOf(s).outputBin, 1) << ctx;
         expectFaxControls(s, true, ctx + ": the controls follow the popup");
     }
+}
+
+struct FaxOnlyMarkRow {
+    const char* situation;
+    FakeHost::ChoiceMode mode;
+    std::string markedAfter;  // QVOutput's marked choice after updateUI
+    bool printAnswer;
+};
+
+TEST(UpdateFaxOnly, SubmitsFaxWhenTheMarkingIsNotFaxAndNeverPrintsOtherwise) {
+    const std::vector<FaxOnlyMarkRow> rows = {
+        {"host accepts FAX", FakeHost::ChoiceMode::Accept, "FAX", true},
+        {"host refuses FAX", FakeHost::ChoiceMode::Refuse, "Printer", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.situation);
+        auto host = hostOn(ppdWith("Printer FAX", "FAX"));
+        host->choiceMode = row.mode;
+        ControlledPanel p(host);
+        auto& s = *p.panel;
+        addDestination(s, "", "123");
+        ppdMarkOption(fieldsOf(s).ppd, "QVOutput", "Printer");
+        host->submittedChoices.clear();
+        s.updateUI();
+        const std::vector<std::pair<std::string, std::string>> expected = {{"QVOutput", "FAX"}};
+        EXPECT_EQ(host->submittedChoices, expected) << "got " << host->submittedChoices.size() << " submissions";
+        EXPECT_EQ(host->markedChoice("QVOutput"), row.markedAfter);
+        EXPECT_EQ(fieldsOf(s).outputPopup->indexOfSelectedItem(), 1);
+        EXPECT_EQ(fieldsOf(s).outputBin, 1);
+        EXPECT_EQ(s.shouldPrint(), row.printAnswer);
+    }
+}
+
+TEST(UpdateFaxOnly, APaperAlertKeepsThePopupAndTheMarkingOnFax) {
+    auto host = hostOn(ppdWith("Printer FAX", "FAX"));
+    host->setPaper(792, 1224, std::string("Tabloid"));
+    ControlledPanel p(host);
+    auto& s = *p.panel;
+    s.getmodelVersion();
+    s.readPageSetup();
+    fieldsOf(s).outputPopup->selectItemAtIndex(1);
+    s.requestNewOutput(nullptr);
+    EXPECT_EQ(fieldsOf(s).outputPopup->indexOfSelectedItem(), 1) << "there is no printer item to fall back to";
+    EXPECT_EQ(fieldsOf(s).outputBin, 1);
+    EXPECT_EQ(host->markedChoice("QVOutput"), "FAX");
 }
 
 TEST(UpdateFaxOnly, DefaultComparedExactly) {
