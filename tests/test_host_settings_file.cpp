@@ -274,3 +274,19 @@ TEST(HostSettingsFile, MoreThanFiftyStoredDestinationsShowTheFirstFiftyWithOneAl
     ASSERT_EQ(list.size(), 50u) << "got " << list.dump();
     EXPECT_EQ(list.back().at("fax"), "149") << "got " << list.back().dump();
 }
+
+TEST(HostSettingsFile, AFaxOnlyPrinterWhoseHostRefusesFaxNeverPrints) {
+    const std::string body =
+        "<key>com.quorvel.print.PresetSettings.faxarray</key><array><string>0355</string></array>\n";
+    HostRun run = runHost("open\nview\nshow\nmark QVOutput Printer\nhost refuse\nrestore\nstate\nprint\n",
+                          {"--ppd", samplePath("SendFaxOnly.ppd"), "--settings", settingsFile(body)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    json state = firstState(run);
+    ASSERT_TRUE(state.is_object()) << run.out;
+    EXPECT_EQ(state.at("controls").at("outputPopup").at("selected"), 1) << "got " << state.dump();
+    EXPECT_EQ(state.at("panel").at("outputBin"), 1) << "got " << state.at("panel").dump();
+    auto prints = run.answers("print");
+    ASSERT_EQ(prints.size(), 1u) << run.out;
+    EXPECT_EQ(prints[0]["result"], false) << "got " << prints[0].dump() << ", expected a refused print";
+    EXPECT_NE(run.out.find("\"host\":\"refused\""), std::string::npos) << "FAX was never submitted\n" << run.out;
+}
