@@ -290,3 +290,16 @@ TEST(HostSettingsFile, AFaxOnlyPrinterWhoseHostRefusesFaxNeverPrints) {
     EXPECT_EQ(prints[0]["result"], false) << "got " << prints[0].dump() << ", expected a refused print";
     EXPECT_NE(run.out.find("\"host\":\"refused\""), std::string::npos) << "FAX was never submitted\n" << run.out;
 }
+
+// The settings file the restore fuzzer found: a restored list whose numbers the panel could never have taken
+// once reached the driver. The print is refused now, so nothing undialable leaves with the job.
+TEST(HostSettingsFile, TheRestoreFuzzerFindingIsRefusedAtPrint) {
+    const std::string finding =
+        std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/restore-unchecked-restored-number.plist";
+    HostRun run = runHost("open\nview\nshow\noutput 1\nsave\nprint\n", {"--settings", finding});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto prints = run.answers("print");
+    ASSERT_EQ(prints.size(), 1u) << run.out;
+    EXPECT_EQ(prints[0]["result"], false) << "got " << prints[0].dump() << ", expected a refused print";
+    EXPECT_FALSE(run.alerts().empty()) << "got no alert, expected the person to be told why\n" << run.out;
+}
