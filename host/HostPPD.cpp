@@ -5,57 +5,94 @@
 #include <cups/ppd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/FileAccess.h"
 
 namespace {
-/// Whether the byte before `at` in `window` ends a line, or `at` is the start of the file.
-bool startsLine(const std::string& window, std::size_t at, bool windowAtFileStart) {
-    if (at == 0) return windowAtFileStart;
-    return window[at - 1] == '\n' || window[at - 1] == '\r';
-}
+/// The bytes of a PPD as libcups reads them: a gzip-compressed file through libcups's own reader (on a descriptor
+/// of its own, which it closes), a plain one straight from the descriptor, whose offset is left where it was.
+class PPDBytes {
+public:
+    explicit PPDBytes(int fd) : fd_(fd) {
+        unsigned char magic[2] = {0, 0};
+        if (::pread(fd, magic, sizeof magic, 0) == 2 && magic[0] == 0x1f && magic[1] == 0x8b) {
+            const int own = ::dup(fd);
+            start_ = ::lseek(fd, 0, SEEK_CUR);
+            compressed_ = own >= 0 ? cupsFileOpenFd(own, "r") : nullptr;
+            if (!compressed_ && own >= 0) ::close(own);
+            failed_ = !compressed_;
+        }
+    }
+    ~PPDBytes() {
+        if (!compressed_) return;
+        cupsFileClose(compressed_);
+        if (start_ >= 0) ::lseek(fd_, start_, SEEK_SET);  // the duplicate moved the shared offset
+    }
+    PPDBytes(const PPDBytes&) = delete;
+    PPDBytes& operator=(const PPDBytes&) = delete;
+    bool failed() const { return failed_; }
+    /// Up to `size` next bytes into `into`: their number, 0 at the end, -1 on a read error.
+    ssize_t read(char* into, std::size_t size) {
+        if (compressed_) return cupsFileRead(compressed_, into, size);
+        ssize_t got;
+        do got = ::pread(fd_, into, size, offset_);
+        while (got < 0 && errno == EINTR);
+        if (got > 0) offset_ += got;
+        return got;
+    }
 
-/// Whether the "OpenUI" at `at` of `window` is part of a line that begins "*OpenUI" or "*JCLOpenUI".
-bool opensOption(const std::string& window, std::size_t at, bool windowAtFileStart) {
-    if (at >= 1 && window[at - 1] == '*' && startsLine(window, at - 1, windowAtFileStart)) return true;
-    return at >= 4 && window.compare(at - 4, 4, "*JCL") == 0 && startsLine(window, at - 4, windowAtFileStart);
-}
+private:
+    int fd_;
+    off_t offset_ = 0;  ///< where the next plain read starts
+    off_t start_ = -1;  ///< the descriptor's offset before the compressed reader moved it
+    cups_file_t* compressed_ = nullptr;
+    bool failed_ = false;
+};
 }  // namespace
 
 long HostPPDCountOptions(int fd, long limit) {
-    // A descriptor of its own for libcups's reader, which closes it; both share the file offset, put back after.
-    const int own = ::dup(fd);
-    cups_file_t* file = own >= 0 ? cupsFileOpenFd(own, "r") : nullptr;
-    if (!file) {
-        if (own >= 0) ::close(own);
-        ::lseek(fd, 0, SEEK_SET);
-        return -1;
-    }
+    PPDBytes bytes(fd);
+    if (fd < 0 || bytes.failed()) return -1;
     // The file is read in blocks; each block is searched together with the last bytes of the one before it, so a
     // line start that a block boundary cuts is still seen, and seen once.
-    constexpr std::size_t kContext = 16;
-    static const std::string kKeyword = "OpenUI";
-    std::string window;
-    bool windowAtFileStart = true;
-    std::size_t from = 0;
+    static constexpr char kKeyword[] = "OpenUI";
+    constexpr std::size_t kKeywordLength = sizeof kKeyword - 1;
+    constexpr std::size_t kContext = 16;  // more than "\n*JCL" before the keyword and the keyword itself
+    constexpr std::size_t kBlock = 65536;
+    std::vector<char> buffer(kContext + kBlock);
+    std::size_t carried = 0;      // bytes of the block before at the buffer's front, searched already
+    bool frontStartsLine = true;  // whether the buffer's first byte starts a line
+    const auto startsLine = [&](std::size_t at) {
+        return at == 0 ? frontStartsLine : buffer[at - 1] == '\n' || buffer[at - 1] == '\r';
+    };
     long count = 0;
-    char block[65536];
-    ssize_t got = 0;
-    while (count <= limit && (got = cupsFileRead(file, block, sizeof block)) > 0) {
-        window.append(block, static_cast<std::size_t>(got));
-        for (std::size_t at = window.find(kKeyword, from); at != std::string::npos && count <= limit;
-             at = window.find(kKeyword, at + 1))
-            if (opensOption(window, at, windowAtFileStart)) ++count;
-        if (window.size() > kContext) {
-            window.erase(0, window.size() - kContext);
-            windowAtFileStart = false;
+    bool readAny = false;
+    while (count <= limit) {
+        const ssize_t got = bytes.read(buffer.data() + carried, kBlock);
+        if (got < 0 && !readAny) return -1;
+        if (got <= 0) break;
+        readAny = true;
+        const std::size_t end = carried + static_cast<std::size_t>(got);
+        // A keyword that lies wholly in the carried bytes was counted with the block before.
+        std::size_t from = carried > kKeywordLength - 1 ? carried - (kKeywordLength - 1) : 0;
+        while (count <= limit) {
+            const void* hit = ::memmem(buffer.data() + from, end - from, kKeyword, kKeywordLength);
+            if (!hit) break;
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - buffer.data());
+            if ((at >= 1 && buffer[at - 1] == '*' && startsLine(at - 1)) ||
+                (at >= 4 && std::memcmp(buffer.data() + at - 4, "*JCL", 4) == 0 && startsLine(at - 4)))
+                ++count;
+            from = at + 1;
         }
-        from = window.size() > kKeyword.size() - 1 ? window.size() - (kKeyword.size() - 1) : 0;
+        const std::size_t keep = std::min(end, kContext);
+        if (end > keep) frontStartsLine = buffer[end - keep - 1] == '\n' || buffer[end - keep - 1] == '\r';
+        std::memmove(buffer.data(), buffer.data() + end - keep, keep);
+        carried = keep;
     }
-    cupsFileClose(file);
-    ::lseek(fd, 0, SEEK_SET);
     return count;
 }
 

@@ -25,8 +25,8 @@ using HostMarkResult = PPDMarkResult;
 constexpr long kHostPPDMaximumOptions = 20000;
 
 /// The number of lines that open an option ("*OpenUI" or "*JCLOpenUI" at the start of a line) in the PPD open on
-/// `fd`, plain or gzip-compressed as libcups reads it; the count stops once it passes `limit`. The descriptor is
-/// left at the start of the file. -1 when the file cannot be read.
+/// `fd`, plain or gzip-compressed as libcups reads it; the count stops once it passes `limit`. The descriptor's
+/// offset is left where it was. -1 when the file cannot be read.
 long HostPPDCountOptions(int fd, long limit);
 
 class HostPPD {

@@ -49,6 +49,8 @@ TEST(HostPPDOptionCount, CountsTheLinesThatOpenAnOption) {
         {"CR, CRLF and a last line without a break", "*OpenUI *A: PickOne\r*OpenUI *B: Boolean\r\n*OpenUI *C", 100, 3},
         {"the word elsewhere in a line", "*% *OpenUI *A\n *OpenUI *B\n*Foo: \"*OpenUI\"\n*JCL*OpenUI\nOpenUI\n", 100,
          0},
+        {"one byte into the file and into a line", "x*OpenUI *A\n\n.*OpenUI *B\n", 100, 0},
+        {"a block that begins inside a line", filler(kBlock - 1) + "x*OpenUI *A: PickOne\n", 100, 0},
         {"a line break that ends one block", filler(kBlock) + "*OpenUI *A: PickOne\n", 100, 1},
         {"the keyword cut by the end of a block", filler(kBlock - 4) + "*Op" + "enUI *A: PickOne\n", 100, 1},
         {"the star cut off by the end of a block", filler(kBlock - 1) + "*" + "OpenUI *A: PickOne\n", 100, 1},
