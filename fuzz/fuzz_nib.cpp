@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto owner = std::make_shared<SendFaxPDE>();
     std::vector<id> objects;
     std::string error;
-    const bool loaded =
-        loadAsResource(std::string(reinterpret_cast<const char*>(data), size), owner, &objects, &error);
+    const bool loaded = loadAsResource(std::string(reinterpret_cast<const char*>(data), size), owner, &objects, &error);
     if (!loaded) {
         FUZZ_CHECK(error.find("Fuzz.nib.json") != std::string::npos, "refused with " + shownText(error),
                    "a message naming the file");

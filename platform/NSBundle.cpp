@@ -4,8 +4,8 @@
 // How the language is chosen (checked against glibc 2.36 with catalogs built by msgfmt):
 // - gettext honours LANGUAGE when the messages locale is C.UTF-8, but ignores it in the plain "C"/"POSIX"
 //   locale, and a program that never calls setlocale is in "C": there LANGUAGE=de gives no German.
-// - When LANG (or LC_ALL, LC_MESSAGES) names a locale that is not installed, setlocale(LC_ALL, "") fails and the
-//   process stays in "C"; falling back to C.UTF-8 makes LANGUAGE work again, but the language that LANG named
+// - When LANG (or LC_ALL, LC_MESSAGES) names a locale that is not installed, setlocale(LC_MESSAGES, "") fails
+//   and the messages locale stays "C"; falling back to C.UTF-8 makes LANGUAGE work again, but the language that LANG named
 //   is then lost, because gettext takes the language from LANGUAGE or the locale's name ("C.UTF-8").
 // - gettext looks only at the languages it is given: with LANGUAGE=fr and no French catalog it answers the
 //   key; it does not go on to English by itself.
@@ -164,8 +164,11 @@ std::string NSBundle::localizedStringForKey(const std::string& key, const std::s
 
 void NSBundleSetUpLocale() {
     ::setenv("LANGUAGE", userLanguages().c_str(), 1);
-    if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_ALL, "C.UTF-8");
-    const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+    // Only the two categories the system reads come from the environment: LC_CTYPE (the character set gettext
+    // converts to) and LC_MESSAGES (the language). The others are left alone, so start-up loads no locale data
+    // that nothing reads (a host that wants them, as GTK does, sets them itself).
+    if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
+    const char* messages = std::setlocale(LC_MESSAGES, "");
     if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0) {
         std::setlocale(LC_MESSAGES, "C.UTF-8");
     }
