@@ -10,8 +10,9 @@
 using namespace faxrecord;
 
 // YES for every job that is not a fax; a fax is refused (NO, after exactly one alert) on paper this model cannot
-// fax, then when it has no destination, then when it would send more than 50, then when a destination it would send cannot be dialled; a fax that
-// passes has its list keys and count written first.
+// fax, then when it has no destination, then when it would send more than 50, then when a destination it would
+// send cannot be dialled, then when the dial restriction is on and its verify field holds what no typing could
+// leave (restored from settings written elsewhere); a fax that passes has its list keys and count written first.
 bool SendFaxPDE::shouldPrint() {
     std::size_t n = 0;
     std::vector<std::string> sent;
@@ -51,6 +52,11 @@ bool SendFaxPDE::shouldPrint() {
             alertKind("InvalidNumMainAlert", "InvalidNumAlert");
             return false;
         }
+    }
+    if (dialstrictButton && dialstrictButton->state() == NSControlStateValueOn && dialStrictEditCtrl &&
+        !isTypedNumberText(dialStrictEditCtrl->stringValue())) {
+        alertKind("InvalidNumMainAlert", "InvalidNumAlert");
+        return false;
     }
     checkParenthesis();
     return true;

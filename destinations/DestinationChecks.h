@@ -23,6 +23,10 @@ constexpr bool isDialSymbol(char16_t c) {
 /// The 20-character rule: true for an absent number or one of at most 20 UTF-16 code units.
 bool maximumLenCheck(const std::optional<std::string>& number);
 
+/// Whether `text` is what the typing filter can leave in a number field: empty, or at most 20 UTF-16 code units,
+/// each a digit or a dial symbol.
+bool isTypedNumberText(const std::string& text);
+
 /// Whether a stored number can be dialled: with its blanks removed it is not empty, holds only digits and dial
 /// symbols, at least one digit, and passes the 20-character rule.
 bool isDialableNumber(const std::string& number);

@@ -13,6 +13,14 @@ bool maximumLenCheck(const std::optional<std::string>& number) {
     return NSStringLength(*number) <= kMaximumNumberLength;
 }
 
+bool isTypedNumberText(const std::string& text) {
+    const std::u16string units = NSStringToUTF16(text);
+    if (units.size() > kMaximumNumberLength) return false;
+    for (char16_t c : units)
+        if (!isDialDigit(c) && !isDialSymbol(c)) return false;
+    return true;
+}
+
 bool isDialableNumber(const std::string& number) {
     std::string stored;
     bool sawDigit = false;

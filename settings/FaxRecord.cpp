@@ -104,11 +104,20 @@ bool SendFaxPDE::passesNumberTest() {
 }
 
 // Writes the record when the popup has been prepared and the host has print settings; false only when a fax's
-// typed number cannot be faxed (after its alert). The error out-parameter is never written.
+// typed number cannot be faxed (after its alert). A panel never shown leaves an earlier record as it is, except
+// that a fax record becomes a printer one when another pane marked an output other than fax: the job then prints,
+// and the driver must not read a fax. (A printer record is never turned into a fax the gate did not check.) The
+// error out-parameter is never written.
 bool SendFaxPDE::saveValuesAndReturnError(std::shared_ptr<NSError>* error) {
     (void)error;
     PMPrintSettings settings = hostPrintSettings(pdePluginCallbackObject);
-    if (!popupInited || !settings) return true;
+    if (!settings) return true;
+    if (!popupInited) {
+        const std::optional<std::string> stored = readString(settings, kFaxKeyOutputMenu);
+        if (stored == kFaxOutputFacsimile && indexOfMarkedOption(outputOptions, kQVOutputKeyword) != 1)
+            writeString(settings, kFaxKeyOutputMenu, kFaxOutputPrinter);
+        return true;
+    }
 
     outputBin = indexOfMarkedOption(outputOptions, kQVOutputKeyword);
     const bool outputWritten =

@@ -167,18 +167,42 @@ TEST(FaxRecordSave, WritesTheWholeRecordBySituation) {
     }
 }
 
-TEST(FaxRecordSave, PanelNeverShownLeavesAnEarlierRecordUntouched) {
-    auto host = std::make_shared<FakeHost>(makeTestPPD());
-    faxrecord::writeString(host->settings, kFaxKeyOutputMenu, "Facsimile");
-    faxrecord::writeList(host->settings, kFaxKeyPrintFaxArray, {"111"});
-    faxrecord::writeString(host->settings, kFaxKeyCount, "1");
-    Record before = describeAll(host->settings);
+// A panel never shown keeps an earlier record, but a fax record becomes a printer one when another pane marked the
+// printer, so the driver never reads a fax for a job that prints; a printer record never becomes a fax.
+TEST(FaxRecordSave, PanelNeverShownKeepsAnEarlierRecordWithTheMarkedOutputMode) {
+    struct Row {
+        const char* situation;
+        const char* marked;  // the QVOutput choice another pane marked, or none
+        std::optional<std::string> stored;
+        std::optional<std::string> written;  // the output mode after save
+    };
+    const Row rows[] = {
+        {"a fax record, fax marked", "FAX", "Facsimile", "Facsimile"},
+        {"a fax record, printer marked", "Printer", "Facsimile", "Printer"},
+        {"a printer record, fax marked: no fax the gate never checked", "FAX", "Printer", "Printer"},
+        {"a printer record, printer marked", "Printer", "Printer", "Printer"},
+        {"no record: none is made", "FAX", std::nullopt, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.situation);
+        auto host = std::make_shared<FakeHost>(makeTestPPD());
+        host->choiceMode = FakeHost::ChoiceMode::Accept;
+        host->willChangePPDOptionKeyValue(kQVOutputKeyword, row.marked);
+        if (row.stored) faxrecord::writeString(host->settings, kFaxKeyOutputMenu, *row.stored);
+        faxrecord::writeList(host->settings, kFaxKeyPrintFaxArray, {"111"});
+        faxrecord::writeString(host->settings, kFaxKeyCount, "1");
+        Record before = describeAll(host->settings);
 
-    ControlledPanel p(host);
-    fieldsOf(p.panel).popupInited = false;  // the popup is prepared only when the panel is first shown
-    addDestination(*p.panel, "", "222");
-    EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
-    EXPECT_EQ(describeAll(host->settings), before);
+        ControlledPanel p(host);
+        fieldsOf(p.panel).popupInited = false;  // the popup is prepared only when the panel is first shown
+        addDestination(*p.panel, "", "222");
+        EXPECT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
+        EXPECT_EQ(faxrecord::readString(host->settings, kFaxKeyOutputMenu), row.written);
+        Record after = describeAll(host->settings);
+        before.erase(kFaxKeyOutputMenu);
+        after.erase(kFaxKeyOutputMenu);
+        EXPECT_EQ(after, before) << "only the output mode may change";
+    }
 }
 
 TEST(FaxRecordSave, HostWithoutPrintSettingsSavesNothingAndAnswersTrue) {

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/PMPrintSettings.h"
+#include "settings/FaxRecordAccess.h"
 #include "support/HostRunner.h"
 
 namespace {
@@ -302,4 +304,32 @@ TEST(HostSettingsFile, TheRestoreFuzzerFindingIsRefusedAtPrint) {
     ASSERT_EQ(prints.size(), 1u) << run.out;
     EXPECT_EQ(prints[0]["result"], false) << "got " << prints[0].dump() << ", expected a refused print";
     EXPECT_FALSE(run.alerts().empty()) << "got no alert, expected the person to be told why\n" << run.out;
+}
+
+// The settings file the restore fuzzer found next: dial restriction on, and a verify number of bytes no typing could
+// leave (invalid UTF-8 among them), which the driver's record check refuses. The print is refused with an alert.
+TEST(HostSettingsFile, ARestoredVerifyNumberNoTypingCouldLeaveIsRefusedAtPrint) {
+    const std::string finding =
+        std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/restore-verify-number-no-typing-leaves.plist";
+    HostRun run = runHost("open\nview\nshow\noutput 1\nsave\nprint\n", {"--settings", finding});
+    auto prints = run.answers("print");
+    ASSERT_EQ(prints.size(), 1u) << run.out;
+    EXPECT_EQ(prints[0]["result"], false) << "got " << prints[0].dump() << ", expected a refused print";
+    EXPECT_FALSE(run.alerts().empty()) << "got no alert, expected the person to be told why\n" << run.out;
+}
+
+// What the session fuzzer found (reproducer fuzz/findings/session-stale-fax-record-of-a-panel-never-shown.pdescript):
+// a fax record saved by one panel stayed in the settings when a second panel, never shown, saved after another pane
+// marked the printer; the job printed and the driver read a fax without a destination. The record now says Printer.
+TEST(HostSettingsFile, APanelNeverShownTurnsAStaleFaxRecordIntoAPrinterOne) {
+    const std::string out = writeTempFile("", ".plist");
+    HostRun run =
+        runHost("open\nview\nshow\noutput 1\nsave\nopen\nview\nmark QVOutput Printer\nsave\nprint\n", {"--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto prints = run.answers("print");
+    ASSERT_EQ(prints.size(), 1u) << run.out;
+    EXPECT_EQ(prints[0]["result"], true) << "got " << prints[0].dump() << ", expected the print job to go";
+    PMPrintSettings written;
+    ASSERT_TRUE(PMPrintSettingsReadFile(out, &written).ok);
+    EXPECT_EQ(faxrecord::readString(written, kFaxKeyOutputMenu), std::optional<std::string>(kFaxOutputPrinter));
 }

@@ -358,6 +358,41 @@ TEST(PrintGate, DecisionsBySituation) {
     }
 }
 
+// The verify field under dial restriction holds only what the typing filter leaves, unless restore put there what
+// settings written elsewhere hold: the driver refuses such a record, so the gate refuses the fax first.
+TEST(PrintGate, RefusesAVerifyNumberNoTypingCouldLeave) {
+    struct Row {
+        const char* situation;
+        bool restriction;
+        std::string verify;
+        bool answer;
+        std::vector<std::string> alerts;
+    };
+    const Row rows[] = {
+        {"restriction on, the field empty", true, "", true, {}},
+        {"restriction on, digits and dial symbols", true, "03(5555)-01#*,", true, {}},
+        {"restriction on, 20 digits", true, std::string(20, '7'), true, {}},
+        {"restriction on, 21 digits", true, std::string(21, '7'), false, {kInvalidAlert}},
+        {"restriction on, a blank", true, "03 5555", false, {kInvalidAlert}},
+        {"restriction on, a letter and a control character", true, "12a\x01", false, {kInvalidAlert}},
+        {"restriction off, whatever the field holds", false, "12a", true, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.situation);
+        auto host = std::make_shared<FakeHost>(makeTestPPD());
+        ControlledPanel p(host);
+        auto& panel = *p.panel;
+        panel.getmodelVersion();
+        fieldsOf(panel).outputBin = 1;
+        addDestination(panel, "", "0355550100");
+        fieldsOf(panel).dialstrictButton->setState(row.restriction ? NSControlStateValueOn : NSControlStateValueOff);
+        fieldsOf(panel).dialStrictEditCtrl->setStringValue(row.verify);
+        ScopedPresenter alerts;
+        EXPECT_EQ(panel.shouldPrint(), row.answer);
+        EXPECT_EQ(alerts->keyTexts(), row.alerts);
+    }
+}
+
 TEST(PrintGate, TakesTheNumberFieldAndAFreshPaperCheck) {
     auto host = std::make_shared<FakeHost>(makeTestPPD());
     ControlledPanel p(host);
