@@ -14,6 +14,9 @@ struct HostInputs {
     PMPrintSettings settings;  ///< empty when no settings file was given
 };
 
+/// The name this program's messages begin with: the name it was started as ("pdehost", "sendfax-dialog").
+const char* HostProgramName();
+
 /// Opens the PPD at `ppdPath` and, when `settingsPath` is given, reads the print settings; on failure writes one
 /// message naming the file (and line) to `err` and returns nothing.
 std::optional<HostInputs> HostOpenInputs(const std::string& ppdPath, const std::optional<std::string>& settingsPath,

@@ -203,6 +203,17 @@ TEST(BothHosts, ScriptFromStandardInput) {
     EXPECT_EQ(window.out, headless.out);
 }
 
+// A file the dialog cannot read is named in a message that begins with the dialog's own name, as pdehost's begin
+// with its own.
+TEST(BothHosts, MessagesCarryTheirProgramsName) {
+    const std::string missing = "/nonexistent/printer.ppd";
+    ProgramRun headless = runProgram(SF_TEST_PDEHOST, {"run", "--ppd", missing, "-"}, "");
+    ProgramRun window = runProgram(SF_TEST_DIALOG, {"--ppd", missing, "--script", "-"}, "");
+    EXPECT_EQ(headless.err.rfind("pdehost: cannot read the PPD: " + missing, 0), 0u) << "got " << headless.err;
+    EXPECT_EQ(window.err.rfind("sendfax-dialog: cannot read the PPD: " + missing, 0), 0u) << "got " << window.err;
+    EXPECT_NE(window.exitCode, 0) << "the dialog opened on a PPD it cannot read";
+}
+
 // ---- Screenshots ----
 
 /// Width and height of a PNG file from its header; {0, 0} when it is no PNG.
