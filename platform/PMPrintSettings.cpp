@@ -326,6 +326,7 @@ PMFileResult PMPrintSettingsFromXML(const std::string& xml, const std::string& n
         if (xml.size() <= UINT32_MAX) plist_from_bin(xml.data(), static_cast<uint32_t>(xml.size()), &parsed);
         root.reset(parsed);
         if (!root) return {false, name + ": not a valid binary property list", {}};
+        if (sfplist::anyKeyHoldsNul(root.get())) return {false, name + ": a key holds a NUL character", {}};
     } else {
         root = sfplist::parseXML(xml, name, error);
         if (!root) return {false, error, {}};

@@ -321,6 +321,20 @@ std::string describe(const void* node) {
     }
 }
 
+bool anyKeyHoldsNul(const void* root) {
+    // Looked for in the tree's XML form, which writes every key whole; there keys are the only <key> elements,
+    // since the writer escapes each "<" of a text.
+    const std::string xml = toXML(root);
+    static const std::string kOpen = "<key>", kClose = "</key>";
+    for (std::size_t at = xml.find(kOpen); at != std::string::npos; at = xml.find(kOpen, at)) {
+        const std::size_t end = xml.find(kClose, at);
+        if (end == std::string::npos) return false;
+        if (std::memchr(xml.data() + at, '\0', end - at)) return true;
+        at = end;
+    }
+    return false;
+}
+
 bool forEachEntry(const void* dict, const std::function<bool(const std::string& key, void* value)>& visit) {
     plist_t node = const_cast<void*>(dict);
     if (!node || plist_get_node_type(node) != PLIST_DICT) return false;

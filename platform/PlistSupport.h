@@ -33,6 +33,10 @@ std::string describe(const void* node);
 /// The text of a string node in `out`; false (and `out` untouched) for an absent or non-string node.
 bool stringValue(const void* node, std::string& out);
 
+/// Whether a dictionary key anywhere in the tree under `root` holds a NUL character: a binary property list can
+/// carry one, and libplist stops the process when such a key is read. False for an absent tree.
+bool anyKeyHoldsNul(const void* root);
+
 /// Calls `visit` with each key and value of dictionary `dict`, in the list's order, until it answers false; false
 /// when `dict` is absent or not a dictionary, when the walk cannot start, or when `visit` stopped it.
 bool forEachEntry(const void* dict, const std::function<bool(const std::string& key, void* value)>& visit);

@@ -333,3 +333,12 @@ TEST(HostSettingsFile, APanelNeverShownTurnsAStaleFaxRecordIntoAPrinterOne) {
     ASSERT_TRUE(PMPrintSettingsReadFile(out, &written).ok);
     EXPECT_EQ(faxrecord::readString(written, kFaxKeyOutputMenu), std::optional<std::string>(kFaxOutputPrinter));
 }
+
+// The third restore finding: a binary settings file whose key holds a NUL stopped the process inside libplist.
+// The file is refused with a message naming it, and the session does not start.
+TEST(HostSettingsFile, ABinaryFileWhoseKeyHoldsANulIsRefused) {
+    const std::string finding = std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/restore-binary-key-with-nul.plist";
+    HostRun run = runHost("open\nview\nshow\nsettings\n", {"--settings", finding});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err, "pdehost: cannot read the print settings: " + finding + ": a key holds a NUL character\n");
+}

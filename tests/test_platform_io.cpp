@@ -2,6 +2,7 @@
 // keyed archives, bundles with their localized strings, and the loading of interface resources.
 #include <gtest/gtest.h>
 
+#include <plist/plist.h>
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -270,6 +272,71 @@ TEST(PrintSettingsFile, RefusesABrokenBinaryList) {
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(read);
     EXPECT_EQ(result.message, dir.path("cut.plist") + ": not a valid binary property list");
+}
+
+/// The binary property list of `root` with each "~~~" of its texts made NUL characters (in the UTF-16 form the
+/// writer uses for a text beyond ASCII, and in the ASCII form): a binary list can carry NUL characters, which no C
+/// string handed to libplist can.
+std::string binaryWithNuls(plist_t root) {
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bytes, &length);
+    std::string out(bytes ? bytes : "", bytes ? length : 0);
+    plist_to_bin_free(bytes);
+    plist_free(root);
+    const auto replaceAll = [&out](const std::string& from) {
+        for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at))
+            out.replace(at, from.size(), std::string(from.size(), '\0'));
+    };
+    replaceAll(std::string("\0~\0~\0~", 6));
+    replaceAll("~~~");
+    return out;
+}
+
+// libplist stops the process when it is asked for a key that holds a NUL; such a file is refused, however deep the
+// key, while a NUL in a value is read as before.
+TEST(PrintSettingsFile, RefusesABinaryListWhoseKeyHoldsANul) {
+    struct Row {
+        const char* name;
+        std::function<plist_t()> make;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"a key of the settings (UTF-16)",
+         [] {
+             plist_t d = plist_new_dict();
+             plist_dict_set_item(d, "com.example.\u00fc~~~b", plist_new_string("x"));
+             return d;
+         },
+         false},
+        {"a key inside a value",
+         [] {
+             plist_t inner = plist_new_dict();
+             plist_dict_set_item(inner, "\u00fc~~~j", plist_new_string("v"));
+             plist_t d = plist_new_dict();
+             plist_dict_set_item(d, "com.example.outer", inner);
+             return d;
+         },
+         false},
+        {"a value only",
+         [] {
+             plist_t d = plist_new_dict();
+             plist_dict_set_item(d, "com.example.a", plist_new_string("\u00fcx~~~y"));
+             return d;
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.write("nul.plist", binaryWithNuls(row.make()));
+        PMPrintSettings read;
+        PMFileResult result = PMPrintSettingsReadFile(dir.path("nul.plist"), &read);
+        EXPECT_EQ(result.ok, row.ok) << result.message;
+        if (!row.ok) {
+            EXPECT_EQ(result.message, dir.path("nul.plist") + ": a key holds a NUL character");
+        }
+    }
 }
 
 struct RepeatRow {
