@@ -1,7 +1,7 @@
 // Fuzzes restore from arbitrary settings bytes (XML or binary property lists, read as the host reads a settings
 // file): a fax panel restores from them, the person prints, the dialog saves. The list never exceeds 50, the
-// settings written always parse with libplist's own reader, and a record restored from numbers the panel could have
-// taken keeps, once the print gate lets it pass, every invariant the printer driver checks.
+// settings written always parse with libplist's own reader, and a record the print gate lets pass keeps every
+// invariant the printer driver checks.
 #include <plist/plist.h>
 #include <unistd.h>
 
@@ -16,9 +16,7 @@
 #include "PanelFixture.h"
 #include "SendFaxPDETestPeer.h"
 #include "TestPPD.h"
-#include "destinations/DestinationChecks.h"
 #include "driver/RecordCheck.h"
-#include "platform/NSString.h"
 #include "platform/PMPrintSettings.h"
 
 namespace {
@@ -69,15 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool saved = panel.saveValuesAndReturnError(nullptr);
     checkWrittenSettings(host->settings);
-    // Restore keeps stored numbers as they are (what the panel wrote comes back exactly), so only a record restored
-    // from numbers the panel could have taken must come out whole; README, Fuzzing, tells what else was found.
-    bool numbersValid = true;
-    for (const auto& number : fieldsOf(panel).anArrayFax.value_or(std::vector<std::string>{})) {
-        const std::u16string units = NSStringToUTF16(number);
-        numbersValid = numbersValid && !units.empty() && units.size() <= 20;
-        for (char16_t c : units) numbersValid = numbersValid && (isDialDigit(c) || isDialSymbol(c));
-    }
-    if (saved && numbersValid && panel.shouldPrint()) {
+    // Restore keeps stored numbers as they are (what the panel wrote comes back exactly); the print gate refuses a
+    // fax whose numbers or verify number could not have been taken, so every record it lets pass must come out whole.
+    if (saved && panel.shouldPrint()) {
         checkWrittenSettings(host->settings);
         const auto record = jobrecord::readFaxJobRecord(host->settings);
         const auto broken = jobrecord::recordViolations(record);

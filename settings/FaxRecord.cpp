@@ -197,15 +197,16 @@ void SendFaxPDE::checkParenthesisOfFaxArray(const PMPrintSettings& settings) {
     writeString(settings, kFaxKeyCount, count);
 }
 
-// The dialing form of `number`: "(" and ")" dropped, "," made "-", every other character kept in order; the
-// empty string gives the empty string.
+// The dialing form of `number`: "(" and ")" dropped, "," made "-", blanks dropped (a number restored from settings
+// written elsewhere may hold them; no blank is dialled), every other character kept in order; the empty string
+// gives the empty string.
 std::string SendFaxPDE::removeParenthesis(const std::string& number) {
     std::string out;
     out.reserve(number.size());
     for (char c : number) {
         if (c == ',')
             out += '-';
-        else if (c != '(' && c != ')')
+        else if (c != '(' && c != ')' && c != ' ')
             out += c;
     }
     return out;

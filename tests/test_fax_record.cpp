@@ -316,7 +316,7 @@ TEST(FaxRecordSave, NumberTestInBothOutputModes) {
 
 // ---- The dialing form ----
 
-TEST(FaxRecordDialingForm, RemovesParenthesesAndTurnsCommasIntoHyphens) {
+TEST(FaxRecordDialingForm, RemovesParenthesesAndBlanksAndTurnsCommasIntoHyphens) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"(03)1234,5678", "031234-5678"},
         {"0312345678", "0312345678"},
@@ -325,7 +325,8 @@ TEST(FaxRecordDialingForm, RemovesParenthesesAndTurnsCommasIntoHyphens) {
         {",,", "--"},
         {"#1*2-3", "#1*2-3"},
         {"((1)),(2)", "1-2"},
-        {"a(b)c,d", "abc-d"},  // other characters stay, in order
+        {"03 5555 0100", "0355550100"},  // a restored number may hold blanks; none is dialled
+        {"a(b)c,d", "abc-d"},            // other characters stay, in order
         {"\xE2\x91\xA0(2)",
          "\xE2\x91\xA0"
          "2"},  // a multi-byte character stays whole

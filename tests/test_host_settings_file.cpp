@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "driver/RecordCheck.h"
 #include "platform/PMPrintSettings.h"
 #include "settings/FaxRecordAccess.h"
 #include "support/HostRunner.h"
@@ -341,4 +342,21 @@ TEST(HostSettingsFile, ABinaryFileWhoseKeyHoldsANulIsRefused) {
     HostRun run = runHost("open\nview\nshow\nsettings\n", {"--settings", finding});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, "pdehost: cannot read the print settings: " + finding + ": a key holds a NUL character\n");
+}
+
+// The fourth restore finding: restored numbers with blanks ("000 1") passed the gate, which looks at numbers
+// without their blanks, and were written to the dialing list with them, which the driver refuses. The dialing
+// form drops blanks now, so the record the job carries is whole.
+TEST(HostSettingsFile, RestoredNumbersWithBlanksAreDialledWithout) {
+    const std::string finding =
+        std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/restore-dialled-number-with-blanks.plist";
+    const std::string out = writeTempFile("", ".plist");
+    HostRun run = runHost("open\nview\nshow\noutput 1\nsave\nprint\n", {"--settings", finding, "--out", out});
+    auto prints = run.answers("print");
+    ASSERT_EQ(prints.size(), 1u) << run.out;
+    EXPECT_EQ(prints[0]["result"], true) << "got " << prints[0].dump();
+    PMPrintSettings written;
+    ASSERT_TRUE(PMPrintSettingsReadFile(out, &written).ok);
+    const auto broken = jobrecord::recordViolations(jobrecord::readFaxJobRecord(written));
+    EXPECT_TRUE(broken.empty()) << "got \"" << broken.front() << "\", expected a whole record";
 }
