@@ -23,8 +23,8 @@ constexpr bool isDialSymbol(char16_t c) {
 /// The 20-character rule: true for an absent number or one of at most 20 UTF-16 code units.
 bool maximumLenCheck(const std::optional<std::string>& number);
 
-/// Whether `text` is what the typing filter can leave in a number field: empty, or at most 20 UTF-16 code units,
-/// each a digit or a dial symbol.
+/// The typing filter's rule, also applied to what restore put in a field: `text` is empty, or at most 20 UTF-16
+/// code units, each a digit or a dial symbol.
 bool isTypedNumberText(const std::string& text);
 
 /// Whether a stored number can be dialled: with its blanks removed it is not empty, holds only digits and dial

@@ -70,22 +70,11 @@ void SendFaxPDE::controlTextDidChange(const std::shared_ptr<NSNotification>& not
         field->setStringValue("");
         field->setStringValue(previous);
         if (editor) editor->setSelectedRange(NSRange{NSStringLength(previous), 0});
+    } else if (length == 0 || !isTypedNumberText(text)) {
+        field->setStringValue(previous);
     } else {
-        std::string accepted;
-        bool refused = length == 0;
-        for (char16_t c : NSStringToUTF16(text)) {
-            if (!isDialDigit(c) && !isDialSymbol(c)) {
-                refused = true;
-                break;
-            }
-            accepted.push_back(static_cast<char>(c));
-        }
-        if (refused) {
-            field->setStringValue(previous);
-        } else {
-            field->setStringValue(accepted);
-            *memory = accepted;
-        }
+        field->setStringValue(text);
+        *memory = text;
     }
     controlAddButton();
 }
