@@ -1,5 +1,6 @@
 // The table of pdehost's commands and the dispatch of its command line.
 #include "host/HostCommands.h"
+#include "host/HostInputs.h"
 #include "host/HostTextFilter.h"
 
 #include <istream>
@@ -105,7 +106,7 @@ int HostMain(const std::vector<std::string>& args, std::istream& in, std::ostrea
     }
     for (const auto& command : HostCommands())
         if (name == command.name) return command.run({args.begin() + 1, args.end()}, in, out, err);
-    err << "pdehost: unknown command " << name << "\n";
+    err << HostProgramName() << ": unknown command " << name << "\n";
     HostWriteUsage(err, true);
     return 1;
 }

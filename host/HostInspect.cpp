@@ -94,7 +94,7 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
     if (loaded.plugIn) panels = loaded.plugIn->PDEPanelsForType(kPrintDialogPDEType, host);
     if (!loaded.plugIn) {
         out << "Panel: unknown (the bundle cannot be loaded)\n";
-        err << "pdehost: cannot load the bundle: " << error << "\n";
+        err << HostProgramName() << ": cannot load the bundle: " << error << "\n";
         status = 1;
     } else if (!panels) {
         out << "Panel: none made"

@@ -369,7 +369,8 @@ private:
         }
         viewLoaded_ = viewLoaded_ || view != nullptr;
         if (!view && bundle_ && !bundle_->lastNibLoadError().empty()) {
-            err_ << "pdehost: cannot load the panel's interface resource: " << bundle_->lastNibLoadError() << "\n";
+            err_ << HostProgramName() << ": cannot load the panel's interface resource: " << bundle_->lastNibLoadError()
+                 << "\n";
             resourceFailed_ = true;
         }
         HostJSON j = answer("view");
@@ -540,7 +541,7 @@ private:
             contactsReported_ = true;
             const ABLoadReport& report = ABAddressBook::sharedAddressBook()->loadReport();
             if (!report.message.empty() && report.message != contactsStartMessage_)
-                err_ << "pdehost: " << report.message << "\n";
+                err_ << HostProgramName() << ": " << report.message << "\n";
         }
         if (auto button = control<NSButton>(c, HostPanelKeys::kAddressBookButton))
             taken("addressbook", face_->click(button));
@@ -858,21 +859,21 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
     if (!inputs) return nullptr;
     // An --out that can never be written (a FIFO, a device, a folder) is refused before the dialog runs.
     if (std::string target, refused; options.outPath && !FileAccess::resolveOutput(*options.outPath, target, refused)) {
-        err << "pdehost: cannot write the print settings: " << refused << "\n";
+        err << HostProgramName() << ": cannot write the print settings: " << refused << "\n";
         return nullptr;
     }
     state->inputs = std::move(*inputs);
     std::string error;
     state->loaded = HostLoadPlugIn(options.bundlePath, &error);
     if (!state->loaded.plugIn) {
-        err << "pdehost: cannot load the bundle: " << error << "\n";
+        err << HostProgramName() << ": cannot load the bundle: " << error << "\n";
         return nullptr;
     }
     std::istream* in = &script;
     if (options.scriptPath && *options.scriptPath != "-") {
         state->scriptFile.open(*options.scriptPath);
         if (!state->scriptFile) {
-            err << "pdehost: cannot read the script " << *options.scriptPath << "\n";
+            err << HostProgramName() << ": cannot read the script " << *options.scriptPath << "\n";
             return nullptr;
         }
         in = &state->scriptFile;
@@ -883,7 +884,7 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
         // book. The cards themselves are read (and what was lost of them said) when the picker first opens.
         ABAddressBook::setDefaultFile(*options.contactsPath);
         contactsMessage = ABAddressBook::checkFile(*options.contactsPath);
-        if (!contactsMessage.empty()) err << "pdehost: " << contactsMessage << "\n";
+        if (!contactsMessage.empty()) err << HostProgramName() << ": " << contactsMessage << "\n";
     }
     if (options.region) ABAddressBook::setDialingRegion(*options.region == "none" ? "" : *options.region);
 
@@ -891,7 +892,7 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
     state->host = std::make_shared<PrintDialogHost>(state->inputs.ppd.get(), state->inputs.settings,
                                                     options.capabilities, state->output.get());
     if (options.paper && !state->host->setPaperFromPPD(*options.paper)) {
-        err << "pdehost: " << options.ppdPath << ": has no page size " << *options.paper << "\n";
+        err << HostProgramName() << ": " << options.ppdPath << ": has no page size " << *options.paper << "\n";
         return nullptr;
     }
     state->lines = std::make_unique<StreamLineSource>(*in);
@@ -946,7 +947,7 @@ int HostSession::finish(bool writeSettings) {
     if (writeSettings && outPath) {
         PMFileResult written = PMPrintSettingsWriteFile(state_->host->jobSettings(), *outPath);
         if (!written.ok) {
-            *state_->err << "pdehost: cannot write the print settings: "
+            *state_->err << HostProgramName() << ": cannot write the print settings: "
                          << (written.message.empty() ? *outPath : written.message) << "\n";
             return 1;
         }
