@@ -164,10 +164,10 @@ std::string NSBundle::localizedStringForKey(const std::string& key, const std::s
 
 void NSBundleSetUpLocale() {
     ::setenv("LANGUAGE", userLanguages().c_str(), 1);
-    // Only the two categories the system reads come from the environment: LC_CTYPE (the character set gettext
-    // converts to) and LC_MESSAGES (the language). The others are left alone, so start-up loads no locale data
-    // that nothing reads (a host that wants them, as GTK does, sets them itself).
-    if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
+    // Only the category the system reads comes from the environment: LC_MESSAGES (the language). gettext answers
+    // in UTF-8 whatever LC_CTYPE says, because every catalog is bound to UTF-8 (bindDomain), and nothing else
+    // here depends on the character set; so start-up loads no locale data that nothing reads (the character
+    // set's tables alone are 128 KB). A host that wants the other categories, as GTK does, sets them itself.
     const char* messages = std::setlocale(LC_MESSAGES, "");
     if (!messages || std::strcmp(messages, "C") == 0 || std::strcmp(messages, "POSIX") == 0) {
         std::setlocale(LC_MESSAGES, "C.UTF-8");

@@ -60,9 +60,10 @@ private:
     std::map<std::string, std::string> info_;
 };
 
-/// Sets the process's character set and messages locale (LC_CTYPE, LC_MESSAGES) from the environment (LC_ALL,
-/// the category, LANG) and, when that locale is not installed (or the messages locale is plain "C"), falls back
-/// to C.UTF-8 so that LANGUAGE still selects the translations; the other categories are left as they are. It sets
+/// Sets the process's messages locale (LC_MESSAGES) from the environment (LC_ALL, LC_MESSAGES, LANG) and, when
+/// that locale is not installed or is plain "C", falls back to C.UTF-8 so that LANGUAGE still selects the
+/// translations; the other categories are left as they are (translations come as UTF-8 whatever the character
+/// set, since every catalog is bound to UTF-8). It sets
 /// LANGUAGE to the user's languages (LANGUAGE, else the first of LC_ALL, LC_MESSAGES, LANG) followed by "en", so a
 /// language a bundle lacks falls back to English. Hosts call it once at start, before other threads run; calling
 /// it again after the environment changed applies the new languages.
