@@ -2,6 +2,7 @@
 #include "platform/ABContactsModule.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,10 +20,16 @@ ModuleState& state() {
     return s;
 }
 
-// The folder of the platform library, found from the address of one of its functions.
+// The folder of the platform library, found from the address of one of its functions; "" when the platform is
+// part of the program itself (the first object of the loader's list), which has no folder of modules beside it.
 std::string platformFolder() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ABContactsModulePath), &info) == 0 || !info.dli_fname) return "";
+    link_map* image = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&ABContactsModulePath), &info, reinterpret_cast<void**>(&image),
+                RTLD_DL_LINKMAP) == 0 ||
+        !info.dli_fname)
+        return "";
+    if (image && !image->l_prev) return "";
     std::string file = info.dli_fname;
     const std::size_t slash = file.rfind('/');
     return slash == std::string::npos ? "." : file.substr(0, slash);
@@ -41,7 +48,10 @@ ssize_t ABMemorySource::read(char* buffer, std::size_t size) {
     return static_cast<ssize_t>(count);
 }
 
-std::string ABContactsModulePath() { return platformFolder() + "/" + kABContactsModuleFile; }
+std::string ABContactsModulePath() {
+    const std::string folder = platformFolder();
+    return folder.empty() ? kABContactsModuleFile : folder + "/" + kABContactsModuleFile;
+}
 
 bool ABContactsModuleIsLoaded() { return state().module != nullptr; }
 

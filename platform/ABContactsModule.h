@@ -74,7 +74,8 @@ public:
 
 /// The name of the module's entry, a C function without arguments that returns its one ABContactsModule.
 inline constexpr const char* kABContactsModuleEntry = "ABContactsModuleInstance";
-/// The module's file name, looked up beside the platform library.
+/// The module's file name, looked up beside the platform library (or along the program's library path when the
+/// platform is part of the program).
 inline constexpr const char* kABContactsModuleFile = "sfaddressbook.so";
 
 /// The module, loaded on the first call; nothing when it cannot be loaded, with the reason in `message` (the
@@ -82,5 +83,7 @@ inline constexpr const char* kABContactsModuleFile = "sfaddressbook.so";
 ABContactsModule* ABContactsModuleShared(std::string* message = nullptr);
 /// Whether the module has been loaded in this process.
 bool ABContactsModuleIsLoaded();
-/// The file the module is loaded from: kABContactsModuleFile in the folder of the platform library.
+/// The file the module is loaded from: kABContactsModuleFile in the folder of the platform library; when the
+/// platform's code is linked into the program itself, the bare kABContactsModuleFile, which dlopen looks up along
+/// the program's own library path (LD_LIBRARY_PATH, then its RUNPATH), where the program finds its libraries.
 std::string ABContactsModulePath();

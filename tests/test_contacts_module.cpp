@@ -94,21 +94,22 @@ TEST(ContactsModule, TheHostTheBundleAndThePlatformDoNotLinkTheAddressBooksLibra
     EXPECT_NE(module.find("libebook-contacts"), std::string::npos) << "the module does not link the vCard library";
 }
 
-// A copy of the platform library in a folder of its own has no module beside it: the picker then opens on an
-// empty address book and the person hears why once.
+// A module file the loader cannot use, found first along the host's library path (pdehost has the platform linked
+// in and looks the module up along that path): the picker then opens on an empty address book and the person
+// hears why once.
 TEST(ContactsModule, AMissingModuleIsAnEmptyAddressBookWithOneMessage) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sf-contacts-no-module";
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::string(SF_TEST_LIB_DIR) + "/libsfplatform.so", folder / "libsfplatform.so",
-                               std::filesystem::copy_options::overwrite_existing);
+    { std::FILE* broken = std::fopen((folder / "sfaddressbook.so").c_str(), "w"); ASSERT_TRUE(broken); std::fclose(broken); }
     HostRun run = runHostWithEnvironment(kOpen + "addressbook\npick 0 0\nstate\nclose\n",
                                          {"--contacts", samplePath("contacts/sample.vcf")},
                                          {{"LD_LIBRARY_PATH", folder.string()}});
     std::filesystem::remove_all(folder);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    const std::string expected = "the address book's reader " + (folder / "sfaddressbook.so").string();
+    const std::string expected = "the address book's reader sfaddressbook.so cannot be loaded (" +
+                                 (folder / "sfaddressbook.so").string();
     EXPECT_NE(run.err.find(expected), std::string::npos)
-        << "got stderr \"" << run.err << "\", expected it to say \"" << expected << " cannot be loaded ...\"";
+        << "got stderr \"" << run.err << "\", expected it to say \"" << expected << "...\"";
     auto states = run.answers("state");
     ASSERT_EQ(states.size(), 1u) << run.out;
     EXPECT_EQ(states[0]["picker"]["people"], nlohmann::json::array()) << states[0].dump();

@@ -1,5 +1,5 @@
 // Loads the built bundle the way the print-dialog host does (dlopen, local) and casts across the boundary: the
-// classes both sides share have one vtable and one type information, in the platform library, and the host's
+// classes both sides share have one vtable (in the platform library) and one type information, and the host's
 // objects reach the bundle's panel as what they are.
 #include <gtest/gtest.h>
 
@@ -18,9 +18,15 @@
 
 namespace {
 
-/// The file that holds the symbol `mangled` as the bundle's executable resolves it; "" when none does.
-std::string fileDefining(void* bundleHandle, const std::string& mangled) {
-    void* symbol = dlsym(bundleHandle, mangled.c_str());
+/// Where the bundle's executable finds the symbol `mangled`: the loader looks in the program's global scope first,
+/// then in the bundle and what it links. Nothing when none defines it.
+void* bundleResolves(void* bundleHandle, const std::string& mangled) {
+    void* symbol = dlsym(RTLD_DEFAULT, mangled.c_str());
+    return symbol ? symbol : dlsym(bundleHandle, mangled.c_str());
+}
+
+/// The file that holds `symbol`; "" for none.
+std::string fileHolding(void* symbol) {
     Dl_info info{};
     if (!symbol || !dladdr(symbol, &info) || !info.dli_fname) return "";
     return info.dli_fname;
@@ -47,7 +53,7 @@ protected:
     void* handle_ = nullptr;
 };
 
-TEST_F(BundleBoundary, SharedClassesKeepTheirVtableInThePlatformLibrary) {
+TEST_F(BundleBoundary, SharedClassesKeepOneVtableAndOneTypeInformation) {
     const Shared shared[] = {
         {"NSObject", typeid(NSObject)},
         {"PDEPanel", typeid(PDEPanel)},
@@ -56,11 +62,16 @@ TEST_F(BundleBoundary, SharedClassesKeepTheirVtableInThePlatformLibrary) {
         {"NSApplicationPresenter", typeid(NSApplicationPresenter)},
     };
     for (const auto& row : shared) {
-        for (const char* prefix : {"_ZTV", "_ZTI"}) {
-            std::string file = fileDefining(handle_, prefix + std::string(row.type.name()));
-            EXPECT_NE(file.find("libsfplatform"), std::string::npos)
-                << row.name << " (" << prefix << "): got it from \"" << file << "\", expected the platform library";
-        }
+        // The vtable stays in the platform library, where the class's first virtual function is defined.
+        const std::string vtable = fileHolding(bundleResolves(handle_, "_ZTV" + std::string(row.type.name())));
+        EXPECT_NE(vtable.find("libsfplatform"), std::string::npos)
+            << row.name << ": got its vtable from \"" << vtable << "\", expected the platform library";
+        // The type information the bundle binds to is the very object this program's casts use (the program may
+        // hold it as a copy that the platform library binds to as well).
+        const void* typeInfo = bundleResolves(handle_, "_ZTI" + std::string(row.type.name()));
+        EXPECT_EQ(typeInfo, static_cast<const void*>(&row.type))
+            << row.name << ": got type information at " << typeInfo << " in \"" << fileHolding(const_cast<void*>(typeInfo))
+            << "\", expected this program's at " << static_cast<const void*>(&row.type);
     }
 }
 

@@ -1,0 +1,56 @@
+// pdehost holds the platform's code itself: a session maps no platform library, and the bundle and the address
+// book's module bind every platform symbol they use to the program's one copy.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "HostRunner.h"
+
+namespace {
+
+/// The names the program's dynamic list lends to the modules it loads, as the build wrote them.
+std::set<std::string> lentSymbols() {
+    std::set<std::string> names;
+    std::ifstream list(std::string(SF_TEST_BUILD_DIR) + "/host/pdehost-exports.list");
+    const std::regex quoted("^\\s*\"([^\"]+)\";");
+    std::smatch match;
+    for (std::string line; std::getline(list, line);)
+        if (std::regex_search(line, match, quoted)) names.insert(match[1]);
+    return names;
+}
+
+/// The last path part of `path`.
+std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+TEST(HostImage, TheModulesBindThePlatformToTheProgramsOneCopy) {
+    const std::set<std::string> lent = lentSymbols();
+    ASSERT_FALSE(lent.empty()) << "the build wrote no list of the platform symbols pdehost lends";
+    HostRun run = runHostWithEnvironment("open\nview\nshow\noutput 1\naddressbook\nclose\n",
+                                         {"--contacts", samplePath("contacts/sample.vcf")},
+                                         {{"LD_DEBUG", "files,bindings"}});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.err.find("libsfplatform.so"), std::string::npos)
+        << "a session mapped the platform library besides the platform code pdehost holds";
+
+    // binding file /path/SendFax.so [0] to /path/pdehost [0]: normal symbol `_ZTV8NSObject'
+    const std::regex binding("binding file (\\S+) \\[\\d+\\] to (\\S+) \\[\\d+\\]: normal symbol `([^'@]+)");
+    std::map<std::string, int> boundToProgram;  // module file -> platform symbols bound to pdehost
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (!std::regex_search(line, match, binding)) continue;
+        const std::string from = fileName(match[1]), to = fileName(match[2]), symbol = match[3];
+        if ((from != "SendFax.so" && from != "sfaddressbook.so") || !lent.count(symbol)) continue;
+        EXPECT_EQ(to, "pdehost") << from << " bound " << symbol << " to " << match[2] << ", expected pdehost";
+        if (to == "pdehost") ++boundToProgram[from];
+    }
+    for (const char* module : {"SendFax.so", "sfaddressbook.so"})
+        EXPECT_GT(boundToProgram[module], 0) << "got no platform symbol of " << module << " bound to pdehost";
+}
+
+}  // namespace
