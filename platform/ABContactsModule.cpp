@@ -3,9 +3,12 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,29 @@ std::string platformFolder() {
     return slash == std::string::npos ? "." : file.substr(0, slash);
 }
 
+// The module along the program's own library path, as the loader reports it for the program (LD_LIBRARY_PATH,
+// then the program's RUNPATH, then the system's folders): the first folder that holds the file; "" when none
+// does. (A bare name given to dlopen would be looked up along the path of whatever calls dlopen, which is not
+// always the program: a sanitizer's runtime intercepts it.)
+std::string moduleAlongProgramPath() {
+    void* program = dlopen(nullptr, RTLD_LAZY);
+    if (!program) return "";
+    std::string found;
+    Dl_serinfo size{};
+    if (dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+        std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+        auto* paths = reinterpret_cast<Dl_serinfo*>(storage.data());
+        if (dlinfo(program, RTLD_DI_SERINFOSIZE, paths) == 0 && dlinfo(program, RTLD_DI_SERINFO, paths) == 0) {
+            for (unsigned i = 0; i < paths->dls_cnt && found.empty(); ++i) {
+                const std::string candidate = std::string(paths->dls_serpath[i].dls_name) + "/" + kABContactsModuleFile;
+                if (::access(candidate.c_str(), F_OK) == 0) found = candidate;
+            }
+        }
+    }
+    dlclose(program);
+    return found;
+}
+
 }  // namespace
 
 ABByteSource::~ABByteSource() = default;
@@ -50,7 +76,9 @@ ssize_t ABMemorySource::read(char* buffer, std::size_t size) {
 
 std::string ABContactsModulePath() {
     const std::string folder = platformFolder();
-    return folder.empty() ? kABContactsModuleFile : folder + "/" + kABContactsModuleFile;
+    if (!folder.empty()) return folder + "/" + kABContactsModuleFile;
+    const std::string found = moduleAlongProgramPath();
+    return found.empty() ? kABContactsModuleFile : found;
 }
 
 bool ABContactsModuleIsLoaded() { return state().module != nullptr; }

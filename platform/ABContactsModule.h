@@ -84,6 +84,7 @@ ABContactsModule* ABContactsModuleShared(std::string* message = nullptr);
 /// Whether the module has been loaded in this process.
 bool ABContactsModuleIsLoaded();
 /// The file the module is loaded from: kABContactsModuleFile in the folder of the platform library; when the
-/// platform's code is linked into the program itself, the bare kABContactsModuleFile, which dlopen looks up along
-/// the program's own library path (LD_LIBRARY_PATH, then its RUNPATH), where the program finds its libraries.
+/// platform's code is linked into the program itself, the first kABContactsModuleFile along the program's own
+/// library path (LD_LIBRARY_PATH, its RUNPATH, the system's folders), where it finds its libraries; the bare
+/// file name when there is none.
 std::string ABContactsModulePath();

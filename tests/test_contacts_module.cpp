@@ -106,8 +106,8 @@ TEST(ContactsModule, AMissingModuleIsAnEmptyAddressBookWithOneMessage) {
                                          {{"LD_LIBRARY_PATH", folder.string()}});
     std::filesystem::remove_all(folder);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    const std::string expected = "the address book's reader sfaddressbook.so cannot be loaded (" +
-                                 (folder / "sfaddressbook.so").string();
+    const std::string expected =
+        "the address book's reader " + (folder / "sfaddressbook.so").string() + " cannot be loaded (";
     EXPECT_NE(run.err.find(expected), std::string::npos)
         << "got stderr \"" << run.err << "\", expected it to say \"" << expected << "...\"";
     auto states = run.answers("state");

@@ -5,6 +5,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <memory>
+#include <set>
 #include <string>
 #include <typeinfo>
 
@@ -32,6 +35,21 @@ std::string fileHolding(void* symbol) {
     return info.dli_fname;
 }
 
+/// The symbols `file` defines, hidden ones included, as nm lists them from its symbol table; none when nm fails.
+std::set<std::string> definedSymbolsOf(const std::string& file) {
+    std::set<std::string> names;
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm --defined-only --format=posix '" + file + "'").c_str(), "r"),
+                                             pclose);
+    if (!nm) return names;
+    char line[4096];
+    while (std::fgets(line, sizeof line, nm.get())) {
+        std::string name(line);
+        name = name.substr(0, name.find_first_of(" @\n"));
+        if (!name.empty()) names.insert(name);
+    }
+    return names;
+}
+
 struct Shared {
     const char* name;
     const std::type_info& type;
@@ -53,7 +71,7 @@ protected:
     void* handle_ = nullptr;
 };
 
-TEST_F(BundleBoundary, SharedClassesKeepOneVtableAndOneTypeInformation) {
+TEST_F(BundleBoundary, SharedClassesHaveOneVtableAndOneTypeInformationTakenFromTheProgram) {
     const Shared shared[] = {
         {"NSObject", typeid(NSObject)},
         {"PDEPanel", typeid(PDEPanel)},
@@ -61,13 +79,21 @@ TEST_F(BundleBoundary, SharedClassesKeepOneVtableAndOneTypeInformation) {
         {"PDEPlugIn", typeid(PDEPlugIn)},
         {"NSApplicationPresenter", typeid(NSApplicationPresenter)},
     };
+    const std::string bundleFile = loaded_.bundle->executablePath();
+    const std::set<std::string> defined = definedSymbolsOf(bundleFile);
+    ASSERT_TRUE(defined.count("_ZTV16SendFaxPDEPlugIn")) << "nm did not list the symbols " << bundleFile << " defines";
     for (const auto& row : shared) {
-        // The vtable stays in the platform library, where the class's first virtual function is defined.
-        const std::string vtable = fileHolding(bundleResolves(handle_, "_ZTV" + std::string(row.type.name())));
-        EXPECT_NE(vtable.find("libsfplatform"), std::string::npos)
-            << row.name << ": got its vtable from \"" << vtable << "\", expected the platform library";
-        // The type information the bundle binds to is the very object this program's casts use (the program may
-        // hold it as a copy that the platform library binds to as well).
+        for (const char* prefix : {"_ZTV", "_ZTI"}) {
+            // The bundle holds no copy of its own: it takes the symbol from the program that loads it, where the
+            // class's first virtual function is defined (the platform library, or a copy the program holds).
+            const std::string symbol = prefix + std::string(row.type.name());
+            EXPECT_FALSE(defined.count(symbol)) << row.name << ": got " << symbol << " defined in the bundle, "
+                                                << "expected it taken from the program";
+            const std::string file = fileHolding(bundleResolves(handle_, symbol));
+            EXPECT_FALSE(file.empty() || file == bundleFile)
+                << row.name << ": got " << symbol << " from \"" << file << "\", expected the program's";
+        }
+        // The type information the bundle binds to is the very object this program's casts use.
         const void* typeInfo = bundleResolves(handle_, "_ZTI" + std::string(row.type.name()));
         EXPECT_EQ(typeInfo, static_cast<const void*>(&row.type))
             << row.name << ": got type information at " << typeInfo << " in \"" << fileHolding(const_cast<void*>(typeInfo))
