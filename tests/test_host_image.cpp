@@ -1,13 +1,17 @@
-// pdehost holds the platform's code itself: a session maps no platform library, and the bundle and the address
-// book's module bind every platform symbol they use to the program's one copy.
+// The programs' images: pdehost holds the platform's code itself (a session maps no platform library, and the
+// bundle and the address book's module bind every platform symbol they use to the program's one copy), and no
+// program looks for its libraries in the folder it is run from.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "HostRunner.h"
 
@@ -51,6 +55,43 @@ TEST(HostImage, TheModulesBindThePlatformToTheProgramsOneCopy) {
     }
     for (const char* module : {"SendFax.so", "sfaddressbook.so"})
         EXPECT_GT(boundToProgram[module], 0) << "got no platform symbol of " << module << " bound to pdehost";
+}
+
+/// The library search path (DT_RUNPATH or DT_RPATH) of the program `file` as readelf shows it; "" for none.
+std::string searchPathOf(const std::string& file) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> readelf(popen(("readelf -d '" + file + "'").c_str(), "r"), pclose);
+    if (!readelf) return out;
+    char line[4096];
+    const std::regex entry("\\((RUNPATH|RPATH)\\).*\\[(.*)\\]");
+    std::smatch match;
+    while (std::fgets(line, sizeof line, readelf.get())) {
+        const std::string text(line);
+        if (std::regex_search(text, match, entry)) out = match[2];
+    }
+    return out;
+}
+
+// An empty entry of a library search path is the current folder to the loader: a program with one would load a
+// library planted wherever it is run. CMake pads a build-tree path that an installation rewrites with exactly
+// such entries.
+TEST(HostImage, NoProgramSearchesTheFolderItIsRunFrom) {
+    for (const std::string& program : {std::string(SF_TEST_PDEHOST), std::string(SF_TEST_BACKEND)}) {
+        const std::string path = searchPathOf(program);
+        ASSERT_FALSE(path.empty()) << program << ": got no library search path, expected one to its private folder";
+        std::vector<std::string> entries;
+        for (std::size_t start = 0;;) {
+            const std::size_t colon = path.find(':', start);
+            entries.push_back(path.substr(start, colon - start));
+            if (colon == std::string::npos) break;
+            start = colon + 1;
+        }
+        for (const std::string& entry : entries) {
+            EXPECT_TRUE(entry.rfind("$ORIGIN", 0) == 0 || entry.rfind('/', 0) == 0)
+                << program << ": search path \"" << path << "\" has the entry \"" << entry
+                << "\", expected only absolute ones and ones from $ORIGIN";
+        }
+    }
 }
 
 }  // namespace
