@@ -76,9 +76,15 @@ std::string searchPathOf(const std::string& file) {
 // library planted wherever it is run. CMake pads a build-tree path that an installation rewrites with exactly
 // such entries.
 TEST(HostImage, NoProgramSearchesTheFolderItIsRunFrom) {
-    for (const std::string& program : {std::string(SF_TEST_PDEHOST), std::string(SF_TEST_BACKEND)}) {
+    struct Row {
+        std::string program;
+        bool hasPath;  ///< it needs one: pdehost finds the address book's module along it
+    };
+    for (const Row& row : {Row{SF_TEST_PDEHOST, true}, Row{SF_TEST_BACKEND, false}}) {
+        const std::string& program = row.program;
         const std::string path = searchPathOf(program);
-        ASSERT_FALSE(path.empty()) << program << ": got no library search path, expected one to its private folder";
+        EXPECT_EQ(!path.empty(), row.hasPath) << program << ": got the library search path \"" << path << "\"";
+        if (path.empty()) continue;
         std::vector<std::string> entries;
         for (std::size_t start = 0;;) {
             const std::size_t colon = path.find(':', start);
