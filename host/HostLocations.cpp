@@ -18,9 +18,12 @@ bool isBundle(const std::string& path) {
     return fs::is_directory(path, ec) && fs::is_regular_file(fs::path(path) / "Contents" / "Info.plist", ec);
 }
 
+std::string installedPrivateFolder(const std::string& programFolder) {
+    return (fs::path(programFolder) / ".." / "lib" / "sendfax").lexically_normal().string();
+}
+
 std::string installedBundle(const std::string& programFolder) {
-    return joined((fs::path(programFolder) / ".." / "lib" / "sendfax" / "plugins").lexically_normal().string(),
-                  kHostBundleName);
+    return joined(joined(installedPrivateFolder(programFolder), "plugins"), kHostBundleName);
 }
 
 }  // namespace
@@ -84,4 +87,9 @@ const char* HostBundleSearchHelp() {
     return "The bundle is the first SendFax.plugin found in: --bundle DIR; each folder of $SENDFAX_PLUGIN_PATH\n"
            "(separated by \":\"); $XDG_DATA_HOME/sendfax/plugins (~/.local/share/sendfax/plugins); beside the\n"
            "program (the build tree); the installed plug-in folder (PREFIX/lib/sendfax/plugins).\n";
+}
+
+std::vector<std::string> HostPrivateFolders(const std::string& programFolder) {
+    if (programFolder.empty()) return {};
+    return {joined(programFolder, "lib"), installedPrivateFolder(programFolder)};
 }

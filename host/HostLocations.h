@@ -19,6 +19,10 @@ HostEnvironment HostProcessEnvironment();
 /// The folder of the running program ("" when it cannot be told).
 std::string HostProgramFolder();
 
+/// The folders that hold the libraries and modules of a program in `programFolder`, in order: lib/ beside it (the
+/// build tree) and ../lib/sendfax (the installed tree). None for an empty `programFolder`.
+std::vector<std::string> HostPrivateFolders(const std::string& programFolder);
+
 /// The places a bundle is looked for, in order: each folder of $SENDFAX_PLUGIN_PATH (":"-separated, empty parts
 /// skipped), $XDG_DATA_HOME/sendfax/plugins (or ~/.local/share/sendfax/plugins when XDG_DATA_HOME is unset or
 /// not absolute), beside the program (`programFolder`, the build tree), the installed plug-in folder

@@ -13,6 +13,7 @@
 namespace {
 
 struct ModuleState {
+    std::vector<std::string> folders;    // where the program keeps the module (ABContactsModuleSetSearchFolders)
     bool tried = false;                  // a load was attempted
     ABContactsModule* module = nullptr;  // the loaded module's instance; stays loaded until the process ends
     std::string failure;                 // why the load failed
@@ -74,9 +75,15 @@ ssize_t ABMemorySource::read(char* buffer, std::size_t size) {
     return static_cast<ssize_t>(count);
 }
 
+void ABContactsModuleSetSearchFolders(std::vector<std::string> folders) { state().folders = std::move(folders); }
+
 std::string ABContactsModulePath() {
     const std::string folder = platformFolder();
     if (!folder.empty()) return folder + "/" + kABContactsModuleFile;
+    for (const std::string& named : state().folders) {
+        const std::string candidate = named + "/" + kABContactsModuleFile;
+        if (!named.empty() && ::access(candidate.c_str(), F_OK) == 0) return candidate;
+    }
     const std::string found = moduleAlongProgramPath();
     return found.empty() ? kABContactsModuleFile : found;
 }

@@ -83,8 +83,12 @@ inline constexpr const char* kABContactsModuleFile = "sfaddressbook.so";
 ABContactsModule* ABContactsModuleShared(std::string* message = nullptr);
 /// Whether the module has been loaded in this process.
 bool ABContactsModuleIsLoaded();
+/// Where a program that holds the platform's code itself (it has no library folder of the platform's) keeps the
+/// module: `folders` in order, before its library path. Set once at start, before the address book is first used;
+/// an empty list leaves only the library path.
+void ABContactsModuleSetSearchFolders(std::vector<std::string> folders);
 /// The file the module is loaded from: kABContactsModuleFile in the folder of the platform library; when the
-/// platform's code is linked into the program itself, the first kABContactsModuleFile along the program's own
-/// library path (LD_LIBRARY_PATH, its RUNPATH, the system's folders), where it finds its libraries; the bare
-/// file name when there is none.
+/// platform's code is linked into the program itself, the first kABContactsModuleFile in the folders the program
+/// named (ABContactsModuleSetSearchFolders) or else along its library path (LD_LIBRARY_PATH, its RUNPATH, the
+/// system's folders); the bare file name when there is none.
 std::string ABContactsModulePath();

@@ -94,28 +94,28 @@ TEST(ContactsModule, TheHostTheBundleAndThePlatformDoNotLinkTheAddressBooksLibra
     EXPECT_NE(module.find("libebook-contacts"), std::string::npos) << "the module does not link the vCard library";
 }
 
-// A module file the loader cannot use, found first along the host's library path (pdehost has the platform linked
-// in and looks the module up along that path): the picker then opens on an empty address book and the person
-// hears why once.
+/// What `command` writes to standard output and error together (run by the shell).
+std::string commandOutputAndErrors(const std::string& command) { return commandOutput(command + " 2>&1"); }
+
+// pdehost holds the platform's code and looks for the module in its own folders (lib/ beside it in the build
+// tree): a copy of it beside a module file the loader cannot use opens the picker on an empty address book, and
+// the person hears why once.
 TEST(ContactsModule, AMissingModuleIsAnEmptyAddressBookWithOneMessage) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "sf-contacts-no-module";
-    std::filesystem::create_directories(folder);
-    { std::FILE* broken = std::fopen((folder / "sfaddressbook.so").c_str(), "w"); ASSERT_TRUE(broken); std::fclose(broken); }
-    HostRun run = runHostWithEnvironment(kOpen + "addressbook\npick 0 0\nstate\nclose\n",
-                                         {"--contacts", samplePath("contacts/sample.vcf")},
-                                         {{"LD_LIBRARY_PATH", folder.string()}});
     std::filesystem::remove_all(folder);
-    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::filesystem::create_directories(folder / "lib");
+    std::filesystem::copy_file(SF_TEST_PDEHOST, folder / "pdehost");
+    { std::FILE* broken = std::fopen((folder / "lib" / "sfaddressbook.so").c_str(), "w"); ASSERT_TRUE(broken); std::fclose(broken); }
+    const std::string script = writeTempFile(kOpen + "addressbook\npick 0 0\nstate\nclose\n", ".pdescript");
+    const std::string out = commandOutputAndErrors("'" + (folder / "pdehost").string() + "' run --ppd '" +
+                                                   samplePath("SendFaxSample.ppd") + "' --contacts '" +
+                                                   samplePath("contacts/sample.vcf") + "' < '" + script + "'");
+    std::filesystem::remove_all(folder);
     const std::string expected =
-        "the address book's reader " + (folder / "sfaddressbook.so").string() + " cannot be loaded (";
-    EXPECT_NE(run.err.find(expected), std::string::npos)
-        << "got stderr \"" << run.err << "\", expected it to say \"" << expected << "...\"";
-    auto states = run.answers("state");
-    ASSERT_EQ(states.size(), 1u) << run.out;
-    EXPECT_EQ(states[0]["picker"]["people"], nlohmann::json::array()) << states[0].dump();
-    auto picks = run.answers("pick");
-    ASSERT_EQ(picks.size(), 1u) << run.out;
-    EXPECT_EQ(picks[0]["taken"], false) << picks[0].dump();
+        "the address book's reader " + (folder / "lib" / "sfaddressbook.so").string() + " cannot be loaded (";
+    EXPECT_NE(out.find(expected), std::string::npos) << "got \"" << out << "\", expected it to say \"" << expected << "...\"";
+    EXPECT_NE(out.find("\"people\":[]"), std::string::npos) << "the picker did not open on an empty book:\n" << out;
+    EXPECT_NE(out.find("{\"cmd\":\"pick\",\"taken\":false}"), std::string::npos) << "a pick was taken:\n" << out;
 }
 
 }  // namespace

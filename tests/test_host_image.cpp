@@ -78,9 +78,12 @@ std::string searchPathOf(const std::string& file) {
 TEST(HostImage, NoProgramSearchesTheFolderItIsRunFrom) {
     struct Row {
         std::string program;
-        bool hasPath;  ///< it needs one: pdehost finds the address book's module along it
+        bool hasPath;  ///< it needs one: the window links the platform library
     };
-    for (const Row& row : {Row{SF_TEST_PDEHOST, true}, Row{SF_TEST_BACKEND, false}}) {
+    std::vector<Row> rows = {{SF_TEST_PDEHOST, false}, {SF_TEST_BACKEND, false}};
+    const std::string window = std::string(SF_TEST_BUILD_DIR) + "/sendfax-dialog";
+    if (std::ifstream(window).good()) rows.push_back({window, true});
+    for (const Row& row : rows) {
         const std::string& program = row.program;
         const std::string path = searchPathOf(program);
         EXPECT_EQ(!path.empty(), row.hasPath) << program << ": got the library search path \"" << path << "\"";
