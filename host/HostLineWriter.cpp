@@ -4,7 +4,12 @@
 void HostLineWriter::line(const HostJSON& value) {
     const std::string text = value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     // The dump escapes C0 controls; DEL and the C1 controls (two bytes, C2 80 to C2 9F) can only stand inside its
-    // strings and are escaped the same way.
+    // strings and are escaped the same way. Most lines hold neither and go out as they are.
+    if (text.find_first_of("\x7f\xc2") == std::string::npos) {
+        out_.write(text.data(), static_cast<std::streamsize>(text.size())).put('\n');
+        out_.flush();
+        return;
+    }
     std::string shown;
     shown.reserve(text.size());
     static const char hex[] = "0123456789abcdef";

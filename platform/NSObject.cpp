@@ -14,8 +14,8 @@ bool NSObject::respondsToSelector(const SEL& selector) const {
 bool NSObject::performSelector(const SEL& selector, const id& argument) {
     auto it = actions_.find(selector);
     if (it == actions_.end()) return false;
-    auto action = it->second;  // the action may change the table
-    action(argument);
+    const auto action = it->second;  // held while it runs: the action may change the table
+    (*action)(argument);
     return true;
 }
 
@@ -34,7 +34,7 @@ KVValue NSObject::valueForKey(const std::string& key) const {
 
 void NSObject::registerAction(const SEL& selector, std::function<void(const id&)> action) {
     if (selector.empty() || !action) return;
-    actions_[selector] = std::move(action);
+    actions_[selector] = std::make_shared<const std::function<void(const id&)>>(std::move(action));
 }
 
 void NSObject::registerCapability(const SEL& selector) {

@@ -66,7 +66,9 @@ protected:
     void registerAnswer(const std::string& key, std::function<KVValue()> getter);
 
 private:
-    std::map<SEL, std::function<void(const id&)>> actions_;
+    /// The actions performSelector sends, by selector (registerAction writes them); each is shared, so that one
+    /// that runs holds itself even when it replaces or removes its own entry.
+    std::map<SEL, std::shared_ptr<const std::function<void(const id&)>>> actions_;
     std::vector<SEL> capabilities_;
     std::map<std::string, std::function<void(const id&)>> outlets_;
     std::map<std::string, std::function<KVValue()>> keys_;

@@ -99,7 +99,8 @@ bool NSTextField::userReplaceCharacters(NSRange replace, const std::string& text
     }
     if (id d = delegate()) {
         auto notification = std::make_shared<NSNotification>("NSControlTextDidChangeNotification", me);
-        d->performSelector("controlTextDidChange:", notification);
+        static const SEL textDidChange = "controlTextDidChange:";
+        d->performSelector(textDidChange, notification);
     }
     return true;
 }
