@@ -18,14 +18,16 @@ struct PPDConflictingChoice {
 /// The outcome of marking a choice.
 struct PPDMarkResult {
     bool known = false;                            ///< the option and the choice exist in the PPD
-    int conflicts = 0;                             ///< ppdConflicts right after the marking
+    int conflicts = 0;                             ///< options in conflict after the marking, the option included
     bool optionConflicted = false;                 ///< the marked option itself takes part in a conflict
     std::optional<PPDConflictingChoice> conflict;  ///< the first other option in conflict, if any
     bool refused = false;                          ///< the constraint rule refused it and the marking was undone
 };
 
-/// Marks `choice` of `option` (ppdMarkOption) and reports the conflicts; an absent PPD, an unknown option or an
-/// unknown choice marks nothing and comes back with known false. Never refuses.
+/// Marks `choice` of `option` as ppdMarkOption does and reports the conflicts from the options' conflict marks,
+/// which stay up to date (an option that no constraint names is marked without testing every constraint again);
+/// an absent PPD, an unknown option or an unknown choice marks nothing and comes back with known false. Never
+/// refuses.
 PPDMarkResult PPDMarkChoice(ppd_file_t* ppd, const std::string& option, const std::string& choice);
 
 /// The print dialog's answer to a panel asking for `choice` of `option`: marks it, and refuses it (refused true,

@@ -112,6 +112,65 @@ INSTANTIATE_TEST_SUITE_P(
                               .markedAfter = "Printer"}),
     RowNameOf());
 
+// PPDMarkChoice marks an option that no constraint names without libcups testing every constraint again; what it
+// leaves must be what ppdMarkOption leaves: the same marked choice of every option and the same conflict marks.
+struct SameAsLibcupsRow {
+    const char* name;
+    std::string extra;  ///< constraints and further options of the fixture
+    std::string defaultPageSize = "Letter";
+    std::string option = "QVOutput";
+    std::string choice = "FAX";
+};
+
+void PrintTo(const SameAsLibcupsRow& row, std::ostream* out) { *out << row.name; }
+
+/// Every option's marked choice and conflict mark, one line each.
+std::string markingOf(ppd_file_t* ppd) {
+    std::string text;
+    for (ppd_option_t* o = ppdFirstOption(ppd); o; o = ppdNextOption(ppd)) {
+        ppd_choice_t* c = ppdFindMarkedChoice(ppd, o->keyword);
+        text += std::string(o->keyword) + "=" + (c ? c->choice : "(none)") + (o->conflicted ? " conflicted" : "") + "\n";
+    }
+    return text;
+}
+
+class MarkChoice : public ::testing::TestWithParam<SameAsLibcupsRow> {};
+
+TEST_P(MarkChoice, LeavesWhatPpdMarkOptionLeaves) {
+    const SameAsLibcupsRow& row = GetParam();
+    TestPPDOptions o;
+    o.defaultPageSize = row.defaultPageSize;
+    o.extra = row.extra;
+    const std::string text = makeTestPPD(o);
+    OpenedPPD ours(text), libcups(text);
+    ASSERT_TRUE(ours.ppd && libcups.ppd) << "the fixture PPD did not open";
+    const PPDMarkResult result = PPDMarkChoice(ours.ppd, row.option, row.choice);
+    ASSERT_TRUE(result.known) << "the fixture has no " << row.option << " " << row.choice;
+    ppdMarkOption(libcups.ppd, row.option.c_str(), row.choice.c_str());
+    EXPECT_EQ(markingOf(ours.ppd), markingOf(libcups.ppd)) << "got the first marking, expected libcups's second";
+    // A later full test finds the marks as they were left.
+    const std::string before = markingOf(ours.ppd);
+    ppdConflicts(ours.ppd);
+    EXPECT_EQ(markingOf(ours.ppd), before) << "ppdConflicts changed the conflict marks the marking left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MarkChoice,
+    ::testing::Values(
+        SameAsLibcupsRow{.name = "an option no constraint names"},
+        SameAsLibcupsRow{.name = "an older conflict between two other options stays marked",
+                         .extra = std::string(kDuplexOption) + kDuplexNeedsLetter,
+                         .defaultPageSize = "Legal"},
+        SameAsLibcupsRow{.name = "an option a UIConstraint names", .extra = kFaxNeedsLetter,
+                         .defaultPageSize = "Legal"},
+        SameAsLibcupsRow{.name = "an option a cupsUIConstraints names",
+                         .extra = "*cupsUIConstraints faxletter: \"*QVOutput FAX *PageSize Legal\"\n",
+                         .defaultPageSize = "Legal"},
+        SameAsLibcupsRow{.name = "the page size, which libcups ties to the page region", .option = "PageSize",
+                         .choice = "Legal"},
+        SameAsLibcupsRow{.name = "a choice marked already", .choice = "Printer"}),
+    RowNameOf());
+
 TEST(MarkUnderConstraints, AbsentPPDIsNotKnown) {
     const PPDMarkResult result = PPDMarkChoiceUnderConstraints(nullptr, "QVOutput", "FAX");
     EXPECT_FALSE(result.known);
