@@ -35,6 +35,17 @@ long countOf(const std::string& text, long limit, bool gzip = false) {
     return count;
 }
 
+/// 32 option lines, each after a filler line one byte longer than the last, so that the keyword falls at every
+/// offset of the 16 bytes the count looks at together, with near misses between them.
+std::string optionsAtEveryOffset() {
+    std::string text;
+    for (int i = 0; i < 32; ++i) {
+        text += filler(4 + static_cast<std::size_t>(i)) + "*OpenUI *A" + std::to_string(i) + ": Boolean\n";
+        text += "*OpenUX *B: Boolean\n*Openui *C\n*OpenU\n*CloseUI: *OpenUI\n";
+    }
+    return text;
+}
+
 struct CountRow {
     const char* name;
     std::string text;
@@ -57,6 +68,7 @@ TEST(HostPPDOptionCount, CountsTheLinesThatOpenAnOption) {
         {"JCL cut by the end of a block", filler(kBlock - 2) + "*J" + "CLOpenUI *A: PickOne\n", 100, 1},
         {"the count stops past the limit", "*OpenUI *A\n*OpenUI *B\n*OpenUI *C\n*OpenUI *D\n", 2, 3},
         {"exactly the limit", "*OpenUI *A\n*OpenUI *B\n", 2, 2},
+        {"the keyword at every offset, near misses between", optionsAtEveryOffset(), 100, 32},
     };
     for (const auto& row : rows) EXPECT_EQ(countOf(row.text, row.limit), row.expected) << row.name;
 }
