@@ -53,7 +53,11 @@ std::string moduleAlongProgramPath() {
         auto* paths = reinterpret_cast<Dl_serinfo*>(storage.data());
         if (dlinfo(program, RTLD_DI_SERINFOSIZE, paths) == 0 && dlinfo(program, RTLD_DI_SERINFO, paths) == 0) {
             for (unsigned i = 0; i < paths->dls_cnt && found.empty(); ++i) {
-                const std::string candidate = std::string(paths->dls_serpath[i].dls_name) + "/" + kABContactsModuleFile;
+                // A folder named relative to the current one (an empty entry is the current folder itself) is
+                // not looked in: the module would come from wherever the program is run.
+                const char* folder = paths->dls_serpath[i].dls_name;
+                if (!folder || folder[0] != '/') continue;
+                const std::string candidate = std::string(folder) + "/" + kABContactsModuleFile;
                 if (::access(candidate.c_str(), F_OK) == 0) found = candidate;
             }
         }
@@ -81,8 +85,9 @@ std::string ABContactsModulePath() {
     const std::string folder = platformFolder();
     if (!folder.empty()) return folder + "/" + kABContactsModuleFile;
     for (const std::string& named : state().folders) {
+        if (named.empty() || named[0] != '/') continue;  // only absolute folders, as below
         const std::string candidate = named + "/" + kABContactsModuleFile;
-        if (!named.empty() && ::access(candidate.c_str(), F_OK) == 0) return candidate;
+        if (::access(candidate.c_str(), F_OK) == 0) return candidate;
     }
     const std::string found = moduleAlongProgramPath();
     return found.empty() ? kABContactsModuleFile : found;

@@ -84,8 +84,8 @@ ABContactsModule* ABContactsModuleShared(std::string* message = nullptr);
 /// Whether the module has been loaded in this process.
 bool ABContactsModuleIsLoaded();
 /// Where a program that holds the platform's code itself (it has no library folder of the platform's) keeps the
-/// module: `folders` in order, before its library path. Set once at start, before the address book is first used;
-/// an empty list leaves only the library path.
+/// module: `folders` in order, before its library path; only absolute folders are looked in, here and along the
+/// library path. Set once at start, before the address book is first used; an empty list leaves only the path.
 void ABContactsModuleSetSearchFolders(std::vector<std::string> folders);
 /// The file the module is loaded from: kABContactsModuleFile in the folder of the platform library; when the
 /// platform's code is linked into the program itself, the first kABContactsModuleFile in the folders the program
