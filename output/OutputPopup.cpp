@@ -210,10 +210,11 @@ void SendFaxPDE::updateUI() {
 bool SendFaxPDE::faxOnlyPPD() const { return outputOptions && std::strcmp(outputOptions->defchoice, "FAX") == 0; }
 
 /// A click in the destination list: outputBin follows the popup's selection, and the Delete button is disabled
-/// while the printer item is selected. Without a popup nothing happens; the host is not asked.
+/// while the printer item is selected. Without a popup, or before the popup is built (its selection then says
+/// nothing of the output: the panel took outputBin from the PPD's marking), nothing happens; the host is not asked.
 void SendFaxPDE::clickDestnation(const id& sender) {
     (void)sender;
-    if (!outputPopup) return;
+    if (!outputPopup || !popupInited) return;
     outputBin = static_cast<std::int32_t>(outputPopup->indexOfSelectedItem());
     if (outputBin == 0) enable(deleteButton, false);
 }

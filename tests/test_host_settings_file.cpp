@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -333,6 +334,26 @@ TEST(HostSettingsFile, APanelNeverShownTurnsAStaleFaxRecordIntoAPrinterOne) {
     PMPrintSettings written;
     ASSERT_TRUE(PMPrintSettingsReadFile(out, &written).ok);
     EXPECT_EQ(faxrecord::readString(written, kFaxKeyOutputMenu), std::optional<std::string>(kFaxOutputPrinter));
+}
+
+// What the session fuzzer found next (reproducer fuzz/findings/session-list-click-on-a-panel-never-shown.pdescript):
+// a panel saved a fax without a destination; a second panel, never shown, took a click in its destination list
+// as an output pick from its popup, which was not built yet, so its gate thought the job a print job and let the
+// fax go without a destination. A click before the popup is built leaves the output to the PPD's marking.
+TEST(HostSettingsFile, AListClickOnAPanelNeverShownLeavesTheOutputAsMarked) {
+    const std::string finding =
+        std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/session-list-click-on-a-panel-never-shown.pdescript";
+    std::ifstream file(finding);
+    const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(script.empty()) << "cannot read " << finding;
+    HostRun run = runHost(script);
+    auto prints = run.answers("print");
+    ASSERT_EQ(prints.size(), 1u) << run.out;
+    EXPECT_EQ(prints[0]["result"], false) << "got " << prints[0].dump() << ", expected the fax without a destination "
+                                          << "refused";
+    const auto alerts = run.alerts();
+    ASSERT_EQ(alerts.size(), 1u) << run.out;
+    EXPECT_NE(alerts[0].dump().find("NoNumber"), std::string::npos) << "got " << alerts[0].dump();
 }
 
 // The third restore finding: a binary settings file whose key holds a NUL stopped the process inside libplist.
