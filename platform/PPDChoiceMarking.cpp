@@ -17,14 +17,21 @@ ppd_option_t* findOption(ppd_file_t* ppd, const std::string& option) {
 /// `name` without the '*' a PPD keyword may be written with.
 const char* bareKeyword(const char* name) { return name[0] == '*' ? name + 1 : name; }
 
+/// ASCII lower case of `c`, as strcasecmp compares in the C locale.
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// Whether PPD keywords `a` and `b` are the same, ignoring case; the first letters are compared before the call,
+/// since a large PPD holds thousands of constraints that almost never begin like the option looked for.
+bool sameKeyword(const char* a, const char* b) { return asciiLower(*a) == asciiLower(*b) && strcasecmp(a, b) == 0; }
+
 /// Whether any constraint of the PPD may name option `keyword`: its *UIConstraints and *NonUIConstraints (read
 /// into ppd->consts) and its *cupsUIConstraints, whose text is searched for "*keyword" (a false "yes" only costs
 /// the full check). When none does, marking the option can neither make nor clear a conflict.
 bool mayBeConstrained(ppd_file_t* ppd, const char* keyword) {
     for (int i = 0; i < ppd->num_consts; ++i) {
         const ppd_const_t& constraint = ppd->consts[i];
-        if (strcasecmp(bareKeyword(constraint.option1), keyword) == 0 ||
-            strcasecmp(bareKeyword(constraint.option2), keyword) == 0)
+        if (sameKeyword(bareKeyword(constraint.option1), keyword) ||
+            sameKeyword(bareKeyword(constraint.option2), keyword))
             return true;
     }
     const std::string starred = std::string("*") + keyword;
