@@ -3,6 +3,17 @@
 
 #include "platform/NSString.h"
 
+namespace {
+/// Whether `n` bytes from `text` are all printable ASCII (U+0020 to U+007E), which escaping leaves as they are.
+bool isPrintableASCII(const char* text, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+}  // namespace
+
 HostEscapingBuffer::~HostEscapingBuffer() { pass(true); }
 
 HostEscapingBuffer::int_type HostEscapingBuffer::overflow(int_type c) {
@@ -36,7 +47,12 @@ void HostEscapingBuffer::pass(bool all) {
     while (start < end) {
         std::size_t feed = pending_.find('\n', start);
         if (feed == std::string::npos || feed >= end) feed = end;
-        target_ << NSStringByEscapingControls(pending_.substr(start, feed - start));
+        const std::size_t length = feed - start;
+        // Most lines are JSON whose dump escaped every control already: they go out without a copy.
+        if (isPrintableASCII(pending_.data() + start, length))
+            target_.write(pending_.data() + start, static_cast<std::streamsize>(length));
+        else
+            target_ << NSStringByEscapingControls(pending_.substr(start, length));
         if (feed < end) target_ << '\n';
         start = feed + 1;
     }
