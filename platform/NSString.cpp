@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 constexpr char16_t kReplacement = 0xFFFD;
@@ -128,10 +129,28 @@ std::size_t NSStringNextCharacter(const std::u16string& units, std::size_t start
     return end;
 }
 
-// Counted as NSStringToUTF16 converts, without building the converted string.
+namespace {
+/// The bytes read at a time where text is plain ASCII.
+constexpr std::size_t kASCIIBlock = sizeof(std::uint64_t);
+
+/// Whether the kASCIIBlock bytes of `text` from `i` (all of them inside it) are all ASCII: one UTF-16 unit each.
+bool isASCIIBlock(const std::string& text, std::size_t i) {
+    std::uint64_t block = 0;
+    std::memcpy(&block, text.data() + i, kASCIIBlock);
+    return (block & 0x8080808080808080ULL) == 0;
+}
+}  // namespace
+
+// Counted as NSStringToUTF16 converts, without building the converted string; runs of ASCII, which restored
+// numbers of megabytes are, go a block at a time.
 std::size_t NSStringLength(const std::string& utf8) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < utf8.size();) {
+        if (i + kASCIIBlock <= utf8.size() && isASCIIBlock(utf8, i)) {
+            units += kASCIIBlock;
+            i += kASCIIBlock;
+            continue;
+        }
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {
             ++units;
             ++i;
@@ -157,6 +176,13 @@ bool measureForSplice(const std::string& utf8, std::size_t from, std::size_t to,
     for (std::size_t i = 0; i < utf8.size();) {
         if (!fromSeen && *units >= from) fromSeen = (*fromByte = i, true);
         if (!toSeen && *units >= to) toSeen = (*toByte = i, true);
+        // A block of ASCII that neither offset falls into is counted whole.
+        if ((fromSeen || from >= *units + kASCIIBlock) && (toSeen || to >= *units + kASCIIBlock) &&
+            i + kASCIIBlock <= utf8.size() && isASCIIBlock(utf8, i)) {
+            *units += kASCIIBlock;
+            i += kASCIIBlock;
+            continue;
+        }
         std::size_t len = 1, width = 1;
         if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
             char32_t cp = 0;

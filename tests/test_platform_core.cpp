@@ -118,6 +118,43 @@ TEST(NSStringTest, ReplacingARangeGivesWhatTheUTF16RoundTripGives) {
     }
 }
 
+// Text of many shapes around the 8-byte blocks in which runs of ASCII are counted: each odd character at every
+// offset of runs of ASCII up to 19 bytes long on both sides.
+std::vector<std::string> textsAroundASCIIBlocks() {
+    const std::string odd[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\xE2\x82", "\x80"};
+    std::vector<std::string> texts = {"", std::string(64, '7')};
+    for (const std::string& c : odd)
+        for (std::size_t before = 0; before < 20; ++before)
+            for (std::size_t after : {0, 1, 7, 8, 9, 17})
+                texts.push_back(std::string(before, '1') + c + std::string(after, '2'));
+    return texts;
+}
+
+TEST(NSStringTest, LengthOfRunsOfASCIIIsTheConvertedLength) {
+    for (const std::string& text : textsAroundASCIIBlocks()) {
+        const std::size_t expected = NSStringToUTF16(text).size();
+        EXPECT_EQ(NSStringLength(text), expected) << "for " << text.size() << " bytes \"" << text << "\"";
+    }
+}
+
+TEST(NSStringTest, ReplacingInRunsOfASCIIGivesWhatTheUTF16RoundTripGives) {
+    for (const std::string& text : textsAroundASCIIBlocks()) {
+        const std::u16string units = NSStringToUTF16(text);
+        for (std::size_t location = 0; location <= units.size() + 1; ++location) {
+            for (std::size_t length : {0, 1, 2, 9}) {
+                const std::size_t at = std::min(location, units.size());
+                const std::size_t cut = std::min(length, units.size() - at);
+                const std::u16string replaced = units.substr(0, at) + u"5" + units.substr(at + cut);
+                NSRange placed{99, 99};
+                const std::string got = NSStringByReplacingUTF16Range(text, NSRange{location, length}, "5", &placed);
+                ASSERT_EQ(got, NSStringFromUTF16(replaced))
+                    << "replacing {" << location << ", " << length << "} of \"" << text << "\"";
+                ASSERT_EQ(placed.location, at) << "placed, replacing {" << location << ", " << length << "}";
+            }
+        }
+    }
+}
+
 struct CompareRow {
     std::string a, b;
     unsigned flags;
