@@ -117,12 +117,15 @@ BENCHMARK(BM_KeystrokeInRestoredNumber)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
-// Opening a PPD of N options (each with two choices) as the host does; past 20,000 it is refused before libcups
-// reads it.
+// Opening a PPD of N options in all (the test PPD's own and added ones of two choices each) as the host does;
+// past 20,000 it is refused before libcups reads it.
 void BM_OpenPPDWithOptions(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
+    std::size_t own = 0;
+    const std::string plain = makeTestPPD();
+    for (std::size_t at = plain.find("*OpenUI"); at != std::string::npos; at = plain.find("*OpenUI", at + 1)) ++own;
     TestPPDOptions ppd;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = own; i < count; ++i) {
         const std::string name = "BenchOption" + std::to_string(i);
         ppd.extra += "*OpenUI *" + name + "/Bench: PickOne\n*Default" + name + ": A\n*" + name + " A/A: \"\"\n*" +
                      name + " B/B: \"\"\n*CloseUI: *" + name + "\n";
