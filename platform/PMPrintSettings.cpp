@@ -135,6 +135,13 @@ OSStatus PMPrintSettingsObject::setValue(const std::string& key, const PMValue& 
     return noErr;
 }
 
+OSStatus PMPrintSettingsObject::removeValue(const std::string& key) {
+    if (key.empty()) return kPMInvalidParameter;
+    if (locked_.count(key) != 0) return kPMValueLocked;
+    values_.erase(key);
+    return noErr;
+}
+
 OSStatus PMPrintSettingsGetValue(const PMPrintSettings& settings, const std::string& key,
                                  std::optional<PMValue>* value) {
     if (!value) return kPMInvalidParameter;
@@ -150,6 +157,11 @@ OSStatus PMPrintSettingsSetValue(const PMPrintSettings& settings, const std::str
                                  const std::optional<PMValue>& value, bool locked) {
     if (!settings || key.empty() || !value) return kPMInvalidParameter;
     return settings->setValue(key, *value, locked);
+}
+
+OSStatus PMPrintSettingsRemoveValue(const PMPrintSettings& settings, const std::string& key) {
+    if (!settings || key.empty()) return kPMInvalidParameter;
+    return settings->removeValue(key);
 }
 
 namespace {

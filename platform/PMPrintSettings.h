@@ -52,6 +52,9 @@ public:
     /// Stores `value` under `key`, replacing any earlier value; kPMValueLocked when the key is locked and
     /// kPMInvalidParameter for an empty key (both change nothing). The lock flag locks the key from then on.
     virtual OSStatus setValue(const std::string& key, const PMValue& value, bool locked);
+    /// Removes `key` and its value: noErr, also when nothing was stored; kPMValueLocked when the key is locked and
+    /// kPMInvalidParameter for an empty key (both change nothing).
+    virtual OSStatus removeValue(const std::string& key);
 
     /// Every stored key with its value, in key order.
     const std::map<std::string, PMValue>& values() const { return values_; }
@@ -73,6 +76,10 @@ OSStatus PMPrintSettingsGetValue(const PMPrintSettings& settings, const std::str
 /// kPMInvalidParameter and change nothing.
 OSStatus PMPrintSettingsSetValue(const PMPrintSettings& settings, const std::string& key,
                                  const std::optional<PMValue>& value, bool locked);
+
+/// Removes `key` (see PMPrintSettingsObject::removeValue); absent settings or an empty key give
+/// kPMInvalidParameter and change nothing.
+OSStatus PMPrintSettingsRemoveValue(const PMPrintSettings& settings, const std::string& key);
 
 /// The result of reading or writing a settings file: ok, or a message naming the file (and line where known);
 /// `warnings` holds what a successful read passed over (a key given twice), one message each, naming the file.

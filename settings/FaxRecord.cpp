@@ -104,7 +104,7 @@ bool SendFaxPDE::passesNumberTest() {
 }
 
 // Writes the record when the popup has been prepared and the host has print settings; false only when a fax's
-// typed number cannot be faxed (after its alert). A panel never shown leaves an earlier record as it is, except
+// typed number cannot be faxed (after its alert, with the settings left as they were). A panel never shown leaves an earlier record as it is, except
 // that a fax record becomes a printer one when another pane marked an output other than fax: the job then prints,
 // and the driver must not read a fax. (A printer record is never turned into a fax the gate did not check.) The
 // error out-parameter is never written.
@@ -120,6 +120,8 @@ bool SendFaxPDE::saveValuesAndReturnError(std::shared_ptr<NSError>* error) {
     }
 
     outputBin = indexOfMarkedOption(outputOptions, kQVOutputKeyword);
+    std::optional<PMValue> earlierOutput;
+    PMPrintSettingsGetValue(settings, kFaxKeyOutputMenu, &earlierOutput);
     const bool outputWritten =
         writeString(settings, kFaxKeyOutputMenu, outputBin == 1 ? kFaxOutputFacsimile : kFaxOutputPrinter) == noErr;
 
@@ -128,7 +130,15 @@ bool SendFaxPDE::saveValuesAndReturnError(std::shared_ptr<NSError>* error) {
     if (!outputWritten || !inputString || inputString->empty()) {
         writeString(settings, kFaxKeyPresetFaxNum, kFaxSentinel);
     } else {
-        if (outputBin == 1 && !passesNumberTest()) return false;
+        if (outputBin == 1 && !passesNumberTest()) {
+            // A refused save leaves the settings as they were: a fax mode without the rest of its record would
+            // reach the driver if the job printed without a later save of this panel.
+            if (earlierOutput)
+                PMPrintSettingsSetValue(settings, kFaxKeyOutputMenu, earlierOutput, false);
+            else
+                PMPrintSettingsRemoveValue(settings, kFaxKeyOutputMenu);
+            return false;
+        }
         writeString(settings, kFaxKeyPresetFaxNum, *inputString);
     }
 

@@ -307,10 +307,29 @@ TEST(FaxRecordSave, NumberTestInBothOutputModes) {
             EXPECT_EQ(describeKey(settings, kFaxKeyCount), text("0"));
         } else {
             EXPECT_EQ(alerts->keyTexts(), std::vector<std::string>{"InvalidNumMainAlert/InvalidNumAlert"});
-            Record expected{{kFaxKeyOutputMenu, text("Facsimile")}, {kFaxKeyCount, text("7")}};
-            EXPECT_EQ(describeAll(settings), expected) << "only the output mode may change";
+            Record expected{{kFaxKeyCount, text("7")}};
+            Record got = describeAll(settings);
+            EXPECT_EQ(got, expected) << "a refused save changed the settings: got" << show(got);
             EXPECT_EQ(fieldsOf(p.panel).inputString.value_or("<absent>"), row.typed);
         }
+    }
+}
+
+// A save the number test refuses leaves every key as it was: the output mode of an earlier record comes back, and
+// none is left where there was none (a fax mode without the rest of its record would reach the driver).
+TEST(FaxRecordSave, RefusedSaveLeavesTheEarlierOutputModeAsItWas) {
+    const std::optional<std::string> earlier[] = {std::nullopt, std::string("Printer"), std::string("Facsimile")};
+    for (const auto& stored : earlier) {
+        SCOPED_TRACE("earlier output mode " + stored.value_or("absent"));
+        auto settings = std::make_shared<PMPrintSettingsObject>();
+        if (stored) faxrecord::writeString(settings, kFaxKeyOutputMenu, *stored);
+        const Record before = describeAll(settings);
+        auto p = panelWithOutput(kFax, settings);
+        ScopedPresenter alerts;
+        fieldsOf(p.panel).textBox->setStringValue("--");
+        ASSERT_FALSE(p.panel->saveValuesAndReturnError(nullptr)) << "symbols only must be refused";
+        const Record after = describeAll(settings);
+        EXPECT_EQ(after, before) << "got" << show(after) << "\nexpected" << show(before);
     }
 }
 

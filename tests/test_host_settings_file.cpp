@@ -356,6 +356,25 @@ TEST(HostSettingsFile, AListClickOnAPanelNeverShownLeavesTheOutputAsMarked) {
     EXPECT_NE(alerts[0].dump().find("NoNumber"), std::string::npos) << "got " << alerts[0].dump();
 }
 
+// The session fuzzer's third finding: a fax save refused by the number test had already written the fax output
+// mode; a second panel, never shown, added a destination (which writes the lists), saved (a panel never shown
+// leaves the record) and printed, and the driver got a fax record without its dial restriction keys. A refused
+// save now leaves the settings as they were, so the job carries no half fax record.
+TEST(HostSettingsFile, ARefusedSaveLeavesNoHalfFaxRecord) {
+    const std::string finding =
+        std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/session-refused-save-half-record.pdescript";
+    std::ifstream file(finding);
+    const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(script.empty()) << "cannot read " << finding;
+    HostRun run = runHost(script + "settings\n");
+    const auto saves = run.answers("save");
+    ASSERT_EQ(saves.size(), 2u) << run.out;
+    EXPECT_EQ(saves[0]["result"], false) << "got " << saves[0].dump() << ", expected the symbols-only number refused";
+    const json settings = lastSettings(run);
+    EXPECT_FALSE(settings.contains(kFaxKeyOutputMenu))
+        << "got " << settings.dump() << ", expected no output mode without the rest of a fax record";
+}
+
 // The third restore finding: a binary settings file whose key holds a NUL stopped the process inside libplist.
 // The file is refused with a message naming it, and the session does not start.
 TEST(HostSettingsFile, ABinaryFileWhoseKeyHoldsANulIsRefused) {

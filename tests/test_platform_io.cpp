@@ -461,6 +461,21 @@ TEST(PrintSettingsValues, LockedKeyRefusesLaterWrites) {
     EXPECT_FALSE(settings->isLocked("open"));
 }
 
+TEST(PrintSettingsValues, RemovalTakesAnUnlockedKeyAwayAndNothingElse) {
+    auto settings = std::make_shared<PMPrintSettingsObject>();
+    settings->setValue("open", std::string("x"), false);
+    settings->setValue("locked", std::string("y"), true);
+    settings->setValue("other", std::string("z"), false);
+    EXPECT_EQ(PMPrintSettingsRemoveValue(settings, "open"), noErr);
+    EXPECT_EQ(PMPrintSettingsRemoveValue(settings, "never stored"), noErr);
+    EXPECT_EQ(PMPrintSettingsRemoveValue(settings, "locked"), kPMValueLocked);
+    EXPECT_EQ(PMPrintSettingsRemoveValue(settings, ""), kPMInvalidParameter);
+    EXPECT_EQ(PMPrintSettingsRemoveValue(nullptr, "other"), kPMInvalidParameter);
+    std::vector<std::string> keys;
+    for (const auto& entry : settings->values()) keys.push_back(entry.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"locked", "other"}));
+}
+
 TEST(PrintSettingsValues, BadArgumentsChangeNothing) {
     auto settings = std::make_shared<PMPrintSettingsObject>();
     settings->setValue("key", std::string("kept"), false);
