@@ -104,10 +104,10 @@ bool SendFaxPDE::passesNumberTest() {
 }
 
 // Writes the record when the popup has been prepared and the host has print settings; false only when a fax's
-// typed number cannot be faxed (after its alert, with the settings left as they were). A panel never shown leaves an earlier record as it is, except
-// that a fax record becomes a printer one when another pane marked an output other than fax: the job then prints,
-// and the driver must not read a fax. (A printer record is never turned into a fax the gate did not check.) The
-// error out-parameter is never written.
+// typed number cannot be faxed (after its alert, with the settings left as they were). A panel never shown leaves
+// an earlier record as it is, except that a fax record becomes a printer one when another pane marked an output
+// other than fax: the job then prints, and the driver must not read a fax. (A printer record is never turned into
+// a fax the gate did not check.) The error out-parameter is never written.
 bool SendFaxPDE::saveValuesAndReturnError(std::shared_ptr<NSError>* error) {
     (void)error;
     PMPrintSettings settings = hostPrintSettings(pdePluginCallbackObject);

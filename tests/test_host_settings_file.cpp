@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -23,6 +22,8 @@ const char* const kPresetFaxArray = "com.quorvel.print.PresetSettings.faxarray";
 const char* const kNameArray = "com.quorvel.print.PrintSettings.namearray";
 
 std::string fixture(const std::string& name) { return std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/" + name; }
+/// The path of a fuzzer's reproducer kept in fuzz/findings/.
+std::string finding(const std::string& name) { return std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/" + name; }
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -298,9 +299,8 @@ TEST(HostSettingsFile, AFaxOnlyPrinterWhoseHostRefusesFaxNeverPrints) {
 // The settings file the restore fuzzer found: a restored list whose numbers the panel could never have taken
 // once reached the driver. The print is refused now, so nothing undialable leaves with the job.
 TEST(HostSettingsFile, TheRestoreFuzzerFindingIsRefusedAtPrint) {
-    const std::string finding =
-        std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/restore-unchecked-restored-number.plist";
-    HostRun run = runHost("open\nview\nshow\noutput 1\nsave\nprint\n", {"--settings", finding});
+    const std::string path = finding("restore-unchecked-restored-number.plist");
+    HostRun run = runHost("open\nview\nshow\noutput 1\nsave\nprint\n", {"--settings", path});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto prints = run.answers("print");
     ASSERT_EQ(prints.size(), 1u) << run.out;
@@ -311,9 +311,8 @@ TEST(HostSettingsFile, TheRestoreFuzzerFindingIsRefusedAtPrint) {
 // The settings file the restore fuzzer found next: dial restriction on, and a verify number of bytes no typing could
 // leave (invalid UTF-8 among them), which the driver's record check refuses. The print is refused with an alert.
 TEST(HostSettingsFile, ARestoredVerifyNumberNoTypingCouldLeaveIsRefusedAtPrint) {
-    const std::string finding =
-        std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/restore-verify-number-no-typing-leaves.plist";
-    HostRun run = runHost("open\nview\nshow\noutput 1\nsave\nprint\n", {"--settings", finding});
+    const std::string path = finding("restore-verify-number-no-typing-leaves.plist");
+    HostRun run = runHost("open\nview\nshow\noutput 1\nsave\nprint\n", {"--settings", path});
     auto prints = run.answers("print");
     ASSERT_EQ(prints.size(), 1u) << run.out;
     EXPECT_EQ(prints[0]["result"], false) << "got " << prints[0].dump() << ", expected a refused print";
@@ -341,11 +340,9 @@ TEST(HostSettingsFile, APanelNeverShownTurnsAStaleFaxRecordIntoAPrinterOne) {
 // as an output pick from its popup, which was not built yet, so its gate thought the job a print job and let the
 // fax go without a destination. A click before the popup is built leaves the output to the PPD's marking.
 TEST(HostSettingsFile, AListClickOnAPanelNeverShownLeavesTheOutputAsMarked) {
-    const std::string finding =
-        std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/session-list-click-on-a-panel-never-shown.pdescript";
-    std::ifstream file(finding);
-    const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(script.empty()) << "cannot read " << finding;
+    const std::string path = finding("session-list-click-on-a-panel-never-shown.pdescript");
+    const std::string script = readFile(path);
+    ASSERT_FALSE(script.empty()) << "cannot read " << path;
     HostRun run = runHost(script);
     auto prints = run.answers("print");
     ASSERT_EQ(prints.size(), 1u) << run.out;
@@ -361,11 +358,9 @@ TEST(HostSettingsFile, AListClickOnAPanelNeverShownLeavesTheOutputAsMarked) {
 // leaves the record) and printed, and the driver got a fax record without its dial restriction keys. A refused
 // save now leaves the settings as they were, so the job carries no half fax record.
 TEST(HostSettingsFile, ARefusedSaveLeavesNoHalfFaxRecord) {
-    const std::string finding =
-        std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/session-refused-save-half-record.pdescript";
-    std::ifstream file(finding);
-    const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(script.empty()) << "cannot read " << finding;
+    const std::string path = finding("session-refused-save-half-record.pdescript");
+    const std::string script = readFile(path);
+    ASSERT_FALSE(script.empty()) << "cannot read " << path;
     HostRun run = runHost(script + "settings\n");
     const auto saves = run.answers("save");
     ASSERT_EQ(saves.size(), 2u) << run.out;
@@ -378,20 +373,19 @@ TEST(HostSettingsFile, ARefusedSaveLeavesNoHalfFaxRecord) {
 // The third restore finding: a binary settings file whose key holds a NUL stopped the process inside libplist.
 // The file is refused with a message naming it, and the session does not start.
 TEST(HostSettingsFile, ABinaryFileWhoseKeyHoldsANulIsRefused) {
-    const std::string finding = std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/restore-binary-key-with-nul.plist";
-    HostRun run = runHost("open\nview\nshow\nsettings\n", {"--settings", finding});
+    const std::string path = finding("restore-binary-key-with-nul.plist");
+    HostRun run = runHost("open\nview\nshow\nsettings\n", {"--settings", path});
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.err, "pdehost: cannot read the print settings: " + finding + ": a key holds a NUL character\n");
+    EXPECT_EQ(run.err, "pdehost: cannot read the print settings: " + path + ": a key holds a NUL character\n");
 }
 
 // The fourth restore finding: restored numbers with blanks ("000 1") passed the gate, which looks at numbers
 // without their blanks, and were written to the dialing list with them, which the driver refuses. The dialing
 // form drops blanks now, so the record the job carries is whole.
 TEST(HostSettingsFile, RestoredNumbersWithBlanksAreDialledWithout) {
-    const std::string finding =
-        std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/restore-dialled-number-with-blanks.plist";
+    const std::string path = finding("restore-dialled-number-with-blanks.plist");
     const std::string out = writeTempFile("", ".plist");
-    HostRun run = runHost("open\nview\nshow\noutput 1\nsave\nprint\n", {"--settings", finding, "--out", out});
+    HostRun run = runHost("open\nview\nshow\noutput 1\nsave\nprint\n", {"--settings", path, "--out", out});
     auto prints = run.answers("print");
     ASSERT_EQ(prints.size(), 1u) << run.out;
     EXPECT_EQ(prints[0]["result"], true) << "got " << prints[0].dump();
