@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -36,6 +37,8 @@ std::string folderOf(const std::string& path) {
 }
 
 constexpr std::size_t kChunk = 65536;
+/// The least a whole-file read reads at once (a file the system gives no size for, such as one of /proc).
+constexpr std::size_t kSmallestChunk = 4096;
 // Links are followed at most this many times, as the system does before it says ELOOP.
 constexpr int kMaxLinks = 40;
 
@@ -86,15 +89,19 @@ bool readWholeFile(const std::string& path, std::size_t limit, std::string& text
     if (::fstat(fd, &info) != 0) return fail(reasonOf(errno));
     if (static_cast<std::uintmax_t>(info.st_size) > limit) return fail("the file is too large");
     std::string data;
-    std::vector<char> buffer(kChunk);
+    // The buffer is the file's size and a byte more (so one read sees its end), at most a chunk, and is not
+    // cleared first: reading a 3 KB resource touches one page of the heap, not the sixteen of a whole chunk.
+    const std::size_t chunk =
+        std::clamp<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, kSmallestChunk, kChunk);
+    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(chunk);
     for (;;) {
-        ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        ssize_t got = ::read(fd, buffer.get(), chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return fail(reasonOf(errno));
         if (got == 0) break;
         // A file that grows while it is read is held to the same limit.
         if (data.size() + static_cast<std::size_t>(got) > limit) return fail("the file is too large");
-        data.append(buffer.data(), static_cast<std::size_t>(got));
+        data.append(buffer.get(), static_cast<std::size_t>(got));
     }
     ::close(fd);
     text = std::move(data);
