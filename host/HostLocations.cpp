@@ -2,24 +2,57 @@
 // installed tree, each looked at relative to the running program.
 #include "host/HostLocations.h"
 
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
-namespace fs = std::filesystem;
+// The paths here are put together and tested with the system's own calls: a start of the host then maps no part
+// of the C++ library's file-system code, which nothing else in a session uses.
 
-std::string joined(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
+/// `name` (a relative path) inside `folder`; `name` alone when `folder` is empty.
+std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+/// `path` without "." parts, repeated slashes and the ".." parts that follow a name (the name goes too); a ".."
+/// at the root stays at the root. Read as text: links are not looked at.
+std::string normalized(const std::string& path) {
+    const bool absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..") {
+            parts.pop_back();
+        } else if (part != ".." || !absolute) {
+            parts.push_back(std::move(part));
+        }
+    }
+    std::string out = absolute ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "/" : "") + parts[i];
+    return out.empty() ? "." : out;
+}
+
+bool isKind(const std::string& path, mode_t kind) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
+}
 
 bool isBundle(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec) && fs::is_regular_file(fs::path(path) / "Contents" / "Info.plist", ec);
+    return isKind(path, S_IFDIR) && isKind(joined(path, "Contents/Info.plist"), S_IFREG);
 }
 
 std::string installedPrivateFolder(const std::string& programFolder) {
-    return (fs::path(programFolder) / ".." / "lib" / "sendfax").lexically_normal().string();
+    return normalized(joined(programFolder, "../lib/sendfax"));
 }
 
 std::string installedBundle(const std::string& programFolder) {
@@ -37,9 +70,13 @@ HostEnvironment HostProcessEnvironment() {
 }
 
 std::string HostProgramFolder() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? "" : self.parent_path().string();
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof self) return "";
+    const std::string path(self, static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::vector<std::string> HostBundleCandidates(const HostEnvironment& environment, const std::string& programFolder) {
@@ -76,9 +113,8 @@ std::string HostFindBundle(const HostEnvironment& environment, const std::string
 
 std::string HostSampleFile(const std::string& name, const std::string& programFolder) {
     if (!programFolder.empty()) {
-        fs::path installed = fs::path(programFolder) / ".." / "share" / "sendfax" / "samples" / name;
-        std::error_code ec;
-        if (fs::is_regular_file(installed, ec)) return installed.lexically_normal().string();
+        const std::string installed = joined(joined(programFolder, "../share/sendfax/samples"), name);
+        if (isKind(installed, S_IFREG)) return normalized(installed);
     }
     return joined(SF_SOURCE_SAMPLES, name);
 }

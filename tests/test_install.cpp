@@ -193,6 +193,36 @@ TEST(BundleSearch, CandidatesInOrder) {
     }
 }
 
+TEST(BundleSearch, InstalledFolderIsTheProgramsParentsLib) {
+    struct Row {
+        const char* name;
+        const char* programFolder;
+        const char* installed;  // the installed bundle's candidate
+        const char* privateFolder;
+    };
+    const std::vector<Row> rows = {
+        {"plain", "/opt/sf/bin", "/opt/sf/lib/sendfax/plugins/SendFax.plugin", "/opt/sf/lib/sendfax"},
+        {"trailing slash", "/opt/sf/bin/", "/opt/sf/lib/sendfax/plugins/SendFax.plugin", "/opt/sf/lib/sendfax"},
+        {"repeated slashes and dots", "/opt//sf/./bin", "/opt/sf/lib/sendfax/plugins/SendFax.plugin",
+         "/opt/sf/lib/sendfax"},
+        {"a .. inside", "/opt/sf/x/../bin", "/opt/sf/lib/sendfax/plugins/SendFax.plugin", "/opt/sf/lib/sendfax"},
+        {"the root", "/", "/lib/sendfax/plugins/SendFax.plugin", "/lib/sendfax"},
+        {"relative", "sf/bin", "sf/lib/sendfax/plugins/SendFax.plugin", "sf/lib/sendfax"},
+        {"relative, one part", "bin", "lib/sendfax/plugins/SendFax.plugin", "lib/sendfax"},
+        {"relative, above", "..", "../../lib/sendfax/plugins/SendFax.plugin", "../../lib/sendfax"},
+    };
+    const HostEnvironment none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    for (const auto& row : rows) {
+        std::vector<std::string> got = HostBundleCandidates(none, row.programFolder);
+        ASSERT_EQ(got.size(), 3u) << row.name;
+        EXPECT_EQ(got[1], row.installed) << row.name << ": got " << got[1] << ", expected " << row.installed;
+        std::vector<std::string> folders = HostPrivateFolders(row.programFolder);
+        ASSERT_EQ(folders.size(), 2u) << row.name;
+        EXPECT_EQ(folders[1], row.privateFolder)
+            << row.name << ": got " << folders[1] << ", expected " << row.privateFolder;
+    }
+}
+
 TEST(BundleSearch, FirstBundleThatExistsIsTaken) {
     TempDir dir;
     dir.write("path/SendFax.plugin/Contents/Info.plist", "x");
