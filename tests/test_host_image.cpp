@@ -1,9 +1,11 @@
 // The programs' images: pdehost holds the platform's code itself (a session maps no platform library, and the
-// bundle and the address book's module bind every platform symbol they use to the program's one copy), and no
-// program looks for its libraries in the folder it is run from.
+// bundle and the address book's module bind every platform symbol they use to the program's one copy), no
+// program looks for its libraries in the folder it is run from, and the code a session runs comes first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <map>
@@ -100,6 +102,73 @@ TEST(HostImage, NoProgramSearchesTheFolderItIsRunFrom) {
                 << program << ": search path \"" << path << "\" has the entry \"" << entry
                 << "\", expected only absolute ones and ones from $ORIGIN";
         }
+    }
+}
+
+/// A function of an image as nm shows it.
+struct ImageFunction {
+    unsigned long address = 0;
+    unsigned long size = 0;
+    std::string name;
+};
+
+/// The functions `file` defines (with a size), in the order of their addresses.
+std::vector<ImageFunction> functionsOf(const std::string& file) {
+    std::vector<ImageFunction> out;
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm -n -S --defined-only '" + file + "'").c_str(), "r"), pclose);
+    if (!nm) return out;
+    char line[8192];
+    while (std::fgets(line, sizeof line, nm.get())) {
+        std::istringstream fields(line);
+        std::string address, size, type, name;
+        if (!(fields >> address >> size >> type >> name) || type.size() != 1 || !std::strchr("tTwW", type[0])) continue;
+        out.push_back({std::stoul(address, nullptr, 16), std::stoul(size, nullptr, 16), name});
+    }
+    return out;
+}
+
+// The linker puts the functions bench/session/order-functions listed at the front of the code
+// (cmake/SessionCodeOrder.cmake). A list gone stale, or a layout the linker did not take, would bring back the
+// resident pages the order saves without anything else showing it.
+TEST(HostImage, TheCodeASessionRunsComesFirst) {
+#ifndef SF_TEST_ORDERED_CODE
+    GTEST_SKIP() << "this build does not order the code (only the optimised builds do)";
+#endif
+    struct Row {
+        std::string image;
+        std::string list;
+    };
+    const std::vector<Row> rows = {
+        {SF_TEST_PDEHOST, std::string(SF_TEST_SOURCE_DIR) + "/host/pdehost-session.order"},
+        {std::string(SF_TEST_BUNDLE_DIR) + "/Contents/Linux/SendFax.so",
+         std::string(SF_TEST_SOURCE_DIR) + "/plugin/SendFax-session.order"},
+    };
+    for (const Row& row : rows) {
+        std::set<std::string> listed;
+        std::ifstream list(row.list);
+        for (std::string line; std::getline(list, line);)
+            if (!line.empty() && line[0] != '#') listed.insert(line);
+        ASSERT_FALSE(listed.empty()) << row.list << " lists no function";
+        const std::vector<ImageFunction> functions = functionsOf(row.image);
+        ASSERT_FALSE(functions.empty()) << "nm showed no function of " << row.image;
+
+        std::set<std::string> found;
+        unsigned long listedEnd = 0, listedBytes = 0;
+        for (const ImageFunction& f : functions) {
+            if (!listed.count(f.name)) continue;
+            found.insert(f.name);
+            listedEnd = std::max(listedEnd, f.address + f.size);
+            listedBytes += f.size;
+        }
+        EXPECT_GE(found.size() * 10, listed.size() * 9)
+            << row.image << ": got " << found.size() << " of the " << listed.size() << " functions " << row.list
+            << " lists, expected at least 90%: the list is stale, bench/session/order-functions writes it anew";
+        unsigned long otherBytes = 0;
+        for (const ImageFunction& f : functions)
+            if (!listed.count(f.name) && f.address < listedEnd) otherBytes += f.size;
+        EXPECT_LE(otherBytes * 20, listedBytes)
+            << row.image << ": got " << otherBytes << " bytes of unlisted functions among the " << listedBytes
+            << " bytes of listed ones, expected at most 5%: the linker did not gather the listed functions";
     }
 }
 
