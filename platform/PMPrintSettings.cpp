@@ -3,6 +3,7 @@
 #include "platform/PMPrintSettings.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <set>
 
@@ -166,8 +167,18 @@ OSStatus PMPrintSettingsRemoveValue(const PMPrintSettings& settings, const std::
 
 namespace {
 
-/// The settings value of one property-list node: a string, a list of strings, or the node kept as it is.
-PMValue valueOfNode(plist_t node) {
+/// `node` kept as it was read; none when a key or a text inside it holds a NUL. libplist copies a key or a text
+/// as a C string, so the copy of such a node would be shorter than its length says, and writing, showing or
+/// comparing it would read past its end. The node's XML form, which writes every key and text as long as it is
+/// (data as base64), shows it.
+std::optional<PMValue> keptAsRead(plist_t node) {
+    if (sfplist::toXML(node).find('\0') != std::string::npos) return std::nullopt;
+    return PMOtherValue(node);
+}
+
+/// The value of `node`: its text, the texts of a list of texts, or else the node itself; none for a node that
+/// cannot be kept (keptAsRead).
+std::optional<PMValue> valueOfNode(plist_t node) {
     std::string text;
     if (sfplist::stringValue(node, text)) return text;
     if (plist_get_node_type(node) == PLIST_ARRAY) {
@@ -176,12 +187,12 @@ PMValue valueOfNode(plist_t node) {
         items.reserve(count);
         for (uint32_t index = 0; index < count; ++index) {
             std::string itemText;
-            if (!sfplist::stringValue(plist_array_get_item(node, index), itemText)) return PMOtherValue(node);
+            if (!sfplist::stringValue(plist_array_get_item(node, index), itemText)) return keptAsRead(node);
             items.push_back(std::move(itemText));
         }
         return items;
     }
-    return PMOtherValue(node);
+    return keptAsRead(node);
 }
 
 /// Appends code point `cp` to `out` as UTF-8 (nothing for a value past U+10FFFF).
@@ -353,7 +364,12 @@ PMFileResult PMPrintSettingsFromXML(const std::string& xml, const std::string& n
             error = name + ": a key is empty";
             return false;
         }
-        settings->setValue(key, valueOfNode(node), false);
+        std::optional<PMValue> value = valueOfNode(node);
+        if (!value) {
+            error = name + ": the value of \"" + NSStringByEscapingControls(key) + "\" holds a NUL character inside";
+            return false;
+        }
+        settings->setValue(key, std::move(*value), false);
         return true;
     });
     if (!error.empty()) return {false, error, {}};

@@ -379,6 +379,17 @@ TEST(HostSettingsFile, ABinaryFileWhoseKeyHoldsANulIsRefused) {
     EXPECT_EQ(run.err, "pdehost: cannot read the print settings: " + path + ": a key holds a NUL character\n");
 }
 
+// The fifth restore finding: a value kept as it was read (here a list holding a key and a list) whose key held a
+// NUL; libplist's copy of it was shorter than its length said, and showing or saving the settings read past the
+// copy's end (the characters after it were shown as part of the key). The file is refused with a message naming it.
+TEST(HostSettingsFile, AFileWhoseValueHoldsANulInsideIsRefused) {
+    const std::string path = finding("restore-value-holding-a-nul-inside.plist");
+    HostRun run = runHost("open\nview\nshow\nsettings\n", {"--settings", path});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err, "pdehost: cannot read the print settings: " + path +
+                           ": the value of \"m\" holds a NUL character inside\n");
+}
+
 // The fourth restore finding: restored numbers with blanks ("000 1") passed the gate, which looks at numbers
 // without their blanks, and were written to the dialing list with them, which the driver refuses. The dialing
 // form drops blanks now, so the record the job carries is whole.

@@ -339,6 +339,63 @@ TEST(PrintSettingsFile, RefusesABinaryListWhoseKeyHoldsANul) {
     }
 }
 
+// libplist copies a text as a C string, so a value kept as it was read (one that is not a text or a list of
+// texts) whose keys or texts hold a NUL came out shorter than its length said, and writing or showing it read past
+// the copy's end (found by fuzz_restore). Such a file is refused; a NUL in a text or a list of texts, which the
+// settings hold themselves, is read as before (and refused when the settings are written).
+/// The bytes of string literal `text`, the NUL characters written into it included.
+template <std::size_t N>
+std::string withNul(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+TEST(PrintSettingsFile, RefusesAFileWhoseValueHoldsANulInside) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool ok;
+    };
+    const auto binary = [](std::function<void(plist_t)> fill) {
+        plist_t d = plist_new_dict();
+        fill(d);
+        return binaryWithNuls(d);
+    };
+    const Row rows[] = {
+        {"XML: a key inside a list", withNul("<dict><key>m</key><array><key>\0p</key><array/></array></dict>"), false},
+        {"XML: a text inside a dictionary",
+         withNul("<dict><key>m</key><dict><key>k</key><string>a\0b</string></dict></dict>"), false},
+        {"binary: a text in a dictionary", binary([](plist_t d) {
+             plist_t inner = plist_new_dict();
+             plist_dict_set_item(inner, "k", plist_new_string("\u00fcx~~~y"));
+             plist_dict_set_item(d, "m", inner);
+         }),
+         false},
+        {"binary: a list of texts", binary([](plist_t d) {
+             plist_t list = plist_new_array();
+             plist_array_append_item(list, plist_new_string("a~~~b"));
+             plist_dict_set_item(d, "m", list);
+         }),
+         true},
+        {"binary: a dictionary without a NUL", binary([](plist_t d) {
+             plist_t inner = plist_new_dict();
+             plist_dict_set_item(inner, "k", plist_new_string("v"));
+             plist_dict_set_item(d, "m", inner);
+         }),
+         true},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        dir.write("nul.plist", row.bytes);
+        PMPrintSettings read;
+        PMFileResult result = PMPrintSettingsReadFile(dir.path("nul.plist"), &read);
+        EXPECT_EQ(result.ok, row.ok) << row.name << ": got " << (result.ok ? "read" : result.message);
+        if (!row.ok) {
+            const std::string expected = dir.path("nul.plist") + ": the value of \"m\" holds a NUL character inside";
+            EXPECT_EQ(result.message, expected) << row.name << ": got " << result.message << ", expected " << expected;
+        }
+    }
+}
+
 struct RepeatRow {
     const char* name;
     std::string body;
