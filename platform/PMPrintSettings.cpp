@@ -3,7 +3,6 @@
 #include "platform/PMPrintSettings.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <set>
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -36,9 +36,9 @@ std::string fileName(const std::string& path) { return path.substr(path.rfind('/
 TEST(HostImage, TheModulesBindThePlatformToTheProgramsOneCopy) {
     const std::set<std::string> lent = lentSymbols();
     ASSERT_FALSE(lent.empty()) << "the build wrote no list of the platform symbols pdehost lends";
-    HostRun run = runHostWithEnvironment("open\nview\nshow\noutput 1\naddressbook\nclose\n",
-                                         {"--contacts", samplePath("contacts/sample.vcf")},
-                                         {{"LD_DEBUG", "files,bindings"}});
+    HostRun run =
+        runHostWithEnvironment("open\nview\nshow\noutput 1\naddressbook\nclose\n",
+                               {"--contacts", samplePath("contacts/sample.vcf")}, {{"LD_DEBUG", "files,bindings"}});
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(run.err.find("libsfplatform.so"), std::string::npos)
         << "a session mapped the platform library besides the platform code pdehost holds";
@@ -59,18 +59,23 @@ TEST(HostImage, TheModulesBindThePlatformToTheProgramsOneCopy) {
         EXPECT_GT(boundToProgram[module], 0) << "got no platform symbol of " << module << " bound to pdehost";
 }
 
+/// The lines `command` (run by the shell) writes on standard output; none when it cannot be run.
+std::vector<std::string> outputLines(const std::string& command) {
+    std::vector<std::string> lines;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return lines;
+    char line[8192];
+    while (std::fgets(line, sizeof line, pipe.get())) lines.emplace_back(line);
+    return lines;
+}
+
 /// The library search path (DT_RUNPATH or DT_RPATH) of the program `file` as readelf shows it; "" for none.
 std::string searchPathOf(const std::string& file) {
     std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> readelf(popen(("readelf -d '" + file + "'").c_str(), "r"), pclose);
-    if (!readelf) return out;
-    char line[4096];
     const std::regex entry("\\((RUNPATH|RPATH)\\).*\\[(.*)\\]");
     std::smatch match;
-    while (std::fgets(line, sizeof line, readelf.get())) {
-        const std::string text(line);
+    for (const std::string& text : outputLines("readelf -d '" + file + "'"))
         if (std::regex_search(text, match, entry)) out = match[2];
-    }
     return out;
 }
 
@@ -115,10 +120,7 @@ struct ImageFunction {
 /// The functions `file` defines (with a size), in the order of their addresses.
 std::vector<ImageFunction> functionsOf(const std::string& file) {
     std::vector<ImageFunction> out;
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm -n -S --defined-only '" + file + "'").c_str(), "r"), pclose);
-    if (!nm) return out;
-    char line[8192];
-    while (std::fgets(line, sizeof line, nm.get())) {
+    for (const std::string& line : outputLines("nm -n -S --defined-only '" + file + "'")) {
         std::istringstream fields(line);
         std::string address, size, type, name;
         if (!(fields >> address >> size >> type >> name) || type.size() != 1 || !std::strchr("tTwW", type[0])) continue;

@@ -87,7 +87,7 @@ std::string sessionScript() {
 
 int usage() {
     std::cerr << "usage: session_compare --pdehost FILE --bare-c FILE --bare-cxx FILE [--runs N] [--script FILE] "
-                 "LABEL=PPD...\n";
+                 "LABEL=PPD...\n       session_compare --print-script   (the session's script on standard output)\n";
     return 2;
 }
 
@@ -105,7 +105,10 @@ int main(int argc, char** argv) {
             return true;
         };
         std::string text;
-        if (arg == "--pdehost") {
+        if (arg == "--print-script") {
+            std::cout << sessionScript();
+            return std::cout ? 0 : 1;
+        } else if (arg == "--pdehost") {
             if (!value(&pdehost)) return usage();
         } else if (arg == "--bare-c") {
             if (!value(&bareC)) return usage();
