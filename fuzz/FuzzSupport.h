@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 /// Stops the run (libFuzzer keeps the input as a crash) when `condition` is false, saying what was found.
 #define FUZZ_CHECK(condition, got, expected)                                                         \
     do {                                                                                             \
@@ -17,6 +20,14 @@
             std::abort();                                                                            \
         }                                                                                            \
     } while (0)
+
+/// A path of this process for a scratch file named `name`: in /dev/shm when it is a folder we may write, else in
+/// /tmp. Memory-backed, so the settings writer's fsync costs nothing there and does not wait on the disk.
+inline std::string fuzzScratchPath(const std::string& name) {
+    struct stat info {};
+    const bool shm = ::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    return std::string(shm ? "/dev/shm/" : "/tmp/") + "sendfax-fuzz-" + name + "-" + std::to_string(::getpid());
+}
 
 /// Reads the fuzzer's input front to back; past the end every read gives zero or the empty string.
 class FuzzInput {

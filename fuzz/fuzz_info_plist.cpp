@@ -15,7 +15,7 @@ namespace {
 /// A bundle folder of this process, made once.
 const std::string& bundleFolder() {
     static const std::string root = [] {
-        const std::string path = "/tmp/sendfax-fuzz-bundle-" + std::to_string(getpid()) + ".plugin";
+        const std::string path = fuzzScratchPath("bundle") + ".plugin";
         ::mkdir(path.c_str(), 0700);
         ::mkdir((path + "/Contents").c_str(), 0700);
         return path;

@@ -23,7 +23,7 @@ namespace {
 
 /// The settings file the bytes are written to, one per process.
 const std::string& settingsPath() {
-    static const std::string path = "/tmp/sendfax-fuzz-restore-" + std::to_string(getpid()) + ".plist";
+    static const std::string path = fuzzScratchPath("restore") + ".plist";
     return path;
 }
 

@@ -2,7 +2,6 @@
 // the sample fax printer with the built bundle and the settings written to a file at the end. The session ends
 // with one of its exit statuses, every line it answers is one JSON object, the settings it writes read back, and
 // when it ends with a save and a print the gate let pass, the fax record keeps every invariant the driver checks.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +21,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool localeSet = (NSBundleSetUpLocale(), true);
     (void)localeSet;
-    static const std::string outPath = "/tmp/sendfax-fuzz-session-" + std::to_string(getpid()) + ".plist";
+    static const std::string outPath = fuzzScratchPath("session") + ".plist";
     std::remove(outPath.c_str());
 
     HostRunOptions options = HostDefaultRunOptions();
