@@ -339,16 +339,16 @@ TEST(PrintSettingsFile, RefusesABinaryListWhoseKeyHoldsANul) {
     }
 }
 
-// libplist copies a text as a C string, so a value kept as it was read (one that is not a text or a list of
-// texts) whose keys or texts hold a NUL came out shorter than its length said, and writing or showing it read past
-// the copy's end (found by fuzz_restore). Such a file is refused; a NUL in a text or a list of texts, which the
-// settings hold themselves, is read as before (and refused when the settings are written).
 /// The bytes of string literal `text`, the NUL characters written into it included.
 template <std::size_t N>
 std::string withNul(const char (&text)[N]) {
     return std::string(text, N - 1);
 }
 
+// libplist copies a text as a C string, so a value kept as it was read (one that is not a text or a list of
+// texts) whose keys or texts hold a NUL came out shorter than its length said, and writing or showing it read past
+// the copy's end (found by fuzz_restore). Such a file is refused; a NUL in a text or a list of texts, which the
+// settings hold themselves, is read as before (and refused when the settings are written).
 TEST(PrintSettingsFile, RefusesAFileWhoseValueHoldsANulInside) {
     struct Row {
         const char* name;
