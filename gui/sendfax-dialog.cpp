@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "gui/GuiProgram.h"
+#include "host/HostPPD.h"
 #include "platform/NSBundle.h"
 
 int main(int argc, char** argv) {
+    HostPPDSetUpAllocator();
     NSBundleSetUpLocale();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return GuiMain(args, std::cin, std::cout, std::cerr);

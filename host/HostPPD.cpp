@@ -3,6 +3,7 @@
 
 #include <cups/file.h>
 #include <cups/ppd.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,11 @@ long HostPPDCountOptions(int fd, long limit) {
         carried = keep;
     }
     return count;
+}
+
+void HostPPDSetUpAllocator() {
+    constexpr int kHeapGrowth = 4 << 20;  // more than the largest PPD's constraint table (1.5 MiB)
+    mallopt(M_TOP_PAD, kHeapGrowth);
 }
 
 std::unique_ptr<HostPPD> HostPPD::open(const std::string& path, std::string* error) {

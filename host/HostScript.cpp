@@ -955,11 +955,24 @@ int HostSession::finish(bool writeSettings) {
     return status;
 }
 
+namespace {
+/// Set by the program through `HostSetRunLeavesSessionToExit`, read by `HostRunScript`.
+bool runLeavesSessionToExit = false;
+/// The session a run left to the exit, kept so that it stays reachable for any leak checker.
+HostSession* sessionLeftToExit = nullptr;
+}  // namespace
+
 int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err) {
     std::unique_ptr<HostSession> session = HostSession::open(options, script, out, err);
     if (!session) return 1;
     auto presenter = std::make_shared<HostPresenter>(session->output());
     session->usePresenter(presenter, session->scriptLines());
     session->runLines(session->scriptLines());
-    return session->finish();
+    const int status = session->finish();
+    // Freeing the PPD's records takes libcups 1.4 million instructions on the largest PPD, about a millisecond the
+    // person waits for at the dialog's end; a process that ends now leaves them to the exit.
+    if (runLeavesSessionToExit) sessionLeftToExit = session.release();
+    return status;
 }
+
+void HostSetRunLeavesSessionToExit(bool leave) { runLeavesSessionToExit = leave; }

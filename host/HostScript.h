@@ -42,3 +42,8 @@ void HostWriteScriptHelp(std::ostream& out);
 /// settings file, the address book, the script or the --out file cannot be read or written (message naming the
 /// file), 4 when a job could not be submitted to the --queue, 2 when a script line failed, 0 otherwise. The script is read from `script` unless options name a script file.
 int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err);
+
+/// Whether `HostRunScript` leaves its session's objects to the end of the process instead of freeing them: set by
+/// a program that ends with `_exit` right after the command and checks nothing for leaks at its exit. Off unless
+/// set; the session's answers, settings and jobs are all written before the choice matters.
+void HostSetRunLeavesSessionToExit(bool leave);

@@ -1,5 +1,8 @@
 // pdehost: the print-dialog host that loads the SendFax bundle, runs scripted Print dialogs and inspects printers.
 #include <unistd.h>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 #include <cstdio>
 #include <iostream>
@@ -8,6 +11,8 @@
 
 #include "host/HostCommands.h"
 #include "host/HostLocations.h"
+#include "host/HostPPD.h"
+#include "host/HostScript.h"
 #include "platform/ABContactsModule.h"
 #include "platform/NSBundle.h"
 
@@ -25,8 +30,16 @@ constexpr bool kLeakCheckAtExit = false;
 constexpr bool kLeakCheckAtExit = false;
 #endif
 
+/// Whether a leak checker looks at the process when it ends: a sanitizer build's, or valgrind's.
+bool leaksAreCheckedAtExit() {
+#if defined(RUNNING_ON_VALGRIND)
+    if (RUNNING_ON_VALGRIND) return true;
+#endif
+    return kLeakCheckAtExit;
+}
+
 /// Ends the process with `status` once everything written is out. Nothing is left to do by then: the session's
-/// objects are gone and its files are written and closed. The teardown of the 34 libraries a session maps
+/// files are written and closed, and its objects freed or left to the exit. The teardown of the 34 libraries a session maps
 /// would run each one's finalisers, which touch a page of code in every library, and the kernel maps code 64 KB
 /// around each page first touched: a normal exit kept about 400 KiB more resident at its very end than the whole
 /// session before it.
@@ -41,11 +54,16 @@ constexpr bool kLeakCheckAtExit = false;
 }  // namespace
 
 int main(int argc, char** argv) {
+    HostPPDSetUpAllocator();
     NSBundleSetUpLocale();
     // The platform's code is part of this program, so the address book's module is looked for in the program's own
     // folders (it has no library search path: its libraries are all the system's).
     ABContactsModuleSetSearchFolders(HostPrivateFolders(HostProgramFolder()));
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // The process ends with `_exit` once a run is done, so the run need not free its session; a leak checker sees
+    // every object freed.
+    const bool leakCheck = leaksAreCheckedAtExit();
+    HostSetRunLeavesSessionToExit(!leakCheck);
     const int status = HostMain(args, std::cin, std::cout, std::cerr);
     // A sanitizer build exits normally, for the leak check that runs at exit.
     if constexpr (kLeakCheckAtExit) return status;
