@@ -969,7 +969,7 @@ int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostr
     session->usePresenter(presenter, session->scriptLines());
     session->runLines(session->scriptLines());
     const int status = session->finish();
-    // Freeing the PPD's records takes libcups 1.4 million instructions on the largest PPD, about a millisecond the
+    // Freeing the PPD's records takes libcups 1.4 million instructions on the largest PPD, about 0.8 ms that the
     // person waits for at the dialog's end; a process that ends now leaves them to the exit.
     if (runLeavesSessionToExit) sessionLeftToExit = session.release();
     return status;
