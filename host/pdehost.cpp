@@ -39,10 +39,10 @@ bool leaksAreCheckedAtExit() {
 }
 
 /// Ends the process with `status` once everything written is out. Nothing is left to do by then: the session's
-/// files are written and closed, and its objects freed or left to the exit. The teardown of the 34 libraries a session maps
-/// would run each one's finalisers, which touch a page of code in every library, and the kernel maps code 64 KB
-/// around each page first touched: a normal exit kept about 400 KiB more resident at its very end than the whole
-/// session before it.
+/// files are written and closed, and its objects freed or left to the exit. The teardown of the 34 libraries a
+/// session maps would run each one's finalisers, which touch a page of code in every library, and the kernel maps
+/// code 64 KB around each page first touched: a normal exit kept about 400 KiB more resident at its very end than
+/// the whole session before it.
 [[noreturn]] void exitWhenFlushed(int status) {
     std::cout.flush();
     std::cerr.flush();
@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     // The process ends with `_exit` once a run is done, so the run need not free its session; a leak checker sees
     // every object freed.
-    const bool leakCheck = leaksAreCheckedAtExit();
-    HostSetRunLeavesSessionToExit(!leakCheck);
+    HostSetRunLeavesSessionToExit(!leaksAreCheckedAtExit());
     const int status = HostMain(args, std::cin, std::cout, std::cerr);
     // A sanitizer build exits normally, for the leak check that runs at exit.
     if constexpr (kLeakCheckAtExit) return status;
