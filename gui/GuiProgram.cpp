@@ -109,9 +109,9 @@ public:
 
     int run() {
         // A person's dialog opens with its panel shown, as a Print dialog does: the host opens the panel and
-        // shows it before the window appears.
-        if (!options_.script)
-            for (const char* verb : {"open", "view", "show"}) session_.runLine(HostScriptLine{0, verb});
+        // shows it before the window appears. A printer the plug-in refuses has no panel to show: the dialog
+        // then prints plainly.
+        if (!options_.script) openPanel();
         dialog_.window().present();
         GuiWaitForFrame(dialog_.window());
         if (options_.firstFrame) {
@@ -144,6 +144,14 @@ private:
     static std::optional<std::string> markedPaper(HostPPD& ppd) {
         auto size = ppd.markedPageSize();
         return size ? std::optional<std::string>(size->name) : std::nullopt;
+    }
+
+    /// Lets the plug-in make its panel for the session's printer and, when it makes one, asks for its view and
+    /// shows it.
+    void openPanel() {
+        session_.runLine(HostScriptLine{0, "open"});
+        if (!session_.panel()) return;
+        for (const char* verb : {"view", "show"}) session_.runLine(HostScriptLine{0, verb});
     }
 
     /// Writes the screenshot of `window` once; later calls do nothing.

@@ -1,6 +1,7 @@
 // End-to-end tests of the window sendfax-dialog, run inside one Xvfb session: every scenario script gives the
 // same answers, exit status and written settings through the window as through pdehost; real X key events
-// (xdotool) type, add, print, dismiss an alert and cancel; screenshots follow the panel's two layouts.
+// (xdotool) type, add, print, dismiss an alert and cancel, also on a printer the plug-in refuses; screenshots
+// follow the panel's two layouts.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/CupsSandbox.h"
 #include "support/HostRunner.h"
 
 namespace {
@@ -339,6 +341,38 @@ TEST(Keys, AlertIsDismissedByEnterAndEscapeCancels) {
     dialog.key("Escape");
     EXPECT_EQ(dialog.exit(), 3) << dialog.err();
     EXPECT_FALSE(fs::exists(dialog.outPath())) << "a cancelled dialog wrote " << dialog.outPath();
+}
+
+// A printer the plug-in refuses has no panel, and a person's Print still prints: the settings are written and the
+// job reaches the queue; Cancel cancels.
+TEST(Keys, RefusedPrinterPrintsPlainly) {
+    CupsSandbox server;
+    ASSERT_TRUE(server.started()) << server.error();
+    struct Row {
+        const char* name;
+        bool queue;            ///< --queue names the sandbox's queue
+        const char* keys;      ///< what the person presses
+        int status;            ///< the dialog's exit status
+        bool settingsWritten;  ///< --out exists afterwards
+        int jobs;              ///< jobs the server holds after the row (the rows run in order)
+    };
+    const Row rows[] = {
+        {"PrintWithoutQueue", false, "ctrl+Return", 0, true, 0},
+        {"PrintToQueue", true, "ctrl+Return", 0, true, 1},
+        {"CancelWithoutQueue", false, "Escape", 3, false, 1},
+        {"CancelWithQueue", true, "Escape", 3, false, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {"--ppd", samplePath("NoFaxPrinter.ppd")};
+        if (row.queue) args.insert(args.end(), {"--queue", "SendFax"});
+        TypedDialog dialog(args);
+        ASSERT_FALSE(dialog.window().empty()) << "no dialog window appeared: " << dialog.err();
+        dialog.key(row.keys);
+        EXPECT_EQ(dialog.exit(), row.status) << dialog.err();
+        EXPECT_EQ(fs::exists(dialog.outPath()), row.settingsWritten) << "--out " << dialog.outPath();
+        EXPECT_EQ(server.jobCount(), row.jobs) << "got the server's job count, expected the row's";
+    }
 }
 
 }  // namespace

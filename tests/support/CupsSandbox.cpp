@@ -18,8 +18,8 @@
 
 namespace {
 
-/// Runs the sandbox script with `args` (no shell); its output in `*output`, its exit status returned.
-int runScript(const std::vector<std::string>& args, std::string* output) {
+/// Runs `program` with `args` (no shell, looked up on PATH); its output in `*output`, its exit status returned.
+int runProgram(const std::string& program, const std::vector<std::string>& args, std::string* output) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return -1;
     pid_t pid = fork();
@@ -28,7 +28,7 @@ int runScript(const std::vector<std::string>& args, std::string* output) {
         dup2(pipefd[1], 2);
         close(pipefd[0]);
         close(pipefd[1]);
-        execProgramOrExit(std::string(SF_TEST_SOURCE_DIR) + "/scripts/cups-sandbox", args);
+        execProgramOrExit(program, args);
     }
     close(pipefd[1]);
     char buffer[4096];
@@ -38,6 +38,11 @@ int runScript(const std::vector<std::string>& args, std::string* output) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// Runs the sandbox script with `args`; its output in `*output`, its exit status returned.
+int runScript(const std::vector<std::string>& args, std::string* output) {
+    return runProgram(std::string(SF_TEST_SOURCE_DIR) + "/scripts/cups-sandbox", args, output);
 }
 
 http_t* connect(const std::string& socket) {
@@ -128,4 +133,46 @@ bool CupsSandbox::queueReady(const std::string& queue) const {
     ippDelete(response);
     httpClose(http);
     return ready;
+}
+
+bool CupsSandbox::addQueue(const std::string& queue, const std::string& ppd, const std::string& location,
+                           std::string* error) const {
+    std::string output;
+    int status = runProgram("lpadmin",
+                            {"-h", socket(), "-p", queue, "-E", "-v", "sendfax:" + outbox(), "-P", ppd, "-L", location},
+                            &output);
+    if (status == 0) status = runProgram("cupsenable", {"-h", socket(), queue}, &output);
+    if (status == 0) status = runProgram("cupsaccept", {"-h", socket(), queue}, &output);
+    if (status != 0 && error) *error = "lpadmin -p " + queue + " gave status " + std::to_string(status) + ": " + output;
+    return status == 0;
+}
+
+bool CupsSandbox::stopQueue(const std::string& queue, const std::string& reason) const {
+    return runProgram("cupsdisable", {"-h", socket(), "-r", reason, queue}, nullptr) == 0;
+}
+
+bool CupsSandbox::setDefaultQueue(const std::string& queue) const {
+    return runProgram("lpadmin", {"-h", socket(), "-d", queue}, nullptr) == 0;
+}
+
+std::map<std::string, std::string> CupsSandbox::jobAttributes(int job) const {
+    std::map<std::string, std::string> out;
+    http_t* http = connect(socket());
+    if (!http) return out;
+    std::string uri = "ipp://localhost/jobs/" + std::to_string(job);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(http, request, "/jobs/");
+    for (ipp_attribute_t* attr = response ? ippFirstAttribute(response) : nullptr; attr;
+         attr = ippNextAttribute(response)) {
+        const char* name = ippGetName(attr);
+        if (!name) continue;
+        char value[1024];
+        ippAttributeString(attr, value, sizeof value);
+        out[name] = value;
+    }
+    ippDelete(response);
+    httpClose(http);
+    return out;
 }

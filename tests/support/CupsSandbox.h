@@ -2,6 +2,7 @@
 // stopped by its pid when the guard goes, and by the script's watcher should the program die first.
 #pragma once
 
+#include <map>
 #include <string>
 
 class CupsSandbox {
@@ -31,6 +32,17 @@ public:
     int jobCount() const;
     /// Whether the queue accepts jobs and is not stopped.
     bool queueReady(const std::string& queue = "SendFax") const;
+
+    /// Adds the queue `queue` on `ppd` (its device the same outbox), described by `location`, accepting jobs and
+    /// enabled; false with the message of lpadmin in `*error` when it could not be added.
+    bool addQueue(const std::string& queue, const std::string& ppd, const std::string& location,
+                  std::string* error = nullptr) const;
+    /// Stops `queue` with `reason` as its state message (cupsdisable -r); false when it could not be stopped.
+    bool stopQueue(const std::string& queue, const std::string& reason) const;
+    /// Makes `queue` the server's default destination; false when it could not be set.
+    bool setDefaultQueue(const std::string& queue) const;
+    /// The job's attributes as text, "name=value" each, values joined by ","; empty when it cannot be asked.
+    std::map<std::string, std::string> jobAttributes(int job) const;
 
 private:
     std::string dir_;
