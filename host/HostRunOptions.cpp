@@ -1,0 +1,72 @@
+// The options of `pdehost run`: the defaults built into the host, the option table --help lists, and the parsing
+// of the arguments after `run`.
+#include <cctype>
+
+#include "host/HostLocations.h"
+#include "host/HostOptions.h"
+#include "host/HostScript.h"
+
+HostRunOptions HostDefaultRunOptions() {
+    HostRunOptions options;
+    const std::string program = HostProgramFolder();
+    options.ppdPath = HostSampleFile("SendFaxSample.ppd", program);
+    options.bundlePath = HostFindBundle(HostProcessEnvironment(), program);
+    return options;
+}
+
+const HostOptionTable<HostRunOptions>& HostRunOptionTable() {
+    static const HostOptionTable<HostRunOptions> table = [] {
+        HostOptionTable<HostRunOptions> rows = HostInputOptionRows<HostRunOptions>(false);
+        HostOptionTable<HostRunOptions> more = {
+            {"--out", "FILE", false, "write the print settings there at the end",
+             [](HostRunOptions& o, const std::string& v) { o.outPath = v; }},
+            {"--paper", "NAME", false, "the initial PageSize keyword of the PPD",
+             [](HostRunOptions& o, const std::string& v) { o.paper = v; }},
+            {"--contacts", "FILE", false, "the address book (vCard file) of the picker",
+             [](HostRunOptions& o, const std::string& v) { o.contactsPath = v; }},
+            {"--region", "CC|none", false,
+             "the country the fax line dials from (ISO code; default: the territory of LC_ALL, LC_TELEPHONE or LANG)",
+             [](HostRunOptions& o, const std::string& v) { o.region = v; }},
+            {"--queue", "NAME", false, "submit the job to this CUPS queue when print answers yes",
+             [](HostRunOptions& o, const std::string& v) { o.queue = v; }},
+            {"--document", "FILE", false, "the document submitted to --queue (default: the sample page)",
+             [](HostRunOptions& o, const std::string& v) { o.documentPath = v; }},
+            {"--no-print-settings", nullptr, false, "the host offers no print settings",
+             [](HostRunOptions& o, const std::string&) { o.capabilities.printSettings = false; }},
+            {"--no-page-format", nullptr, false, "the host offers no page format",
+             [](HostRunOptions& o, const std::string&) { o.capabilities.pageFormat = false; }},
+            {"--no-constraint-handling", nullptr, false, "the host offers no PPD-change requests",
+             [](HostRunOptions& o, const std::string&) { o.capabilities.constraintHandling = false; }},
+        };
+        rows.insert(rows.end(), more.begin(), more.end());
+        return rows;
+    }();
+    return table;
+}
+
+bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* options, std::string* error) {
+    if (!options) return false;
+    auto script = [options](const std::string& word, std::string* message) {
+        if (options->scriptPath) {
+            *message = "only one script can be run, got " + *options->scriptPath + " and " + word;
+            return false;
+        }
+        options->scriptPath = word;
+        return true;
+    };
+    if (!HostParseOptions(HostRunOptionTable(), args, options, script, error)) return false;
+    if (options->region && *options->region != "none") {
+        const std::string& code = *options->region;
+        const bool letters = code.size() == 2 && std::isalpha(static_cast<unsigned char>(code[0])) &&
+                             std::isalpha(static_cast<unsigned char>(code[1]));
+        if (!letters) {
+            if (error) *error = "--region takes a two-letter country code (DE, US, ...) or none, got \"" + code + "\"";
+            return false;
+        }
+    }
+    if (options->documentPath && !options->queue) {
+        if (error) *error = "--document needs --queue NAME: the document is only submitted to a queue";
+        return false;
+    }
+    return true;
+}
