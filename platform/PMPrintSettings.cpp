@@ -344,10 +344,8 @@ PMFileResult PMPrintSettingsFromXML(const std::string& xml, const std::string& n
     sfplist::PlistPtr root;
     const bool binary = xml.size() >= 8 && plist_is_binary(xml.data(), static_cast<uint32_t>(xml.size()));
     if (binary) {
-        plist_t parsed = nullptr;
-        if (xml.size() <= UINT32_MAX) plist_from_bin(xml.data(), static_cast<uint32_t>(xml.size()), &parsed);
-        root.reset(parsed);
-        if (!root) return {false, name + ": not a valid binary property list", {}};
+        root = sfplist::parseBinary(xml, name, error);
+        if (!root) return {false, error, {}};
         if (sfplist::anyKeyHoldsNul(root.get())) return {false, name + ": a key holds a NUL character", {}};
     } else {
         root = sfplist::parseXML(xml, name, error);

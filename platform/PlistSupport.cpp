@@ -4,6 +4,8 @@
 
 #include "platform/FileAccess.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -88,6 +90,120 @@ bool nestsTooDeep(const std::string& xml) {
     }
     return false;
 }
+
+/// What a scan of a binary property list's object graph found, before libplist builds a tree from it.
+enum class BinaryShape { Fits, TooDeep, TooMany, Unreadable };
+
+/// The object graph of a binary property list, read as far as its containers go: the trailer's sizes, and for each
+/// object the references it holds. Objects it cannot follow are leaves here and are left for the parser to refuse.
+class BinaryGraph {
+public:
+    explicit BinaryGraph(const std::string& data) : data_(reinterpret_cast<const unsigned char*>(data.data())) {
+        size_ = data.size();
+        if (size_ < kHeader + kTrailer) return;
+        const std::size_t trailer = size_ - kTrailer;
+        offsetSize_ = data_[trailer + 6];
+        refSize_ = data_[trailer + 7];
+        count_ = number(trailer + 8, 8);
+        root_ = number(trailer + 16, 8);
+        table_ = number(trailer + 24, 8);
+        end_ = table_;
+        if (offsetSize_ == 0 || refSize_ == 0 || count_ == 0 || root_ >= count_ || table_ < kHeader ||
+            table_ >= trailer || count_ > (trailer - table_) / offsetSize_) {
+            count_ = 0;
+        }
+    }
+
+    /// How the tree libplist would build compares with the limits: no deeper than `maxLevels` elements in its XML
+    /// form, no more values than `maxValues`.
+    BinaryShape shape(std::size_t maxLevels, std::uint64_t maxValues) {
+        if (count_ == 0) return BinaryShape::Fits;
+        height_.assign(count_, 0);
+        values_.assign(count_, 0);
+        maxLevels_ = maxLevels;
+        maxValues_ = maxValues;
+        // The root element <plist> is one level of the XML form.
+        return visit(root_, 2);
+    }
+
+private:
+    static constexpr std::size_t kHeader = 8;    // "bplist00"
+    static constexpr std::size_t kTrailer = 32;  // sizes, count, root and table offset
+    static constexpr unsigned char kVisiting = 0xFF;
+
+    /// The big-endian number of `width` bytes at `at` (its last eight bytes when wider); 0 past the end.
+    std::uint64_t number(std::uint64_t at, std::size_t width) const {
+        if (at > size_ || width > size_ - at) return 0;
+        std::uint64_t value = 0;
+        for (std::size_t k = width > 8 ? width - 8 : 0; k < width; ++k) value = (value << 8) | data_[at + k];
+        return value;
+    }
+
+    /// The references object `index` holds (an array's or set's items, a dictionary's keys and values) as their
+    /// first byte's offset and count; false for any other object or one whose references do not fit.
+    bool references(std::uint64_t index, std::uint64_t& at, std::uint64_t& count) const {
+        std::uint64_t offset = number(table_ + index * offsetSize_, offsetSize_);
+        if (offset < kHeader || offset >= end_) return false;
+        const unsigned char marker = data_[offset];
+        const unsigned kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return false;
+        count = marker & 0x0F;
+        at = offset + 1;
+        if (count == 0x0F) {
+            if (at >= end_ || (data_[at] >> 4) != 0x1) return false;
+            const std::size_t width = std::size_t{1} << (data_[at] & 0x0F);
+            ++at;
+            if (width > end_ - at) return false;
+            count = number(at, width);
+            at += width;
+        }
+        const std::uint64_t items = kind == 0xD ? 2 : 1;
+        if (count > (end_ - at) / refSize_ / items) return false;
+        count *= items;
+        return true;
+    }
+
+    BinaryShape visit(std::uint64_t index, std::size_t level) {
+        if (level > maxLevels_) return BinaryShape::TooDeep;
+        if (height_[index] == kVisiting) return BinaryShape::Unreadable;  // refers to itself
+        if (height_[index] != 0) {
+            if (level - 1 + height_[index] > maxLevels_) return BinaryShape::TooDeep;
+            return BinaryShape::Fits;
+        }
+        height_[index] = kVisiting;
+        std::uint64_t at = 0;
+        std::uint64_t count = 0;
+        std::size_t height = 1;
+        std::uint64_t values = 1;
+        if (references(index, at, count)) {
+            for (std::uint64_t k = 0; k < count; ++k) {
+                const std::uint64_t child = number(at + k * refSize_, refSize_);
+                if (child >= count_) continue;  // the parser refuses it
+                BinaryShape shape = visit(child, level + 1);
+                if (shape != BinaryShape::Fits) return shape;
+                height = std::max<std::size_t>(height, 1 + height_[child]);
+                values += values_[child];
+                if (values > maxValues_) return BinaryShape::TooMany;
+            }
+        }
+        height_[index] = static_cast<unsigned char>(height);
+        values_[index] = static_cast<std::uint32_t>(values);
+        return BinaryShape::Fits;
+    }
+
+    const unsigned char* data_;
+    std::size_t size_ = 0;
+    unsigned offsetSize_ = 0;    // width of each offset-table entry
+    unsigned refSize_ = 0;       // width of each object reference
+    std::uint64_t count_ = 0;    // objects in the offset table; 0 when the trailer does not fit
+    std::uint64_t root_ = 0;     // index of the top object
+    std::uint64_t table_ = 0;    // offset of the offset table
+    std::uint64_t end_ = 0;      // where object data ends (the offset table)
+    std::size_t maxLevels_ = 0;  // the limits of the current shape()
+    std::uint64_t maxValues_ = 0;
+    std::vector<unsigned char> height_;  // per object: levels of its XML form, 0 unknown, kVisiting on the path
+    std::vector<std::uint32_t> values_;  // per object: values of the tree it expands to (at most maxValues_)
+};
 
 }  // namespace
 
@@ -272,6 +388,33 @@ PlistPtr parseXML(const std::string& xml, const std::string& name, std::string& 
         error = name + ": not a valid XML property list";
     }
     return nullptr;
+}
+
+PlistPtr parseBinary(const std::string& data, const std::string& name, std::string& error) {
+    const std::string invalid = name + ": not a valid binary property list";
+    if (data.empty() || data.size() > kMaxFileSize) {
+        error = data.empty() ? invalid : name + ": too large for a property list";
+        return nullptr;
+    }
+    // Each value of a list that shares none takes at least a byte of the file; more values than bytes can only come
+    // from entries referred to again and again, which would make a tree far larger than the file.
+    switch (BinaryGraph(data).shape(kMaxNesting, data.size())) {
+        case BinaryShape::TooDeep:
+            error = invalid + " (nested more than " + std::to_string(kMaxNesting) + " levels deep)";
+            return nullptr;
+        case BinaryShape::TooMany:
+            error = invalid + " (its shared entries make more values than the file has bytes)";
+            return nullptr;
+        case BinaryShape::Unreadable:
+            error = invalid + " (an entry holds itself)";
+            return nullptr;
+        case BinaryShape::Fits:
+            break;
+    }
+    plist_t root = nullptr;
+    plist_from_bin(data.data(), static_cast<uint32_t>(data.size()), &root);
+    if (!root) error = invalid;
+    return PlistPtr(root);
 }
 
 std::string toXML(const void* node) {

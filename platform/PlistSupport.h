@@ -1,4 +1,4 @@
-// Internal helpers of the platform layer's property lists: XML parsing with messages that name the source (and
+// Internal helpers of the platform layer's property lists: XML and binary parsing with messages that name the source (and
 // line where known).
 #pragma once
 
@@ -23,6 +23,11 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 /// text is not one; when a simple scan of the markup finds the first syntax problem, the message reads
 /// "<name>:<line>: not a valid XML property list (<problem>)".
 PlistPtr parseXML(const std::string& xml, const std::string& name, std::string& error);
+
+/// Parses a binary property list. Empty result with "<name>: not a valid binary property list" in `error` when the
+/// data is not one, or when the tree it describes would nest deeper than an XML list may, hold an entry inside
+/// itself, or hold more values than the data has bytes (the reason in parentheses); libplist sees none of those.
+PlistPtr parseBinary(const std::string& data, const std::string& name, std::string& error);
 
 /// The XML text of a property-list tree ("" for an empty tree), without a document-type line.
 std::string toXML(const void* node);

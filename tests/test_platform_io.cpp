@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -499,6 +500,138 @@ TEST(PrintSettingsFile, RefusesHostileNestingWithoutCrashing) {
     EXPECT_FALSE(out);
     EXPECT_NE(result.message.find("deep.plist: not a valid XML property list (nested more than"), std::string::npos)
         << result.message;
+}
+
+/// A binary property list written byte by byte, so that shapes no writer makes (a graph far deeper than a stack
+/// holds, entries shared again and again, an entry inside itself) can be built: each object is its encoded bytes,
+/// references are four bytes wide.
+class BinaryList {
+public:
+    /// Adds an object and answers its index.
+    std::uint32_t add(std::string bytes) {
+        objects_.push_back(std::move(bytes));
+        return static_cast<std::uint32_t>(objects_.size() - 1);
+    }
+    std::uint32_t text(const std::string& ascii) { return add(marker(0x50, ascii.size()) + ascii); }
+    std::uint32_t array(const std::vector<std::uint32_t>& items) {
+        return add(marker(0xA0, items.size()) + refs(items));
+    }
+    std::uint32_t dict(const std::vector<std::uint32_t>& keys, const std::vector<std::uint32_t>& values) {
+        return add(marker(0xD0, keys.size()) + refs(keys) + refs(values));
+    }
+    /// Makes object `index` (added as a placeholder) an array of `items`.
+    void setArray(std::uint32_t index, const std::vector<std::uint32_t>& items) {
+        objects_[index] = marker(0xA0, items.size()) + refs(items);
+    }
+    /// The file's bytes, with `root` as its top object.
+    std::string bytes(std::uint32_t root) const {
+        std::string out = "bplist00";
+        std::vector<std::uint32_t> offsets;
+        for (const std::string& object : objects_) {
+            offsets.push_back(static_cast<std::uint32_t>(out.size()));
+            out += object;
+        }
+        const std::uint64_t table = out.size();
+        for (std::uint32_t offset : offsets) out += be(offset, 4);
+        out += std::string(6, '\0') + '\4' + '\4';
+        return out + be(objects_.size(), 8) + be(root, 8) + be(table, 8);
+    }
+
+private:
+    static std::string be(std::uint64_t value, int width) {
+        std::string out;
+        for (int k = width - 1; k >= 0; --k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
+        return out;
+    }
+    static std::string marker(unsigned kind, std::size_t count) {
+        if (count < 15) return std::string(1, static_cast<char>(kind | count));
+        return std::string(1, static_cast<char>(kind | 0x0F)) + '\x12' + be(count, 4);
+    }
+    static std::string refs(const std::vector<std::uint32_t>& items) {
+        std::string out;
+        for (std::uint32_t item : items) out += be(item, 4);
+        return out;
+    }
+    std::vector<std::string> objects_;
+};
+
+/// A settings dictionary {"a": [[...["x"]...]]} with `lists` lists around the text, in binary.
+std::string binaryNested(int lists) {
+    BinaryList list;
+    const std::uint32_t key = list.text("a");
+    std::uint32_t inner = list.text("x");
+    for (int k = 0; k < lists; ++k) inner = list.array({inner});
+    return list.bytes(list.dict({key}, {inner}));
+}
+
+/// The same dictionary as binaryNested(), in XML.
+std::string xmlNested(int lists) {
+    std::string open, close;
+    for (int k = 0; k < lists; ++k) open += "<array>", close += "</array>";
+    return plistDict("<key>a</key>" + open + "<string>x</string>" + close);
+}
+
+// libplist recurses once per level and frees the same way, and builds an entry once for each reference to it:
+// a binary list is held to the depth an XML one is, and to no more values than it has bytes, before libplist
+// builds anything. The XML form of the same dictionary is given the same answer.
+TEST(PrintSettingsFile, RefusesHostileBinaryShapesBeforeParsing) {
+    // The XML form nests <plist>, <dict>, the lists and <string>: 125 lists make the 128 levels taken.
+    constexpr int kDeepestTaken = 125;
+    const auto shared = [](int levels) {
+        BinaryList list;
+        const std::uint32_t key = list.text("a");
+        std::uint32_t inner = list.text("x");
+        for (int k = 0; k < levels; ++k) inner = list.array({inner, inner});
+        return list.bytes(list.dict({key}, {inner}));
+    };
+    const auto selfHolding = [] {
+        BinaryList list;
+        const std::uint32_t key = list.text("a");
+        const std::uint32_t loop = list.add("");
+        list.setArray(loop, {loop});
+        return list.bytes(list.dict({key}, {loop}));
+    };
+    const auto sharedTexts = [] {
+        BinaryList list;
+        const std::uint32_t value = list.text("same");
+        std::vector<std::uint32_t> keys = {list.text("a")};
+        for (int k = 1; k < 40; ++k) keys.push_back(list.text("k" + std::to_string(k)));
+        return list.bytes(list.dict(keys, std::vector<std::uint32_t>(keys.size(), value)));
+    };
+    struct Row {
+        const char* name;
+        std::string binary;
+        std::string xml;      // the same dictionary in XML; empty when it has no XML form
+        const char* refused;  // the reason in the message; nullptr when the list is read
+    };
+    const std::vector<Row> rows = {
+        {"nested as deep as an XML list may", binaryNested(kDeepestTaken), xmlNested(kDeepestTaken), nullptr},
+        {"one level deeper", binaryNested(kDeepestTaken + 1), xmlNested(kDeepestTaken + 1),
+         "nested more than 128 levels deep"},
+        {"deeper than libplist's stack holds", binaryNested(100000), "", "nested more than 128 levels deep"},
+        {"a list shared by both items of its parent, 30 times over", shared(30), "",
+         "its shared entries make more values than the file has bytes"},
+        {"a list holding itself", selfHolding(), "", "an entry holds itself"},
+        {"one text shared by every key", sharedTexts(), "", nullptr},
+    };
+    for (const Row& row : rows) {
+        for (const std::string* text : {&row.binary, &row.xml}) {
+            if (text->empty()) continue;
+            const char* form = text == &row.binary ? "binary" : "XML";
+            PMPrintSettings read = std::make_shared<PMPrintSettingsObject>();
+            PMFileResult result = PMPrintSettingsFromXML(*text, "s.plist", &read);
+            if (!row.refused) {
+                EXPECT_TRUE(result.ok) << row.name << " (" << form << "): " << result.message;
+                EXPECT_TRUE(read && read->values().count("a") == 1) << row.name << " (" << form << "): nothing read";
+                continue;
+            }
+            EXPECT_FALSE(result.ok) << row.name << " (" << form << "): read";
+            EXPECT_FALSE(read) << row.name << " (" << form << "): settings kept";
+            const std::string expected =
+                std::string("s.plist: not a valid ") + form + " property list (" + row.refused + ")";
+            EXPECT_EQ(result.message, expected) << row.name;
+        }
+    }
 }
 
 TEST(PrintSettingsValues, LockedKeyRefusesLaterWrites) {
