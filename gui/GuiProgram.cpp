@@ -18,6 +18,7 @@
 #include "host/HostOptions.h"
 #include "host/HostSession.h"
 #include "host/HostSubmit.h"
+#include "platform/FileAccess.h"
 #include "platform/PDEPlugIn.h"
 
 namespace {
@@ -249,6 +250,12 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     if (!HostParseOptions(optionTable(), args, &options, positional, &error)) {
         err << "sendfax-dialog: " << error << "\n";
         GuiWriteUsage(err);
+        return 1;
+    }
+    // A screenshot that can never be written (a FIFO, a device, a folder) is refused before the window opens.
+    if (std::string target, refused;
+        options.screenshot && !FileAccess::resolveOutput(*options.screenshot, target, refused)) {
+        err << "sendfax-dialog: cannot write the screenshot: " << refused << "\n";
         return 1;
     }
     if (!gtk_init_check()) {

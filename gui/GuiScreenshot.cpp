@@ -1,6 +1,8 @@
 // Window pictures through the window's own renderer.
 #include "gui/GuiScreenshot.h"
 
+#include "platform/FileAccess.h"
+
 #include <glibmm/main.h>
 #include <chrono>
 
@@ -73,8 +75,14 @@ bool GuiWriteScreenshot(Gtk::Window& window, const std::string& path, std::strin
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
     gsk_render_node_unref(node);
-    bool saved = texture && gdk_texture_save_to_png(texture, path.c_str());
+    GBytes* png = texture ? gdk_texture_save_to_png_bytes(texture) : nullptr;
     if (texture) g_object_unref(texture);
-    if (!saved) return fail("cannot write " + path);
+    if (!png) return fail("the window " + window.get_title() + " could not be rendered");
+    gsize size = 0;
+    const char* bytes = static_cast<const char*>(g_bytes_get_data(png, &size));
+    const std::string data(bytes ? bytes : "", bytes ? size : 0);
+    g_bytes_unref(png);
+    std::string refused;
+    if (!FileAccess::writeFileAtomically(path, data, refused)) return fail("cannot write the screenshot: " + refused);
     return true;
 }

@@ -16,6 +16,7 @@ void GuiFitToContent(Gtk::Window& window);
 /// shrinks is resized by the X server first), at most `timeoutMs`; false when that did not happen in time.
 bool GuiWaitForSettledFrame(Gtk::Window& window, int timeoutMs = 10000);
 
-/// Renders `window` as it is drawn now and writes it to `path` as a PNG of its size at scale 1. False with a
-/// message in `*error` when the window has no size or renderer, or the file cannot be written.
+/// Renders `window` as it is drawn now and writes it to `path` as a PNG of its size at scale 1, as
+/// FileAccess::writeFileAtomically writes (a link's file replaced; a folder, FIFO or device refused). False with a
+/// message in `*error` when the window has no size or renderer, or "cannot write the screenshot: <path>: <reason>".
 bool GuiWriteScreenshot(Gtk::Window& window, const std::string& path, std::string* error);

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,6 +263,47 @@ TEST(Screenshots, TopmostWindowIsTaken) {
     EXPECT_GT(alert.first, 0u);
     EXPECT_LT(alert.second, dialog.second)
         << "got an alert " << alert.second << " px high, the dialog " << dialog.second;
+}
+
+// The screenshot goes where --out's settings would: a link keeps pointing at the picture it names, and a path
+// that can never hold one is refused with its reason before the window opens, left as it was.
+TEST(Screenshots, WrittenAsTheSettingsFileIs) {
+    const fs::path dir = fs::path(writeTempFile("", ".dir"));
+    fs::remove(dir);
+    fs::create_directory(dir);
+    const std::string target = (dir / "picture.png").string();
+    fs::create_symlink(target, dir / "link.png");
+    ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.png");
+    fs::create_symlink(dir / "loop-b.png", dir / "loop-a.png");
+    fs::create_symlink(dir / "loop-a.png", dir / "loop-b.png");
+    struct Row {
+        const char* name;
+        std::string path;
+        const char* reason;  // nullptr when the picture is written
+        fs::file_type left;  // what the path is afterwards
+    };
+    const std::vector<Row> rows = {
+        {"a link to a new file", (dir / "link.png").string(), nullptr, fs::file_type::symlink},
+        {"a FIFO", (dir / "fifo.png").string(), "not a regular file (a FIFO)", fs::file_type::fifo},
+        {"a device", "/dev/null", "not a regular file (a device)", fs::file_type::character},
+        {"a folder", (dir / "folder.png").string(), "Is a directory", fs::file_type::directory},
+        {"a loop of links", (dir / "loop-a.png").string(), "Too many levels of symbolic links", fs::file_type::symlink},
+    };
+    const std::string script = writeTempFile(kOpen, ".pdescript");
+    for (const Row& row : rows) {
+        ProgramRun run = runProgram(SF_TEST_DIALOG, {"--script", script, "--screenshot", row.path}, "");
+        EXPECT_EQ(fs::symlink_status(row.path).type(), row.left) << row.name << ": the path was replaced";
+        if (!row.reason) {
+            EXPECT_EQ(run.exitCode, 0) << row.name << ": " << run.err;
+            EXPECT_EQ(readFile(target).substr(1, 3), "PNG") << row.name << ": the link's file holds no picture";
+            continue;
+        }
+        const std::string expected = "sendfax-dialog: cannot write the screenshot: " + row.path + ": " + row.reason;
+        EXPECT_EQ(run.exitCode, 1) << row.name;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), expected) << row.name;
+    }
+    fs::remove_all(dir);
 }
 
 // ---- Real key events ----
