@@ -3,19 +3,24 @@
 // (a missing queue, a stopped scheduler, an unreadable document) gives a message and no job.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <cups/cups.h>
 #include <cups/ipp.h>
 #include <nlohmann/json.hpp>
 
@@ -287,6 +292,136 @@ TEST_F(PrintPath, StoppedSchedulerGivesAMessageAndNoJob) {
     EXPECT_EQ(error.rfind(expected, 0), 0u) << "got \"" << error << "\", expected it to begin \"" << expected << "\"";
 }
 
+/// Runs `work` in a child process that has become the user `name` (libcups's user too), and returns what it wrote to its pipe; "(no
+/// such user)" or "(child failed)" when it cannot run so.
+std::string asUser(const char* name, const std::function<std::string()>& work) {
+    struct passwd* user = getpwnam(name);
+    if (!user) return "(no such user)";
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return "(child failed)";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        if (setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0) _exit(1);
+        cupsSetUser(name);
+        std::string said = work();
+        ssize_t ignored = write(pipefd[1], said.data(), said.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(pipefd[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipefd[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "(child failed)";
+}
+
+/// Sends `request` to the sandbox and returns the status's name and the names of the attributes that came back.
+std::string askSandbox(ipp_t* request, const char* resource) {
+    http_t* http = httpConnect2(sandbox().socket().c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
+                                1, 30000, nullptr);
+    if (!http) return "(no connection)";
+    ipp_t* response = cupsDoRequest(http, request, resource);
+    std::string said = ippErrorString(cupsLastError());
+    for (ipp_attribute_t* attr = response ? ippFirstAttribute(response) : nullptr; attr;
+         attr = ippNextAttribute(response))
+        if (ippGetName(attr))
+            said += std::string(" ") + ippGetName(attr) + "=" + [&] {
+                char value[256];
+                ippAttributeString(attr, value, sizeof value);
+                return std::string(value);
+            }();
+    ippDelete(response);
+    httpClose(http);
+    return said;
+}
+
+TEST_F(PrintPath, OtherUsersNeitherSeeAJobsRecordNorSubmitNorChangeTheQueue) {
+    HostSubmitResult submitted = HostSubmitJob("SendFax", "", faxRecord({"0312"}, {"Ito Hana"}, "1"));
+    ASSERT_GT(submitted.job, 0) << submitted.error;
+    ASSERT_EQ(sandbox().waitForJob(submitted.job), IPP_JSTATE_COMPLETED) << sandbox().errorLog().substr(0, 2000);
+    const std::string jobURI = "ipp://localhost/jobs/" + std::to_string(submitted.job);
+    const std::string printerURI = "ipp://localhost/printers/SendFax";
+    const std::string starter = cupsUser();
+    int before = sandbox().jobCount();
+
+    struct Row {
+        const char* name;
+        std::function<std::string()> ask;  // run as nobody
+        std::vector<std::string> mustSay, mustNotSay;
+    };
+    auto request = [&](ipp_op_t op, const char* uriName, const std::string& uri) {
+        ipp_t* r = ippNewRequest(op);
+        ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_URI, uriName, nullptr, uri.c_str());
+        // Claiming to be the starter changes nothing: the scheduler knows the caller by the socket.
+        ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, starter.c_str());
+        return r;
+    };
+    const std::vector<Row> rows = {
+        {"reads a finished job's attributes",
+         [&] {
+             ipp_t* r = request(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", jobURI);
+             ippAddString(r, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+             return askSandbox(r, "/jobs/");
+         },
+         {"successful-ok", "job-id="},
+         {"com.quorvel.print", "Ito Hana", "0312"}},
+        {"submits a job",
+         [&] { return askSandbox(request(IPP_OP_CREATE_JOB, "printer-uri", printerURI), "/printers/SendFax"); },
+         {"client-error-forbidden"},
+         {"job-id="}},
+        {"points the queue at another outbox",
+         [&] {
+             ipp_t* r = request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, "printer-uri", printerURI);
+             ippAddString(r, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, "sendfax:/etc");
+             return askSandbox(r, "/admin/");
+         },
+         {"client-error-forbidden"},
+         {}},
+    };
+    for (const auto& row : rows) {
+        std::string said = asUser("nobody", row.ask);
+        for (const auto& text : row.mustSay)
+            EXPECT_NE(said.find(text), std::string::npos)
+                << row.name << ": got \"" << said << "\", expected it to hold " << text;
+        for (const auto& text : row.mustNotSay)
+            EXPECT_EQ(said.find(text), std::string::npos)
+                << row.name << ": got \"" << said << "\", expected nothing of " << text;
+    }
+    EXPECT_EQ(sandbox().jobCount(), before) << "another user made a job";
+    std::string uri = askSandbox(request(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", printerURI), "/");
+    EXPECT_NE(uri.find("device-uri=sendfax:" + sandbox().outbox()), std::string::npos) << "got " << uri;
+}
+
+TEST_F(PrintPath, QueuedJobIsOnDiskBeforeTheSchedulerCanBeKilled) {
+    CupsSandbox killed;
+    ASSERT_TRUE(killed.started()) << killed.error();
+    cupsSetServer(killed.socket().c_str());
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption("job-hold-until", "indefinite", 0, &options);
+    count = cupsAddOption("raw", "true", count, &options);
+    int job = cupsPrintFile("SendFax", HostDefaultDocument().c_str(), "held", count, options);
+    cupsFreeOptions(count, options);
+    cupsSetServer(sandbox().socket().c_str());
+    ASSERT_GT(job, 0) << cupsLastErrorString();
+    std::ifstream pidFile(killed.dir() + "/cupsd.pid");
+    pid_t pid = 0;
+    pidFile >> pid;
+    ASSERT_GT(pid, 0);
+    // As a crash or a power loss would: no chance to write anything more.
+    kill(pid, SIGKILL);
+    for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) usleep(10000);
+    char control[16];
+    std::snprintf(control, sizeof control, "c%05d", job);
+    EXPECT_TRUE(fs::exists(killed.dir() + "/spool/" + control))
+        << "the held job " << job << " has no control file in " << killed.dir() << "/spool after the kill";
+    EXPECT_NE(readText(killed.dir() + "/cache/job.cache").find("<Job " + std::to_string(job) + ">"), std::string::npos)
+        << "the job cache does not list job " << job;
+}
+
 }  // namespace
 
 namespace {
@@ -344,6 +479,110 @@ TEST(CupsSandboxScript, SchedulerEndsWithItsOwner) {
     bool stillRuns = processRuns(scheduler);
     if (stillRuns) sandboxScript({"stop", dir.root()});
     EXPECT_FALSE(stillRuns) << "the scheduler outlived its owner";
+}
+
+/// The names in `folder` and its subfolders, with each one's mode, one per line in order.
+std::string treeOf(const std::string& folder) {
+    std::vector<std::string> lines;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        struct stat info {};
+        lstat(it->path().c_str(), &info);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", info.st_mode & 07777);
+        lines.push_back(fs::relative(it->path(), folder).string() + " " + mode);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto& line : lines) out += line + "\n";
+    return out;
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(CupsSandboxScript, StartRefusesAFolderThatIsNoSandboxAndTouchesNothing) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> files;  // what the person's folder holds
+    };
+    const std::vector<Row> rows = {
+        {"a home with its own bin and notes", {"bin/my-tool", "notes.txt"}},
+        {"only subfolders a sandbox would use", {"outbox/letter.pdf", "log/mine"}},
+        {"only a hidden file", {".profile"}},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        for (const auto& file : row.files) dir.write(file, "mine");
+        chmod(dir.root().c_str(), 0750);
+        const std::string before = treeOf(dir.root());
+        auto [status, said] = sandboxScript({"start", dir.root(), "--backend", SF_TEST_BACKEND});
+        if (status == 0) sandboxScript({"stop", dir.root()});
+        EXPECT_EQ(status, 1) << row.name << ": " << said;
+        EXPECT_NE(said.find(dir.root() + ": the folder holds files and is no sandbox"), std::string::npos)
+            << row.name << ": got \"" << said << "\"";
+        EXPECT_EQ(treeOf(dir.root()), before) << row.name << ": the folder changed";
+        EXPECT_EQ(modeOf(dir.root()), 0750u) << row.name << ": the folder's mode changed";
+    }
+}
+
+TEST(CupsSandboxScript, StartTakesAnEmptyFolderThenItsOwnAgainAndKeepsTheMode) {
+    TempDir dir;
+    chmod(dir.root().c_str(), 0711);
+    for (const char* round : {"empty folder", "earlier sandbox"}) {
+        auto [status, said] = sandboxScript({"start", dir.root(), "--backend", SF_TEST_BACKEND});
+        sandboxScript({"stop", dir.root()});
+        EXPECT_EQ(status, 0) << round << ": " << said;
+        EXPECT_EQ(modeOf(dir.root()), 0711u) << round << ": the folder's mode changed";
+    }
+    TempDir parent;
+    const std::string fresh = parent.path("new/sandbox");
+    auto [status, said] = sandboxScript({"start", fresh, "--backend", SF_TEST_BACKEND});
+    sandboxScript({"stop", fresh});
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(modeOf(fresh), 0755u) << "a folder the script made";
+}
+
+TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
+    TempDir dir;
+    dir.write("a-file", "x");
+    dir.write("bad.ppd", "not a PPD\n");
+    const std::string blank = dir.path("with blank");
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string firstLine;  // how the first line of what it says begins
+    };
+    const std::vector<Row> rows = {
+        {"a folder as --backend",
+         {"start", dir.path("sb1"), "--backend", dir.root()},
+         "cups-sandbox: " + dir.root() + ": a folder, not the backend program"},
+        {"a missing --backend",
+         {"start", dir.path("sb2"), "--backend", dir.path("none")},
+         "cups-sandbox: " + dir.path("none") + ": no such file"},
+        {"a path with a blank",
+         {"start", blank, "--backend", SF_TEST_BACKEND},
+         "cups-sandbox: " + blank + ": the folder's path may hold only"},
+        {"stop on a file", {"stop", dir.path("a-file")}, "cups-sandbox: " + dir.path("a-file") + ": not a folder"},
+        {"stop on nothing", {"stop", dir.path("none")}, "cups-sandbox: " + dir.path("none") + ": no such folder"},
+        {"a PPD lpadmin cannot read",
+         {"start", dir.path("sb3"), "--backend", SF_TEST_BACKEND, "--ppd", dir.path("bad.ppd")},
+         "cups-sandbox: cannot add the queue SendFax: lpadmin: Unable to open PPD"},
+    };
+    for (const auto& row : rows) {
+        auto [status, said] = sandboxScript(row.args);
+        if (status == 0) sandboxScript({"stop", row.args[1]});
+        EXPECT_EQ(status, 1) << row.name << ": " << said;
+        std::string first = said.substr(0, said.find('\n'));
+        EXPECT_EQ(first.rfind(row.firstLine, 0), 0u)
+            << row.name << ": got \"" << first << "\", expected it to begin \"" << row.firstLine << "\"";
+    }
+    EXPECT_FALSE(fs::exists(blank)) << "a refused path was made";
+    for (const char* made : {"sb1", "sb2"}) EXPECT_FALSE(fs::exists(dir.path(made))) << made << " was made";
+    EXPECT_FALSE(fs::exists(dir.path("sb3/cupsd.pid"))) << "the scheduler of a failed start was left";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "HostRunner.h"
 
 #include <cups/cups.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,8 @@ CupsSandbox::CupsSandbox() {
         return;
     }
     dir_ = pattern;
+    // The folder is the test's own: searchable by the scheduler's helpers and by the other users some tests act as.
+    chmod(dir_.c_str(), 0755);
     std::string output;
     int status = runScript({"start", dir_, "--backend", SF_TEST_BACKEND, "--owner", std::to_string(getpid())}, &output);
     started_ = status == 0;
