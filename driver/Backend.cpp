@@ -7,11 +7,11 @@
 #include <istream>
 #include <ostream>
 
-#include "driver/JobOptions.h"
 #include "driver/Outbox.h"
-#include "driver/RecordCheck.h"
 #include "platform/FileAccess.h"
 #include "platform/NSString.h"
+#include "record/JobOptions.h"
+#include "record/RecordCheck.h"
 
 namespace jobrecord {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "driver/JobOptions.h"
+#include "record/JobOptions.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "PanelFixture.h"
 #include "SendFaxPDETestPeer.h"
 #include "TestPPD.h"
-#include "driver/RecordCheck.h"
 #include "platform/PMPrintSettings.h"
+#include "record/RecordCheck.h"
 
 namespace {
 

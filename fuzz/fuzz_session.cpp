@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "FuzzSupport.h"
-#include "driver/RecordCheck.h"
 #include "host/HostScript.h"
 #include "platform/NSBundle.h"
 #include "platform/PMPrintSettings.h"
+#include "record/RecordCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool localeSet = (NSBundleSetUpLocale(), true);

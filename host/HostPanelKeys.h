@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <string_view>
 
 namespace HostPanelKeys {
 
@@ -43,15 +42,5 @@ inline constexpr std::array kPanelAnswers = {kA3InkModel, kPaperFaxable, kFaxabl
 inline constexpr std::array kPicker = {kPeoplePicker, kPickerToButton};
 /// Every key the host reads on a destination record.
 inline constexpr std::array kRecord = {kRecordName, kRecordFax};
-
-/// How every print-settings key of this system begins (the fax job record and the keys it reads beside it).
-inline constexpr std::array kRecordKeyPrefixes = {"com.quorvel.print.PrintSettings.",
-                                                  "com.quorvel.print.PresetSettings."};
-/// Whether `key` is one of this system's print-settings keys; false for "".
-inline bool isRecordKey(std::string_view key) {
-    for (std::string_view prefix : kRecordKeyPrefixes)
-        if (key.substr(0, prefix.size()) == prefix) return true;
-    return false;
-}
 
 }  // namespace HostPanelKeys

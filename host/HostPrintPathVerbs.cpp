@@ -2,8 +2,8 @@
 // marks, writing the print settings, and the panel's state and the settings as they stand.
 #include <map>
 
-#include "host/HostPanelKeys.h"
 #include "host/HostScriptRunner.h"
+#include "host/HostSubmit.h"
 #include "platform/NSNotificationCenter.h"
 #include "platform/NSString.h"
 #include "platform/PMPageFormat.h"
@@ -74,12 +74,11 @@ void HostScriptRunner::cmdSet(const Command& c) {
     if (const auto* single = std::get_if<std::string>(&*stored)) texts.push_back(*single);
     if (const auto* list = std::get_if<std::vector<std::string>>(&*stored))
         texts.insert(texts.end(), list->begin(), list->end());
-    const bool ownKey = HostPanelKeys::isRecordKey(key);
+    if (std::string refused = HostSubmitRefusedSetting(key, *stored); !refused.empty()) {
+        out_.error("set: " + refused, c.line);
+        return;
+    }
     for (const std::string& t : texts) {
-        if (ownKey && NSStringHasControlCharacter(t)) {
-            out_.error("set: " + key + ": the panel's values hold no control characters", c.line);
-            return;
-        }
         if (!NSStringIsXMLCharacterData(t) || t.find('\0') != std::string::npos) {
             out_.error("set: " + key +
                            ": a settings file cannot carry this text (controls other than tab, "

@@ -8,12 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/FaxOutIPP.h"
-#include "driver/JobOptions.h"
-#include "driver/RecordCheck.h"
 #include "platform/ABContactsModule.h"
 #include "platform/NSString.h"
 #include "platform/PMPrintSettings.h"
+#include "record/FaxOutIPP.h"
+#include "record/JobOptions.h"
+#include "record/RecordCheck.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cups/cups.h>
 
-#include "driver/JobOptions.h"
 #include "host/HostLocations.h"
 #include "platform/FileAccess.h"
 #include "platform/NSString.h"
+#include "record/JobOptions.h"
 
 namespace {
 
@@ -26,6 +26,10 @@ std::string lastError() {
 }
 
 }  // namespace
+
+std::string HostSubmitRefusedSetting(const std::string& key, const PMValue& value) {
+    return NSStringByEscapingControls(jobrecord::recordEntryProblem(key, value));
+}
 
 std::string HostDefaultDocument() { return HostSampleFile("FaxPage.pdf", HostProgramFolder()); }
 

@@ -18,6 +18,10 @@ struct HostSubmitResult {
 /// The one-page document submitted when none is named.
 std::string HostDefaultDocument();
 
+/// Why a submission would refuse the print setting `key` = `value` ("KEY: reason", controls escaped), or "" when
+/// it would take it or the key is not the record's: a host refuses such a value when it is set, not at printing.
+std::string HostSubmitRefusedSetting(const std::string& key, const PMValue& value);
+
 /// Submits `documentPath` (empty: HostDefaultDocument()) to the queue `queue` of the print server libcups finds
 /// (CUPS_SERVER, as every CUPS client), as application/vnd.cups-raw, with the record's keys of `settings` (those
 /// beginning with "com.quorvel.print.", nothing else) encoded as job options. Nothing is submitted, and the

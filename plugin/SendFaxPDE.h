@@ -46,7 +46,7 @@ inline const char* const kSendFaxNibName = "SendFaxPDE";
 //
 // Three copies of the destinations. (1) _numArrayCtrl, the list on screen: what a person adds and deletes.
 // (2) anArrayFax/anArrayName, the working lists: a copy in transit between screen and record. (3) The record in
-// the job's print settings (faxarray/namearray and count keys of settings/FaxRecordAccess.h), the copy the
+// the job's print settings (faxarray/namearray and count keys of record/RecordKeys.h), the copy the
 // driver reads. Construction and restore read the record into the working lists (setToDestination); the next
 // updateUI puts them on screen when both are set (setDefaultToDestination, setUpdateToDestination); a save and a
 // print that passes rebuild the working lists from the screen (checkParenthesis) and write them to the record

@@ -21,7 +21,7 @@ std::optional<std::string> readString(const PMPrintSettings& settings, const std
     std::optional<PMValue> value;
     if (PMPrintSettingsGetValue(settings, key, &value) != noErr || !value) return std::nullopt;
     const auto* text = std::get_if<std::string>(&*value);
-    if (!text || NSStringHasControlCharacter(*text)) return std::nullopt;
+    if (!text || !jobrecord::recordTextProblem(*text).empty()) return std::nullopt;
     return *text;
 }
 
@@ -32,7 +32,7 @@ std::optional<std::vector<std::string>> readList(const PMPrintSettings& settings
     const auto* list = std::get_if<std::vector<std::string>>(&*value);
     if (!list) return std::nullopt;
     for (const auto& element : *list)
-        if (NSStringHasControlCharacter(element)) return std::nullopt;
+        if (!jobrecord::recordTextProblem(element).empty()) return std::nullopt;
     return *list;
 }
 

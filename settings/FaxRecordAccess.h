@@ -1,6 +1,5 @@
-// The fax job record's contract with the printer driver and the functions that reach it: every print-settings
-// key the panel reads or writes, the value texts and sentinels, the typed read and write of a key, and the rules
-// that say how many destinations a pair of record lists holds.
+// The panel's reach into the fax job record (its keys and value texts are record/RecordKeys.h): the typed read
+// and write of a key, and the rules that say how many destinations a pair of record lists holds.
 #pragma once
 
 #include <cstddef>
@@ -10,37 +9,13 @@
 #include <vector>
 
 #include "platform/PMPrintSettings.h"
+#include "record/RecordKeys.h"
 
-class NSArrayController;
-class PDEPluginCallback;
-
-// ---- Keys (written byte for byte; the driver reads them) ----
-inline const char* const kFaxKeyOutputMenu = "com.quorvel.print.PrintSettings.outputmenu";
-inline const char* const kFaxKeyPrintFaxNum = "com.quorvel.print.PrintSettings.faxnum";
-inline const char* const kFaxKeyPresetFaxNum = "com.quorvel.print.PresetSettings.faxnum";
-inline const char* const kFaxKeyPresetFaxArray = "com.quorvel.print.PresetSettings.faxarray";
-inline const char* const kFaxKeyPrintFaxArray = "com.quorvel.print.PrintSettings.faxarray";
-inline const char* const kFaxKeyNameArray = "com.quorvel.print.PrintSettings.namearray";
-inline const char* const kFaxKeyCount = "com.quorvel.print.PrintSettings.count";
-inline const char* const kFaxKeyDialStrictCheckBox = "com.quorvel.print.PrintSettings.dialstrictCheckBox";
-inline const char* const kFaxKeyDialStrictFaxNum = "com.quorvel.print.PrintSettings.dialstrictfaxnum";
-inline const char* const kFaxKeyReprint = "com.quorvel.print.PrintSettings.reprint";
-inline const char* const kFaxKeySecurePrint = "com.quorvel.print.PrintSettings.secureprint";
-
-// ---- Value texts and sentinels ----
-/// "No number" as a string value, and the one element of the sentinel list ("no destinations").
-inline const char* const kFaxSentinel = "NULL";
-inline const char* const kFaxOff = "OFF";
-inline const char* const kFaxOn = "ON";
-inline const char* const kFaxOutputFacsimile = "Facsimile";
-inline const char* const kFaxOutputPrinter = "Printer";
-/// The count written with the sentinel lists.
-inline const char* const kFaxCountNone = "0";
 /// The PPD attribute whose presence means the printer offers secure printing.
 inline const char* const kSecureCodeAttribute = "QVSecureCode";
 
-/// The most destinations a record written by this panel ever holds.
-constexpr std::size_t kFaxMaxDestinations = 50;
+class NSArrayController;
+class PDEPluginCallback;
 
 namespace faxrecord {
 
@@ -49,11 +24,12 @@ namespace faxrecord {
 PMPrintSettings hostPrintSettings(const std::shared_ptr<PDEPluginCallback>& host);
 
 /// The string stored under `key`; empty when there are no settings, nothing is stored, the read fails, the
-/// stored value is of another shape, or it holds a control character (such a value was never the panel's).
+/// stored value is of another shape, or it breaks the record's text rule (a control character or invalid UTF-8:
+/// such a value was never the panel's).
 std::optional<std::string> readString(const PMPrintSettings& settings, const std::string& key);
 
 /// The list of strings stored under `key`; empty when there are no settings, nothing is stored, the read fails,
-/// the stored value is of another shape, or an element holds a control character.
+/// the stored value is of another shape, or an element breaks the record's text rule.
 std::optional<std::vector<std::string>> readList(const PMPrintSettings& settings, const std::string& key);
 
 /// Writes a string (lock flag false) and returns the status; absent settings give kPMInvalidParameter.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/Backend.h"
-#include "driver/JobOptions.h"
+#include "record/JobOptions.h"
 #include "settings/FaxRecordAccess.h"
 #include "support/TempDir.h"
 

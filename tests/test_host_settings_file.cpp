@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/RecordCheck.h"
 #include "platform/PMPrintSettings.h"
+#include "record/RecordCheck.h"
 #include "settings/FaxRecordAccess.h"
 #include "support/HostRunner.h"
 
@@ -149,6 +149,38 @@ TEST(HostSettingsFile, RestoredPanelValuesWithControlsCountAsNotStored) {
     }
 }
 
+// A restored value that is not valid UTF-8 counts as not stored, as one with a control character does: the
+// print gate judges what the writers can write, so a job it lets go is never refused by the settings file or the
+// submission afterwards.
+TEST(HostSettingsFile, RestoredPanelValuesWithInvalidUTF8CountAsNotStored) {
+    const std::string numbers =
+        "<key>com.quorvel.print.PresetSettings.faxarray</key><array><string>111</string>"
+        "<string>222</string></array>\n";
+    const RestoredControlRow rows[] = {
+        {"number", "<key>com.quorvel.print.PresetSettings.faxnum</key><string>12\xc3(3</string>\n", "", json::array()},
+        {"names list",
+         numbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array><string>Ann\xff</string>"
+                   "<string>Bob</string></array>\n",
+         "", json::array({{{"name", ""}, {"fax", "111"}}, {{"name", ""}, {"fax", "222"}}})},
+    };
+    for (const auto& row : rows) {
+        HostRun run =
+            runHost("open\nview\nshow\nstate\noutput 1\nsave\nprint\n", {"--settings", settingsFile(row.body)});
+        json state = firstState(run);
+        ASSERT_TRUE(state.is_object()) << row.name << "\n" << run.out;
+        EXPECT_EQ(state.at("controls").at("textBox").at("text"), row.number)
+            << row.name << ": got " << state.at("controls").at("textBox").at("text") << ", expected " << row.number;
+        EXPECT_EQ(state.at("list"), row.list)
+            << row.name << ": got " << state.at("list").dump() << ", expected " << row.list.dump();
+        // The gate lets a fax with destinations go (and refuses one without), and what it let go the settings
+        // file carries.
+        auto prints = run.answers("print");
+        ASSERT_EQ(prints.size(), 1u) << row.name << "\n" << run.out;
+        EXPECT_EQ(prints[0]["result"], !row.list.empty()) << row.name << ": got " << prints[0].dump();
+        EXPECT_EQ(run.exitCode, 0) << row.name << ": " << run.err;
+    }
+}
+
 struct SetRow {
     const char* name;
     std::string line;   ///< the set command
@@ -161,6 +193,10 @@ TEST(HostSettingsFile, SetRefusesWhatThePanelOrTheFileCannotHold) {
         {"panel number with a tab", "set com.quorvel.print.PresetSettings.faxnum \"12\\t3\"", false, ""},
         {"panel name with a C1 control", "set com.quorvel.print.PrintSettings.namearray [\"Ann\\u0085\"]", false, ""},
         {"panel number with DEL", "set com.quorvel.print.PresetSettings.faxnum \"12\\u007f\"", false, ""},
+        {"record key of no family with a tab", "set com.quorvel.print.Note \"a\\tb\"", false, ""},
+        {"record key no job option can name", "set com.quorvel.print.PrintSettings.a+b \"x\"", false, ""},
+        {"record key named like a continuation", "set com.quorvel.print.PrintSettings.faxarray.part2 \"x\"", false, ""},
+        {"other key named like a continuation", "set com.example.title.part2 \"x\"", true, "x"},
         {"other key with an escape", "set com.example.title \"a\\u001bb\"", false, ""},
         {"other key with NUL", "set com.example.title \"a\\u0000b\"", false, ""},
         {"other key with U+FFFF", "set com.example.title \"a\\uffffb\"", false, ""},
@@ -309,14 +345,18 @@ TEST(HostSettingsFile, TheRestoreFuzzerFindingIsRefusedAtPrint) {
 }
 
 // The settings file the restore fuzzer found next: dial restriction on, and a verify number of bytes no typing could
-// leave (invalid UTF-8 among them), which the driver's record check refuses. The print is refused with an alert.
-TEST(HostSettingsFile, ARestoredVerifyNumberNoTypingCouldLeaveIsRefusedAtPrint) {
+// leave (invalid UTF-8 among them), which the driver's record check refuses. Invalid UTF-8 is read as a control
+// character is: the stored verify number is not restored, so what the panel saves keeps the driver's invariants.
+TEST(HostSettingsFile, ARestoredVerifyNumberNoTypingCouldLeaveIsNotRestored) {
     const std::string path = finding("restore-verify-number-no-typing-leaves.plist");
-    HostRun run = runHost("open\nview\nshow\noutput 1\nsave\nprint\n", {"--settings", path});
+    HostRun run = runHost("open\nview\nshow\nstate\noutput 1\nsave\nprint\n", {"--settings", path});
+    json state = firstState(run);
+    ASSERT_TRUE(state.is_object()) << run.out;
+    EXPECT_EQ(state.at("controls").at("dialStrictEditCtrl").at("text"), "")
+        << "got " << state.at("controls").at("dialStrictEditCtrl").dump() << ", expected an empty verify field";
     auto prints = run.answers("print");
     ASSERT_EQ(prints.size(), 1u) << run.out;
-    EXPECT_EQ(prints[0]["result"], false) << "got " << prints[0].dump() << ", expected a refused print";
-    EXPECT_FALSE(run.alerts().empty()) << "got no alert, expected the person to be told why\n" << run.out;
+    EXPECT_EQ(prints[0]["result"], true) << "got " << prints[0].dump() << ", expected the restored list to print";
 }
 
 // What the session fuzzer found (reproducer fuzz/findings/session-stale-fax-record-of-a-panel-never-shown.pdescript):

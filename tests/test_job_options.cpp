@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/JobOptions.h"
+#include "record/JobOptions.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <cups/ipp.h>
 #include <nlohmann/json.hpp>
 
-#include "driver/JobOptions.h"
 #include "host/HostSubmit.h"
+#include "record/JobOptions.h"
 #include "settings/FaxRecordAccess.h"
 #include "support/CupsSandbox.h"
 #include "support/HostRunner.h"

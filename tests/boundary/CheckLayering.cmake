@@ -1,5 +1,6 @@
 # Fails when a layer includes a header of a layer it must not know: platform/ includes only platform/ (and the
-# system's libraries), host/ nothing of the system's folders. Run as cmake -DSOURCE_DIR=... -P CheckLayering.cmake.
+# system's libraries), record/ only platform/ and itself, driver/ and host/ nothing of the system's folders (the
+# fax job record they read is record/'s). Run as cmake -DSOURCE_DIR=... -P CheckLayering.cmake.
 cmake_minimum_required(VERSION 3.25)
 set(system_folders plugin output destinations settings checks)
 set(faults "")
@@ -23,11 +24,13 @@ function(check_layer layer)
   set(faults "${faults}" PARENT_SCOPE)
 endfunction()
 
-check_layer(platform host gui driver tests ${system_folders})
-check_layer(host ${system_folders})
+check_layer(platform record host gui driver tests ${system_folders})
+check_layer(record host gui driver tests ${system_folders})
+check_layer(driver host gui tests ${system_folders})
+check_layer(host driver ${system_folders})
 
 if(faults)
   list(JOIN faults "\n" text)
   message(FATAL_ERROR "layering broken:\n${text}")
 endif()
-message(STATUS "layering kept: platform/ and host/ include only what they may")
+message(STATUS "layering kept: platform/, record/, driver/ and host/ include only what they may")

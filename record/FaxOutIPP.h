@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/RecordCheck.h"
+#include "record/RecordCheck.h"
 
 namespace jobrecord {
 

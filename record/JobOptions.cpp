@@ -1,12 +1,10 @@
 // Encodes the fax job record into job options and decodes it again: escaped UTF-8 in a small alphabet that the
 // print system's option parsers, its scheduler and its type guessing all leave alone.
-#include "driver/JobOptions.h"
+#include "record/JobOptions.h"
 
 #include <cups/cups.h>
 
 #include <map>
-
-#include "platform/NSString.h"
 
 namespace jobrecord {
 
@@ -38,13 +36,6 @@ int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;  // lower-case hex is never written, so it is never read
-}
-
-/// Why `text` cannot be part of the record, or "" when it can: valid UTF-8 without a control character.
-std::string textProblem(const std::string& text) {
-    if (NSStringHasControlCharacter(text)) return "holds a control character";
-    if (!NSStringIsXMLCharacterData(text)) return "is not valid UTF-8 text";
-    return "";
 }
 
 void appendEscaped(std::string& out, const std::string& text) {
@@ -103,25 +94,34 @@ std::size_t continuationNumber(std::string_view name, std::string_view* key) {
     return n;
 }
 
-}  // namespace
+/// Why a record key cannot be sent as a job option, as "KEY: reason", or "" when it can.
+std::string recordKeyProblem(const std::string& key) {
+    if (!isOptionName(key)) return notAnOptionName(key);
+    if (continuationNumber(key, nullptr) != 0)
+        return key + ": the key ends like a continuation option (" + std::string(kContinuationMark) + "N)";
+    return "";
+}
 
-bool isRecordKey(std::string_view key) { return key.substr(0, kRecordKeyPrefix.size()) == kRecordKeyPrefix; }
+}  // namespace
 
 std::optional<std::string> encodeValue(const PMValue& value, std::string* error) {
     std::string text;
     if (const auto* string = std::get_if<std::string>(&value)) {
-        std::string problem = textProblem(*string);
+        std::string problem = recordTextProblem(*string);
         if (!problem.empty()) {
             fail(error, "the value " + problem);
             return std::nullopt;
         }
         text += kStringMark;
         appendEscaped(text, *string);
+    } else if (const auto* other = std::get_if<PMOtherValue>(&value)) {
+        fail(error, "the value is " + other->kind() + ", not a string or a list of strings");
+        return std::nullopt;
     } else {
         const auto& list = std::get<std::vector<std::string>>(value);
         text += kListMark;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            std::string problem = textProblem(list[i]);
+            std::string problem = recordTextProblem(list[i]);
             if (!problem.empty()) {
                 fail(error, "element " + std::to_string(i + 1) + " of the list " + problem);
                 return std::nullopt;
@@ -145,7 +145,7 @@ std::optional<PMValue> decodeValue(std::string_view encoded, std::string* error)
             fail(error, what + " holds a character or escape the encoding never writes");
             return std::nullopt;
         }
-        std::string problem = textProblem(*plain);
+        std::string problem = recordTextProblem(*plain);
         if (!problem.empty()) {
             fail(error, what + " " + problem);
             return std::nullopt;
@@ -177,20 +177,23 @@ std::optional<PMValue> decodeValue(std::string_view encoded, std::string* error)
     return PMValue(std::move(list));
 }
 
+std::string recordEntryProblem(const std::string& key, const PMValue& value) {
+    if (!isRecordKey(key)) return "";
+    std::string problem = recordKeyProblem(key);
+    if (problem.empty() && !encodeValue(value, &problem)) problem = key + ": " + problem;
+    return problem;
+}
+
 std::optional<std::vector<JobOption>> encodeRecord(const PMPrintSettings& settings, std::string* error) {
     std::vector<JobOption> options;
     if (!settings) return options;
     for (const auto& [key, value] : settings->values()) {
         if (!isRecordKey(key)) continue;
-        if (!isOptionName(key)) {
-            fail(error, notAnOptionName(key));
+        std::string problem = recordKeyProblem(key);
+        if (!problem.empty()) {
+            fail(error, problem);
             return std::nullopt;
         }
-        if (continuationNumber(key, nullptr) != 0) {
-            fail(error, key + ": the key ends like a continuation option (" + std::string(kContinuationMark) + "N)");
-            return std::nullopt;
-        }
-        std::string problem;
         std::optional<std::string> encoded = encodeValue(value, &problem);
         if (!encoded) {
             fail(error, key + ": " + problem);

@@ -1,7 +1,7 @@
 // Reads the driver's keys of a fax job record, judges the record's invariants and makes the job's plan.
-#include "driver/RecordCheck.h"
+#include "record/RecordCheck.h"
 
-#include "settings/FaxRecordAccess.h"
+#include "record/RecordKeys.h"
 
 namespace jobrecord {
 

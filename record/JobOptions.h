@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "platform/PMPrintSettings.h"
+#include "record/RecordKeys.h"
 
 namespace jobrecord {
 
-/// Every key of the record begins with this; the keys of other owners are never sent.
-inline constexpr std::string_view kRecordKeyPrefix = "com.quorvel.print.";
 /// The longest encoded value one job option carries: libcups writes each option as one IPP attribute of at most
 /// 32 KiB, so a longer value goes on in continuation options "KEY.part2", "KEY.part3", ...
 inline constexpr std::size_t kOptionBytes = 30000;
@@ -30,17 +29,19 @@ struct JobOption {
     std::string value;
 };
 
-/// Whether `key` belongs to the record: it begins with the record prefix.
-bool isRecordKey(std::string_view key);
-
 /// The encoded form of one record value: "s" and the escaped string, or "l" and ".element" for each element,
-/// whatever its length (encodeRecord spreads it over options). Nothing when
-/// the value (or an element) holds a control character or is not valid UTF-8, with the reason in `*error`.
+/// whatever its length (encodeRecord spreads it over options). Nothing, with the reason in `*error`, when the
+/// value is neither a string nor a list of strings, or it (or an element) breaks the record's text rule.
 std::optional<std::string> encodeValue(const PMValue& value, std::string* error);
 
 /// The value an encoded option value stands for; nothing, with the reason in `*error`, for anything the encoder
 /// cannot have written (an unknown form, a stray character, a broken escape, invalid UTF-8, a control character).
 std::optional<PMValue> decodeValue(std::string_view encoded, std::string* error);
+
+/// Why encodeRecord refuses the entry `key` = `value`, as "KEY: reason", or "" when it takes it or `key` is not
+/// a record key: the key must be a job option name that does not end like a continuation option, the value
+/// encodable. What a host stores under a record key is judged by this before it is stored.
+std::string recordEntryProblem(const std::string& key, const PMValue& value);
 
 /// The record's keys of `settings` as job options, in key order; other keys are left out. Each value longer than
 /// kOptionBytes goes on in continuation options KEY.part2, KEY.part3, ... Absent settings give no options.

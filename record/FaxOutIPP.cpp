@@ -1,6 +1,6 @@
 // Maps a fax job record's destinations to IPP FaxOut's destination-uris: tel: URIs of local numbers with the
 // phone context of the caller's country.
-#include "driver/FaxOutIPP.h"
+#include "record/FaxOutIPP.h"
 
 namespace jobrecord {
 
