@@ -102,22 +102,18 @@ void HostScriptRunner::cmdState(const Command&) {
 }
 
 void HostScriptRunner::cmdSettings(const Command&) {
-    HostJSON values = HostJSON::object();
-    // The settings' keys are unique and in order already: each is appended, without the ordered object's
-    // search for an equal key, which makes a large store quadratic.
-    auto& fields = values.get_ref<HostJSON::object_t&>();
-    const auto& stored = host_->jobSettings()->values();
-    fields.reserve(stored.size());
-    for (const auto& [key, value] : stored) {
+    // The settings come in key order with unique keys: gathered in a map (each key placed at its end) and turned
+    // into the answer's object whole, none is looked for among the keys before it.
+    std::map<std::string, HostJSON> fields;
+    for (const auto& [key, value] : host_->jobSettings()->values()) {
         if (auto s = std::get_if<std::string>(&value))
-            fields.HostJSON::object_t::Container::emplace_back(key, *s);
+            fields.emplace_hint(fields.end(), key, *s);
         else if (auto list = std::get_if<std::vector<std::string>>(&value))
-            fields.HostJSON::object_t::Container::emplace_back(key, *list);
+            fields.emplace_hint(fields.end(), key, *list);
         else
-            fields.HostJSON::object_t::Container::emplace_back(
-                key, HostJSON::parse(std::get<PMOtherValue>(value).json(), nullptr, false));
+            fields.emplace_hint(fields.end(), key, HostJSON(std::get<PMOtherValue>(value).jsonValue()));
     }
     HostJSON j = answer("settings");
-    j["settings"] = values;
+    j["settings"] = HostJSON(fields);
     out_.line(j);
 }

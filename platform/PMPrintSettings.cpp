@@ -33,7 +33,7 @@ std::string base64(const char* data, std::size_t length) {
     return out;
 }
 
-/// The JSON form of a property-list node (see PMOtherValue::json).
+/// The JSON form of a property-list node (see PMOtherValue::jsonValue).
 nlohmann::json jsonOfNode(plist_t node) {
     switch (plist_get_node_type(node)) {
         case PLIST_STRING: {
@@ -113,9 +113,10 @@ bool PMOtherValue::operator==(const PMOtherValue& other) const {
     return sfplist::toXML(node_.get()) == sfplist::toXML(other.node_.get());
 }
 
+nlohmann::json PMOtherValue::jsonValue() const { return node_ ? jsonOfNode(node_.get()) : nlohmann::json(); }
+
 std::string PMOtherValue::json() const {
-    if (!node_) return "null";
-    return jsonOfNode(node_.get()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return jsonValue().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string PMOtherValue::kind() const { return sfplist::describe(node_.get()); }

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/NSObject.h"
 
 using OSStatus = int;
@@ -30,8 +32,10 @@ public:
     const void* node() const { return node_.get(); }
     /// Equal when both are empty or both write the same property-list text.
     bool operator==(const PMOtherValue& other) const;
-    /// The value as JSON text: integers and reals as numbers, booleans, {"date":"YYYY-MM-DDTHH:MM:SSZ"},
-    /// {"data":BASE64}, strings, lists and objects; "null" for an empty value.
+    /// The value as JSON: integers and reals as numbers, booleans, {"date":"YYYY-MM-DDTHH:MM:SSZ"},
+    /// {"data":BASE64}, strings, lists and objects; null for an empty value.
+    nlohmann::json jsonValue() const;
+    /// jsonValue() as compact text, invalid UTF-8 in its strings replaced; "null" for an empty value.
     std::string json() const;
     /// What kind of value this is, for messages: "a number", "a boolean", "a date", "data", "a dictionary", "a list".
     std::string kind() const;
