@@ -104,8 +104,8 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
                 << "\n";
             return CUPS_BACKEND_FAILED;
         }
-        readDocument = [&file](char* buffer, std::size_t size, std::string& error) {
-            return file.read(buffer, size, error);
+        readDocument = [&file](char* buffer, std::size_t size, std::string& why) {
+            return file.read(buffer, size, why);
         };
     }
     nlohmann::ordered_json plan = faxPlan(record, *job);

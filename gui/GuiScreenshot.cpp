@@ -4,6 +4,7 @@
 #include "platform/FileAccess.h"
 
 #include <glibmm/main.h>
+#include <algorithm>
 #include <chrono>
 
 #include <gtk/gtk.h>
@@ -18,7 +19,7 @@ bool GuiWaitForFrame(Gtk::Window& window, int timeoutMs) {
             timedOut = true;
             return false;
         },
-        timeoutMs);
+        static_cast<unsigned>(std::max(timeoutMs, 0)));
     // The frame clock exists once the window is realized; until then the loop runs on.
     sigc::connection afterPaint;
     GdkFrameClock* clock = nullptr;

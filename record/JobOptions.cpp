@@ -22,8 +22,8 @@ bool isPlain(unsigned char c) {
 
 /// Whether every character of a record key can stand in a job option's name: letters, digits and ". _ -".
 bool isOptionName(std::string_view key) {
-    for (unsigned char c : key)
-        if (!isPlain(c) && c != '.') return false;
+    for (char c : key)
+        if (!isPlain(static_cast<unsigned char>(c)) && c != '.') return false;
     return true;
 }
 
@@ -39,7 +39,8 @@ int hexValue(char c) {
 }
 
 void appendEscaped(std::string& out, const std::string& text) {
-    for (unsigned char c : text) {
+    for (char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
         if (isPlain(c)) {
             out += static_cast<char>(c);
         } else {

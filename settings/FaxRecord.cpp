@@ -87,7 +87,8 @@ using namespace faxrecord;
 bool SendFaxPDE::passesNumberTest() {
     const std::string text = inputString.value_or("");
     bool sawDigit = false;
-    for (unsigned char c : text) {  // a byte of a multi-byte character is never a digit or a symbol: it fails
+    for (char byte : text) {  // a byte of a multi-byte character is never a digit or a symbol: it fails
+        const auto c = static_cast<unsigned char>(byte);
         if (isDialDigit(c)) {
             sawDigit = true;
         } else if (!isDialSymbol(c)) {

@@ -67,7 +67,8 @@ public:
             const char* begin = buffer_.data() + pos_;
             const std::size_t left = buffer_.size() - pos_;
             const char* end = static_cast<const char*>(std::memchr(begin, '\n', left));
-            const char* cr = static_cast<const char*>(std::memchr(begin, '\r', end ? end - begin : left));
+            const char* cr =
+                static_cast<const char*>(std::memchr(begin, '\r', end ? static_cast<std::size_t>(end - begin) : left));
             if (cr) end = cr;
             const std::size_t length = end ? static_cast<std::size_t>(end - begin) : left;
             append(line, begin, length);
