@@ -9,6 +9,8 @@ if [ "${1:-}" = "--bench" ]; then
 fi
 # xmllint: the standard XML reader the end-to-end tests check every written settings file with.
 PACKAGES="$PACKAGES libxml2-utils"
+# clang-format: the formatting test checks every C++ file against the tree's .clang-format.
+PACKAGES="$PACKAGES clang-format"
 
 missing=""
 for p in $PACKAGES; do

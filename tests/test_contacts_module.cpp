@@ -105,15 +105,20 @@ TEST(ContactsModule, AMissingModuleIsAnEmptyAddressBookWithOneMessage) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "lib");
     std::filesystem::copy_file(SF_TEST_PDEHOST, folder / "pdehost");
-    { std::FILE* broken = std::fopen((folder / "lib" / "sfaddressbook.so").c_str(), "w"); ASSERT_TRUE(broken); std::fclose(broken); }
+    {
+        std::FILE* broken = std::fopen((folder / "lib" / "sfaddressbook.so").c_str(), "w");
+        ASSERT_TRUE(broken);
+        std::fclose(broken);
+    }
     const std::string script = writeTempFile(kOpen + "addressbook\npick 0 0\nstate\nclose\n", ".pdescript");
-    const std::string out = commandOutputAndErrors("'" + (folder / "pdehost").string() + "' run --ppd '" +
-                                                   samplePath("SendFaxSample.ppd") + "' --contacts '" +
-                                                   samplePath("contacts/sample.vcf") + "' < '" + script + "'");
+    const std::string out =
+        commandOutputAndErrors("'" + (folder / "pdehost").string() + "' run --ppd '" + samplePath("SendFaxSample.ppd") +
+                               "' --contacts '" + samplePath("contacts/sample.vcf") + "' < '" + script + "'");
     std::filesystem::remove_all(folder);
     const std::string expected =
         "the address book's reader " + (folder / "lib" / "sfaddressbook.so").string() + " cannot be loaded (";
-    EXPECT_NE(out.find(expected), std::string::npos) << "got \"" << out << "\", expected it to say \"" << expected << "...\"";
+    EXPECT_NE(out.find(expected), std::string::npos)
+        << "got \"" << out << "\", expected it to say \"" << expected << "...\"";
     EXPECT_NE(out.find("\"people\":[]"), std::string::npos) << "the picker did not open on an empty book:\n" << out;
     EXPECT_NE(out.find("{\"cmd\":\"pick\",\"taken\":false}"), std::string::npos) << "a pick was taken:\n" << out;
 }

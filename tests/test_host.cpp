@@ -389,7 +389,8 @@ TEST(HostScript, TheSampleScriptsRunCleanly) {
         EXPECT_EQ(onlyAnswer(run, "print")["result"], true) << row.script << "\n" << run.out;
         auto states = run.answers("state");
         if (!states.empty()) {
-            EXPECT_EQ(states.back()["list"].size(), row.destinations) << row.script << ": got " << states.back()["list"];
+            EXPECT_EQ(states.back()["list"].size(), row.destinations)
+                << row.script << ": got " << states.back()["list"];
         }
     }
 }
@@ -702,7 +703,8 @@ TEST(HostInspect, OptionErrorsNameTheOption) {
         HostRun run = runRaw(row.args);
         EXPECT_EQ(run.exitCode, 1) << row.name << "\n" << run.err;
         EXPECT_NE(run.err.find(row.message), std::string::npos)
-            << row.name << ": got\n" << run.err << "expected a line with \"" << row.message << "\"";
+            << row.name << ": got\n"
+            << run.err << "expected a line with \"" << row.message << "\"";
     }
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostTextFilter.h"
 #include "RowNames.h"
+#include "host/HostTextFilter.h"
 
 namespace {
 
@@ -38,15 +38,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EscapingRow{"plain JSON line", {"{\"cmd\":\"add\",\"taken\":true}\n"}, "{\"cmd\":\"add\",\"taken\":true}\n"},
         EscapingRow{"escape starting a terminal title", {"a\x1b]0;owned\x07z\n"}, "a\\x1b]0;owned\\x07z\n"},
-        EscapingRow{"DEL", {"a\x7f" "b\n"}, "a\\x7fb\n"},
-        EscapingRow{"C1 control between ASCII", {"a\xc2\x9b" "b\n"}, "a\\u009bb\n"},
-        EscapingRow{"letters beyond ASCII pass", {"Stra\xc3\x9f" "e\n"}, "Stra\xc3\x9f" "e\n"},
-        EscapingRow{"invalid UTF-8 byte", {"a\xff" "b\n"}, "a\\xffb\n"},
+        EscapingRow{"DEL",
+                    {"a\x7f"
+                     "b\n"},
+                    "a\\x7fb\n"},
+        EscapingRow{"C1 control between ASCII",
+                    {"a\xc2\x9b"
+                     "b\n"},
+                    "a\\u009bb\n"},
+        EscapingRow{"letters beyond ASCII pass",
+                    {"Stra\xc3\x9f"
+                     "e\n"},
+                    "Stra\xc3\x9f"
+                    "e\n"},
+        EscapingRow{"invalid UTF-8 byte",
+                    {"a\xff"
+                     "b\n"},
+                    "a\\xffb\n"},
         EscapingRow{"tab and carriage return inside a line", {"a\tb\rc\n"}, "a\\x09b\\x0dc\n"},
         EscapingRow{"line written a character at a time", {"o", "k", "\x1b", "\n"}, "ok\\x1b\n"},
         EscapingRow{"escape split from its line feed", {"ab\x1b", "cd\nef\n"}, "ab\\x1bcd\nef\n"},
         EscapingRow{"several lines in one write, one plain",
-                    {"plain\n\x1b[2J\nplain again\n"}, "plain\n\\x1b[2J\nplain again\n"},
+                    {"plain\n\x1b[2J\nplain again\n"},
+                    "plain\n\\x1b[2J\nplain again\n"},
         EscapingRow{"unended last line passed when the stream goes", {"done\n", "rest\x1b"}, "done\nrest\\x1b"},
         EscapingRow{"empty lines", {"\n\n"}, "\n\n"}),
     RowNameOf{});

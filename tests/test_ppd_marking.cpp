@@ -129,7 +129,8 @@ std::string markingOf(ppd_file_t* ppd) {
     std::string text;
     for (ppd_option_t* o = ppdFirstOption(ppd); o; o = ppdNextOption(ppd)) {
         ppd_choice_t* c = ppdFindMarkedChoice(ppd, o->keyword);
-        text += std::string(o->keyword) + "=" + (c ? c->choice : "(none)") + (o->conflicted ? " conflicted" : "") + "\n";
+        text +=
+            std::string(o->keyword) + "=" + (c ? c->choice : "(none)") + (o->conflicted ? " conflicted" : "") + "\n";
     }
     return text;
 }
@@ -156,19 +157,20 @@ TEST_P(MarkChoice, LeavesWhatPpdMarkOptionLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MarkChoice,
-    ::testing::Values(
-        SameAsLibcupsRow{.name = "an option no constraint names"},
-        SameAsLibcupsRow{.name = "an older conflict between two other options stays marked",
-                         .extra = std::string(kDuplexOption) + kDuplexNeedsLetter,
-                         .defaultPageSize = "Legal"},
-        SameAsLibcupsRow{.name = "an option a UIConstraint names", .extra = kFaxNeedsLetter,
-                         .defaultPageSize = "Legal"},
-        SameAsLibcupsRow{.name = "an option a cupsUIConstraints names",
-                         .extra = "*cupsUIConstraints faxletter: \"*QVOutput FAX *PageSize Legal\"\n",
-                         .defaultPageSize = "Legal"},
-        SameAsLibcupsRow{.name = "the page size, which libcups ties to the page region", .option = "PageSize",
-                         .choice = "Legal"},
-        SameAsLibcupsRow{.name = "a choice marked already", .choice = "Printer"}),
+    ::testing::Values(SameAsLibcupsRow{.name = "an option no constraint names"},
+                      SameAsLibcupsRow{.name = "an older conflict between two other options stays marked",
+                                       .extra = std::string(kDuplexOption) + kDuplexNeedsLetter,
+                                       .defaultPageSize = "Legal"},
+                      SameAsLibcupsRow{.name = "an option a UIConstraint names",
+                                       .extra = kFaxNeedsLetter,
+                                       .defaultPageSize = "Legal"},
+                      SameAsLibcupsRow{.name = "an option a cupsUIConstraints names",
+                                       .extra = "*cupsUIConstraints faxletter: \"*QVOutput FAX *PageSize Legal\"\n",
+                                       .defaultPageSize = "Legal"},
+                      SameAsLibcupsRow{.name = "the page size, which libcups ties to the page region",
+                                       .option = "PageSize",
+                                       .choice = "Legal"},
+                      SameAsLibcupsRow{.name = "a choice marked already", .choice = "Printer"}),
     RowNameOf());
 
 TEST(MarkUnderConstraints, AbsentPPDIsNotKnown) {

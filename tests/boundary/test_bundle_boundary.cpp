@@ -96,8 +96,9 @@ TEST_F(BundleBoundary, SharedClassesHaveOneVtableAndOneTypeInformationTakenFromT
         // The type information the bundle binds to is the very object this program's casts use.
         const void* typeInfo = bundleResolves(handle_, "_ZTI" + std::string(row.type.name()));
         EXPECT_EQ(typeInfo, static_cast<const void*>(&row.type))
-            << row.name << ": got type information at " << typeInfo << " in \"" << fileHolding(const_cast<void*>(typeInfo))
-            << "\", expected this program's at " << static_cast<const void*>(&row.type);
+            << row.name << ": got type information at " << typeInfo << " in \""
+            << fileHolding(const_cast<void*>(typeInfo)) << "\", expected this program's at "
+            << static_cast<const void*>(&row.type);
     }
 }
 
