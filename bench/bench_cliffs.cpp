@@ -1,7 +1,8 @@
 // The no-cliff cases: work that must grow with its input and never faster. Each benchmark runs over a range of
 // sizes up to the figure of interest and reports the fitted complexity: the `settings` command on a store of up
 // to 100,000 keys, a typed and a pasted line of up to 10 MB, a keystroke in a field holding a restored number of up
-// to 20 MB, and the refusal of a PPD with more than 20,000 options.
+// to 20 MB, the refusal of a PPD with more than 20,000 options, and `inspect` showing the 100,000 choices of an
+// output option on one line.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "HostRunner.h"
 #include "PanelFixture.h"
 #include "TestPPD.h"
+#include "host/HostCommands.h"
 #include "host/HostPPD.h"
 #include "host/HostScript.h"
 #include "platform/PMPrintSettings.h"
@@ -148,6 +150,26 @@ BENCHMARK(BM_OpenPPDWithOptions)
     ->Arg(20001)
     ->Arg(60000)
     ->Unit(benchmark::kMillisecond);
+
+// `pdehost inspect` on a PPD whose QVOutput has N choices: they are shown on one line of about 20 bytes each,
+// written in pieces through the filter that escapes what pdehost shows.
+void BM_InspectLongLine(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    TestPPDOptions ppd;
+    for (std::size_t i = 2; i < count; ++i) ppd.outputChoices += " C" + std::to_string(i);
+    const std::string path = writeTempFile(makeTestPPD(ppd), ".ppd");
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        CountingBuffer outBuffer, errBuffer;
+        std::ostream out(&outBuffer), err(&errBuffer);
+        std::istringstream in;
+        if (HostMain({"inspect", "--ppd", path}, in, out, err) != 0) return state.SkipWithError("inspect failed");
+        shown = outBuffer.count;
+    }
+    if (shown < count * 8) state.SkipWithError("the answer does not show every choice");
+    state.SetComplexityN(static_cast<benchmark::IterationCount>(count));
+}
+BENCHMARK(BM_InspectLongLine)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

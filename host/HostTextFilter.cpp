@@ -1,6 +1,8 @@
 // Escapes the control characters of every line pdehost writes before it reaches the terminal.
 #include "host/HostTextFilter.h"
 
+#include <cstring>
+
 #include "platform/NSString.h"
 
 namespace {
@@ -25,7 +27,8 @@ HostEscapingBuffer::int_type HostEscapingBuffer::overflow(int_type c) {
 
 std::streamsize HostEscapingBuffer::xsputn(const char* s, std::streamsize n) {
     pending_.append(s, static_cast<std::size_t>(n));
-    if (pending_.find('\n') != std::string::npos) pass(false);
+    // Only the new text is looked at: a long line written in many pieces costs its length once.
+    if (std::memchr(s, '\n', static_cast<std::size_t>(n))) pass(false);
     return n;
 }
 
