@@ -82,6 +82,8 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
 
     out << "PPD: " << options.ppdPath << "\n";
     auto choices = ppd->choices("QVOutput");
+    // An option without choices still gets a panel: its popup then binds neither item.
+    const bool hasOutput = ppd->defaultChoice("QVOutput").has_value();
     // What the bundle's plug-in answers, on a copy of the settings so that nothing is changed.
     PMPrintSettings copy = std::make_shared<PMPrintSettingsObject>();
     if (settings)
@@ -98,7 +100,7 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
         status = 1;
     } else if (!panels) {
         out << "Panel: none made"
-            << (choices.empty() ? " (the PPD has no QVOutput option)" : " (the plug-in refused this printer)") << "\n";
+            << (hasOutput ? " (the plug-in refused this printer)" : " (the PPD has no QVOutput option)") << "\n";
     } else if (panels->empty()) {
         out << "Panel: none made (the plug-in offers no panel for the Print dialog)\n";
     } else {
@@ -123,10 +125,10 @@ int HostInspect(const HostInspectOptions& options, std::ostream& out, std::ostre
     // Output option: the PPD's facts, and whether the panel made it a fax-only popup (printer item hidden).
     auto defaultChoice = ppd->defaultChoice("QVOutput");
     auto markedChoice = ppd->markedChoice("QVOutput");
-    if (choices.empty()) {
+    if (!hasOutput) {
         out << "QVOutput: none (the panel refuses this printer)\n";
     } else {
-        out << "QVOutput choices:";
+        out << "QVOutput choices:" << (choices.empty() ? " none" : "");
         for (std::size_t i = 0; i < choices.size(); ++i)
             out << (i ? "," : "") << " " << i << " " << choices[i].keyword << " (" << inQuotes(choices[i].text) << ")";
         out << "\n  default: " << (defaultChoice && !defaultChoice->empty() ? *defaultChoice : "none")

@@ -14,6 +14,7 @@
 #include "platform/PMPrintSettings.h"
 #include "support/HostRunner.h"
 #include "support/TempBundle.h"
+#include "support/TestPPD.h"
 
 namespace {
 
@@ -663,6 +664,46 @@ TEST(HostInspect, TellsWhatThePanelWouldDoWithoutChangingTheSettings) {
             EXPECT_NE(run.out.find(m), std::string::npos) << row.ppd << ": no \"" << m << "\" in\n" << run.out;
     }
     EXPECT_EQ(readFile(settings), before) << "inspect changed the settings file";
+}
+
+// The panel is made for every PPD with the output option, also one that gives it no choice or one: what inspect
+// says of the option agrees with the panel it reports.
+TEST(HostInspect, AnOutputOptionOfFewChoicesIsDescribedAsThePanelSeesIt) {
+    const auto ppdWith = [](const std::string& choices) {
+        TestPPDOptions ppd;
+        ppd.outputChoices = "";
+        ppd.extra = "*OpenUI *QVOutput/Output: PickOne\n*OrderDependency: 10 AnySetup *QVOutput\n" + choices +
+                    "*CloseUI: *QVOutput\n";
+        return writeTempFile(makeTestPPD(ppd), ".ppd");
+    };
+    struct Row {
+        const char* name;
+        std::string ppd;
+        std::vector<std::string> mentions;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Row> rows = {
+        {"no choices",
+         ppdWith(""),
+         {"Panel: made", "QVOutput choices: none\n", "note: the popup has two items; 0 choice(s) are bound"},
+         {"refuses", "none made"}},
+        {"one choice",
+         ppdWith("*DefaultQVOutput: FAX\n*QVOutput FAX/Fax: \"\"\n"),
+         {"Panel: made", "QVOutput choices: 0 FAX (\"Fax\")\n", "1 choice(s) are bound"},
+         {"refuses", "none made"}},
+        {"no option",
+         samplePath("NoFaxPrinter.ppd"),
+         {"Panel: none made (the PPD has no QVOutput option)", "QVOutput: none (the panel refuses this printer)"},
+         {"Panel: made"}},
+    };
+    for (const Row& row : rows) {
+        HostRun run = runRaw({"inspect", "--ppd", row.ppd, "--bundle", SF_TEST_BUNDLE_DIR});
+        EXPECT_EQ(run.exitCode, 0) << row.name << "\n" << run.err;
+        for (const auto& m : row.mentions)
+            EXPECT_NE(run.out.find(m), std::string::npos) << row.name << ": no \"" << m << "\" in\n" << run.out;
+        for (const auto& a : row.absent)
+            EXPECT_EQ(run.out.find(a), std::string::npos) << row.name << ": \"" << a << "\" in\n" << run.out;
+    }
 }
 
 TEST(HostInspect, ArgumentsAndHelp) {
