@@ -111,6 +111,6 @@ void GuiPicker::syncContent(NSView& view) {
     auto selected = picker.selectedRecords();
     if (!selected.empty())
         for (const auto& value : picker.valuesOf(selected.front()))
-            numbers.push_back(value.label.empty() ? value.value : value.label + ": " + value.value);
+            numbers.push_back(ABPeoplePickerView::shownValue(value));
     fill(values_, valueTexts_, numbers, picker.selectedValueIndex());
 }

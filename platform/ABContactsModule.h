@@ -50,6 +50,12 @@ struct ABVCardReadResult {
     std::string failure;                     ///< "" when the stream was read; else why nothing (more) could be read
 };
 
+/// A number as it is dialled from a region, and why it cannot be dialled as it is ("" when it can).
+struct ABDialingForm {
+    std::string number;
+    std::string problem;
+};
+
 /// The module's services. One instance lives as long as the process; every call is made on the main thread.
 class ABContactsModule {
 public:
@@ -58,9 +64,11 @@ public:
     /// Reads every card of a vCard stream (2.1, 3.0 or 4.0) into people; never throws.
     virtual ABVCardReadResult readVCards(ABByteSource& source, const ABReadLimits& limits) = 0;
     /// The number as dialled from `region` (an ISO country code such as "DE"): a number in international form
-    /// (leading "+") in the region's out-of-country form without extension, blank-free when longer than 20
-    /// characters. A number in any other form, one that cannot be parsed, or an empty region: as given.
-    virtual std::string dialingForm(const std::string& number, const std::string& region) = 0;
+    /// (leading "+") in the region's out-of-country form without extension, a wait for a dial tone written as a
+    /// pause (","), blank-free when longer than 20 characters; kept in international form, with the reason as
+    /// its problem, where the region has no one prefix for calls abroad. A number in any other form, one that
+    /// cannot be parsed, or an empty region: as given, without a problem.
+    virtual ABDialingForm dialingForm(const std::string& number, const std::string& region) = 0;
     /// The country calling code of `region` (an ISO country code such as "JP" gives 81); 0 for a region the
     /// phone-number library does not know, or an empty one.
     virtual int countryCallingCode(const std::string& region) = 0;

@@ -35,8 +35,7 @@ void ABPeoplePickerView::registerNames() {
     });
     registerKey("values", [this]() -> KVValue {
         std::vector<std::string> values;
-        for (const auto& entry : valuesOf(selectedPerson_))
-            values.push_back(entry.label.empty() ? entry.value : entry.label + ": " + entry.value);
+        for (const auto& entry : valuesOf(selectedPerson_)) values.push_back(shownValue(entry));
         return values;
     });
     registerKey("selectedValue", [this]() -> KVValue {
@@ -116,6 +115,12 @@ std::vector<std::shared_ptr<ABPerson>> ABPeoplePickerView::displayedPeople() con
     return shown;
 }
 
+std::string ABPeoplePickerView::shownValue(const ABLabelledValue& value) {
+    std::string shown = value.label.empty() ? value.value : value.label + ": " + value.value;
+    if (!value.problem.empty()) shown += " (cannot be dialled: " + value.problem + ")";
+    return shown;
+}
+
 std::optional<std::string> ABPeoplePickerView::valueProperty() const {
     for (const auto& property : properties_)
         if (property == kABPhoneProperty) return property;
@@ -132,7 +137,11 @@ std::vector<ABLabelledValue> ABPeoplePickerView::valuesOf(const std::shared_ptr<
     const std::string region = ABAddressBook::dialingRegion();
     ABContactsModule* module = region.empty() ? nullptr : ABContactsModuleShared();
     if (module)
-        for (auto& entry : values) entry.value = module->dialingForm(entry.value, region);
+        for (auto& entry : values) {
+            ABDialingForm form = module->dialingForm(entry.value, region);
+            entry.value = std::move(form.number);
+            entry.problem = std::move(form.problem);
+        }
     return values;
 }
 

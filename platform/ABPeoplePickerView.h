@@ -48,9 +48,12 @@ public:
     /// regard to case or accents; all with an empty search.
     std::vector<std::shared_ptr<ABPerson>> displayedPeople() const;
     /// The values `person` offers for selection (the phone numbers, when shown), each number in international form
-    /// in the dialing form of ABAddressBook::dialingRegion(); empty for an absent person or when the phone numbers
-    /// are not shown.
+    /// in the dialing form of ABAddressBook::dialingRegion(), with its problem where it cannot be dialled so; empty
+    /// for an absent person or when the phone numbers are not shown.
     std::vector<ABLabelledValue> valuesOf(const std::shared_ptr<ABPerson>& person) const;
+    /// How a value is listed: "label: value" (the value alone without a label), followed by
+    /// " (cannot be dialled: <problem>)" when it has a problem.
+    static std::string shownValue(const ABLabelledValue& value);
 
     const std::string& searchString() const { return search_; }
     /// The program sets the search text; a selected person who is no longer shown is deselected.

@@ -32,6 +32,7 @@ constexpr long long kABFirstNameFirst = 040;
 struct ABLabelledValue {
     std::string label;
     std::string value;
+    std::string problem = {};  ///< why the value cannot be used as it is ("" when it can); set by the people picker
     bool operator==(const ABLabelledValue&) const = default;
 };
 

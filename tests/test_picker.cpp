@@ -2,6 +2,7 @@
 // run from the panel's address-book button with picks landing in the destination list.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -292,6 +293,7 @@ TEST(DialingForm, InternationalNumbersAreOfferedAsDialledFromTheRegion) {
     struct Row {
         const char* what;
         std::string number, region, expected;
+        std::string problem = "";
     };
     const std::vector<Row> rows = {
         {"a German number from Germany", "+49 30 1234567", "DE", "030 1234567"},
@@ -305,12 +307,56 @@ TEST(DialingForm, InternationalNumbersAreOfferedAsDialledFromTheRegion) {
         {"a number that cannot be parsed", "+ call the front desk", "DE", "+ call the front desk"},
         {"the extension is dropped", "+49 30 1234567 ext. 12", "DE", "030 1234567"},
         {"longer than 20 characters: without blanks", "+49 30 12345678901", "US", "011493012345678901"},
+        {"the wait for a second dial tone as a pause", "+49 30 1234567", "RU", "8,10 49 30 1234567"},
+        {"a wait inside the prefix", "+49 30 1234567", "UA", "0,0 49 30 1234567"},
+        {"a carrier's prefix to choose", "+49 30 1234567", "BR", "+49 30 1234567",
+         "calls abroad from BR take a carrier's prefix"},
     };
     for (const auto& row : rows) {
-        const std::string got = module->dialingForm(row.number, row.region);
-        EXPECT_EQ(got, row.expected) << row.what << ": " << row.number << " from '" << row.region << "': got '" << got
-                                     << "', expected '" << row.expected << "'";
+        const ABDialingForm got = module->dialingForm(row.number, row.region);
+        EXPECT_EQ(got.number, row.expected) << row.what << ": " << row.number << " from '" << row.region << "': got '"
+                                            << got.number << "', expected '" << row.expected << "'";
+        EXPECT_EQ(got.problem, row.problem) << row.what;
     }
+}
+
+// Every region of the phone-number library's data offers an international number in a form the panel's number
+// check takes (digits, the six dial symbols and blanks, at most 20 characters once blanks are dropped), or with
+// the problem that keeps it from being dialled.
+TEST(DialingForm, EveryRegionOffersADialableFormOrSaysWhyNot) {
+    std::string message;
+    ABContactsModule* module = ABContactsModuleShared(&message);
+    ASSERT_TRUE(module) << message;
+    const auto taken = [](const std::string& number) {
+        std::size_t kept = 0;
+        for (char c : number) {
+            if (c == ' ') continue;
+            if (!std::isdigit(static_cast<unsigned char>(c)) && std::string("#()*,-").find(c) == std::string::npos)
+                return false;
+            ++kept;
+        }
+        return kept > 0 && kept <= 20;
+    };
+    std::size_t regions = 0, unusable = 0;
+    for (char first = 'A'; first <= 'Z'; ++first) {
+        for (char second = 'A'; second <= 'Z'; ++second) {
+            const std::string region{first, second};
+            if (module->countryCallingCode(region) == 0) continue;
+            ++regions;
+            for (const char* number : {"+49 30 1234567", "+1 555-010-7700", "+81 3-1234-5678", "+44 20 7946 0018"}) {
+                const ABDialingForm form = module->dialingForm(number, region);
+                if (!form.problem.empty()) {
+                    ++unusable;
+                    EXPECT_EQ(form.number.front(), '+') << region << ": " << form.number;
+                    continue;
+                }
+                EXPECT_TRUE(taken(form.number))
+                    << number << " from " << region << ": got '" << form.number << "', which the number check refuses";
+            }
+        }
+    }
+    EXPECT_GT(regions, 200u) << "the sweep found too few regions";
+    EXPECT_GT(unusable, 0u) << "no region needs a carrier's prefix";
 }
 
 TEST(DialingRegion, ComesFromTheHostElseFromTheLocaleVariables) {
@@ -692,6 +738,41 @@ TEST(HostPicker, SearchNarrowsThePickAndTheRegionConvertsIt) {
         {{{"name", "Tobias Brandt"}, {"fax", "0897654321"}}, {{"name", "Adaeze Okonkwo"}, {"fax", "001555-010-7700"}}});
     EXPECT_EQ(states[2]["list"], expected) << states[2].dump();
     EXPECT_TRUE(run.alerts().empty()) << run.out;
+}
+
+// From a region that waits for a second dial tone the pick is added with a pause; from one whose calls abroad
+// take a carrier's prefix the picker lists the number with the reason, and a pick of it is refused as before.
+TEST(HostPicker, AnInternationalPickIsDialledOrListedAsUnusable) {
+    const std::string fixture = std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/contacts/phone-3.0.vcf";
+    struct Row {
+        const char* region;
+        std::string listed;  // how the picker lists the first number of the person found
+        std::string added;   // the number added, "" when the pick is refused
+    };
+    const std::vector<Row> rows = {
+        {"RU", "cell: 8,10 49 30 1234567", "8,1049301234567"},
+        {"BR", "cell: +49 30 1234567 (cannot be dialled: calls abroad from BR take a carrier's prefix)", ""},
+    };
+    for (const Row& row : rows) {
+        HostRun run =
+            runHost("open\nview\nshow\noutput 1\naddressbook\nsearch okonkwo\npick 0 0\nstate\nto\nclose\nstate\n",
+                    {"--contacts", fixture, "--region", row.region});
+        ASSERT_EQ(run.exitCode, 0) << row.region << "\n" << run.out << run.err;
+        auto states = run.answers("state");
+        ASSERT_EQ(states.size(), 2u) << run.out;
+        const std::string listed = states[0]["picker"]["values"][0];
+        EXPECT_NE(listed.find(row.listed), std::string::npos)
+            << row.region << ": got \"" << listed << "\", expected it to hold \"" << row.listed << "\"";
+        if (row.added.empty()) {
+            EXPECT_EQ(states[1]["list"].size(), 0u) << row.region << ": " << states[1].dump();
+            ASSERT_EQ(run.alerts().size(), 1u) << row.region << ": " << run.out;
+            EXPECT_EQ(run.alerts()[0]["main"], "InvalidNumMainAlert") << row.region;
+        } else {
+            ASSERT_EQ(states[1]["list"].size(), 1u) << row.region << ": " << states[1].dump();
+            EXPECT_EQ(states[1]["list"][0]["fax"], row.added) << row.region;
+            EXPECT_TRUE(run.alerts().empty()) << row.region << ": " << run.out;
+        }
+    }
 }
 
 TEST(HostPicker, WithoutARegionAnInternationalNumberIsRefusedAsToday) {

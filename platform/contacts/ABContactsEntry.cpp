@@ -8,7 +8,7 @@ public:
     ABVCardReadResult readVCards(ABByteSource& source, const ABReadLimits& limits) override {
         return ABReadVCardStream(source, limits);
     }
-    std::string dialingForm(const std::string& number, const std::string& region) override {
+    ABDialingForm dialingForm(const std::string& number, const std::string& region) override {
         return ABDialingFormFrom(number, region);
     }
     int countryCallingCode(const std::string& region) override { return ABCountryCallingCode(region); }

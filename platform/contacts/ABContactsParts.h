@@ -10,7 +10,7 @@
 ABVCardReadResult ABReadVCardStream(ABByteSource& source, const ABReadLimits& limits);
 
 /// The number as dialled from `region` (ABContactsModule::dialingForm).
-std::string ABDialingFormFrom(const std::string& number, const std::string& region);
+ABDialingForm ABDialingFormFrom(const std::string& number, const std::string& region);
 
 /// The country calling code of `region` (ABContactsModule::countryCallingCode).
 int ABCountryCallingCode(const std::string& region);

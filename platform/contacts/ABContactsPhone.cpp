@@ -9,24 +9,30 @@
 namespace {
 
 constexpr std::size_t kMaxDialledLength = 20;  // the longest fax number the panel takes
+constexpr char kDialPause = ',';               // the dial symbol that makes the line pause
 
 }  // namespace
 
-std::string ABDialingFormFrom(const std::string& number, const std::string& region) {
+ABDialingForm ABDialingFormFrom(const std::string& number, const std::string& region) {
     using i18n::phonenumbers::PhoneNumber;
     using i18n::phonenumbers::PhoneNumberUtil;
     const std::string trimmed = NSStringByTrimmingWhitespace(number);
-    if (region.empty() || trimmed.empty() || trimmed.front() != '+') return number;
+    if (region.empty() || trimmed.empty() || trimmed.front() != '+') return {number, ""};
     PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
     PhoneNumber parsed;
-    if (util->Parse(trimmed, "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) return number;
+    if (util->Parse(trimmed, "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) return {number, ""};
     parsed.clear_extension();
     std::string dialled;
     util->FormatOutOfCountryCallingNumber(parsed, region, &dialled);
-    if (dialled.empty()) return number;
+    if (dialled.empty()) return {number, ""};
+    // A region whose calls abroad take one of several prefixes (a carrier's) keeps the international form, which
+    // no fax line dials: the person is told so.
+    if (dialled.front() == '+') return {dialled, "calls abroad from " + region + " take a carrier's prefix"};
+    // The library writes a wait for the second dial tone as "~"; a fax line waits with a pause.
+    std::replace(dialled.begin(), dialled.end(), '~', kDialPause);
     if (dialled.size() > kMaxDialledLength)
         dialled.erase(std::remove(dialled.begin(), dialled.end(), ' '), dialled.end());
-    return dialled;
+    return {dialled, ""};
 }
 
 int ABCountryCallingCode(const std::string& region) {
