@@ -7,6 +7,7 @@
 #include <istream>
 #include <ostream>
 
+#include "driver/Cancel.h"
 #include "driver/Outbox.h"
 #include "platform/FileAccess.h"
 #include "platform/NSString.h"
@@ -63,6 +64,11 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
         err << "ERROR: sendfax: the job id " << NSStringByEscapingControls(args[0]) << " is not a job number\n";
         return CUPS_BACKEND_FAILED;
     }
+    if (deviceURI.empty()) {
+        err << "ERROR: sendfax: no device URI: the scheduler sets DEVICE_URI; by hand, run DEVICE_URI="
+            << kBackendScheme << ":/absolute/folder sendfax job-id user title copies options [file]\n";
+        return CUPS_BACKEND_FAILED;
+    }
     std::optional<std::string> outbox = outboxOfDeviceURI(deviceURI);
     if (!outbox) {
         err << "ERROR: sendfax: the device URI " << NSStringByEscapingControls(deviceURI)
@@ -87,12 +93,21 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
         return CUPS_BACKEND_CANCEL;
     }
 
-    // The document: the file cupsd names, else standard input.
+    // Folders a killed backend left behind go first; they are no job any more.
+    for (const auto& name : sweepAbandonedEntries(*outbox))
+        err << "INFO: Removed " << NSStringByEscapingControls(name) << ", left by a backend that was killed\n";
+
+    // The document: the file cupsd names, else standard input (whose stream may throw what a read error was).
     FileAccess::InputStream file;
-    DocumentReader readDocument = [&document](char* buffer, std::size_t size, std::string& error) -> long {
-        document.read(buffer, static_cast<std::streamsize>(size));
+    DocumentReader readDocument = [&document](char* buffer, std::size_t size, std::string& why) -> long {
+        try {
+            document.read(buffer, static_cast<std::streamsize>(size));
+        } catch (const std::exception& e) {
+            why = std::string("standard input cannot be read: ") + e.what();
+            return -1;
+        }
         if (document.bad()) {
-            error = "standard input cannot be read";
+            why = "standard input cannot be read";
             return -1;
         }
         return static_cast<long>(document.gcount());
@@ -108,11 +123,35 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
             return file.read(buffer, size, why);
         };
     }
+    // A cancel (SIGTERM) stops the copy at the piece it comes with, and the partial folder goes with the failed
+    // write; one that comes with the document's end finds the job whole.
+    DocumentReader readUnlessCancelled = [&readDocument](char* buffer, std::size_t size, std::string& why) -> long {
+        long got = readDocument(buffer, size, why);
+        if (got != 0 && cancelRequested()) {
+            why = "the job was cancelled";
+            return -1;
+        }
+        return got;
+    };
     nlohmann::ordered_json plan = faxPlan(record, *job);
     std::string error;
-    if (!writeOutboxJob(*outbox, *job, decoded.record, plan, readDocument, &error)) {
+    if (!writeOutboxJob(*outbox, *job, decoded.record, plan, readUnlessCancelled, &error, args[1])) {
+        if (cancelRequested()) {
+            err << "INFO: Job " << *job << " was cancelled; nothing of it is in the outbox\n";
+            return CUPS_BACKEND_CANCEL;
+        }
         err << "ERROR: sendfax: job " << *job << ": " << NSStringByEscapingControls(error) << "\n";
         return CUPS_BACKEND_FAILED;
+    }
+    if (cancelRequested()) {
+        // Too late to take back: the whole job is in the outbox, marked so that nothing sends it.
+        if (!markOutboxJobCancelled(*outbox, *job, args[1], &error)) {
+            err << "ERROR: sendfax: job " << *job << ": cancelled, but " << NSStringByEscapingControls(error) << "\n";
+            return CUPS_BACKEND_FAILED;
+        }
+        err << "INFO: Job " << *job << " was cancelled; its folder stays in the outbox, marked " << kOutboxCancelledFile
+            << "\n";
+        return CUPS_BACKEND_CANCEL;
     }
     if (record.isFax())
         err << "INFO: Fax job " << *job << " for " << plan["count"].get<std::size_t>()

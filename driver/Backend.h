@@ -17,9 +17,12 @@ inline constexpr const char* kBackendScheme = "sendfax";
 std::optional<std::string> outboxOfDeviceURI(const std::string& uri);
 
 /// Runs the backend as cupsd starts it: `args` are argv[1..] (job-id user title copies options [file]) and
-/// `deviceURI` is DEVICE_URI (or argv[0]). With no arguments it lists its device for discovery on `out`. The
-/// document is read from the file argument, else from `document`. Returns a CUPS backend status: OK once the
-/// job is in the outbox, CANCEL for a bad record (nothing written), FAILED for a usage, URI or outbox error.
+/// `deviceURI` is DEVICE_URI (empty when it is not set). With no arguments it lists its device for discovery on
+/// `out`. The document is read from the file argument, else from `document` (a read error shown by badbit or by
+/// an exception fails the job). First it removes the partial folders of killed backends from the outbox. Returns
+/// a CUPS backend status: OK once the job is in the outbox (its files given to the user `args[1]` when run as
+/// root), CANCEL for a bad record (nothing written) or a cancel (see watchForCancel: during the copy nothing
+/// stays; after, the job's folder stays, marked cancelled), FAILED for a usage, URI, document or outbox error.
 int runBackend(const std::vector<std::string>& args, const std::string& deviceURI, std::istream& document,
                std::ostream& out, std::ostream& err);
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,13 +19,26 @@ using DocumentReader = std::function<long(char* buffer, std::size_t size, std::s
 inline constexpr const char* kOutboxRecordFile = "record.plist";
 inline constexpr const char* kOutboxDocumentFile = "document";
 inline constexpr const char* kOutboxPlanFile = "plan.json";
+/// Present in a job folder whose job was cancelled after the folder was complete.
+inline constexpr const char* kOutboxCancelledFile = "cancelled";
 
 /// Writes `<outbox>/<job>/` with record.plist (the record as an XML property list, as `pdehost run --out`
-/// writes settings), the document as `readDocument` gives it, and plan.json. The folder is filled under a hidden
-/// name and renamed into place, so the outbox never shows a half-written job. False with a message naming the
-/// file when the outbox is missing or unwritable, a folder for the job exists already, or a write fails; then
-/// nothing is left behind.
+/// writes settings), the document as `readDocument` gives it, and plan.json. The folder is filled under the hidden
+/// name `.<job>.partial` (locked while it is filled), each file and the folder synced to disk, renamed into place
+/// and the outbox synced, so the outbox never shows a half-written job, not even after a power loss. The folder is
+/// 0700 and its files 0600 whatever the umask; when this process runs as root and `jobUser` names an existing
+/// user, they belong to that user. False with a message naming the file when the outbox is missing or unwritable,
+/// a folder for the job exists already, or a write fails; then nothing is left behind.
 bool writeOutboxJob(const std::string& outbox, long job, const PMPrintSettings& record,
-                    const nlohmann::ordered_json& plan, const DocumentReader& readDocument, std::string* error);
+                    const nlohmann::ordered_json& plan, const DocumentReader& readDocument, std::string* error,
+                    const std::string& jobUser = {});
+
+/// Marks the complete job folder `<outbox>/<job>/` cancelled by adding the file kOutboxCancelledFile (0600, owned
+/// as writeOutboxJob owns the folder's files). False with a message naming the file when it cannot be written.
+bool markOutboxJobCancelled(const std::string& outbox, long job, const std::string& jobUser, std::string* error);
+
+/// Removes the hidden partial folders (`.<job>.partial`) that no running backend holds, as a killed backend leaves
+/// them. Returns the names removed; nothing when the outbox cannot be read.
+std::vector<std::string> sweepAbandonedEntries(const std::string& outbox);
 
 }  // namespace jobrecord

@@ -11,6 +11,9 @@ fi
 PACKAGES="$PACKAGES libxml2-utils"
 # clang-format: the formatting test checks every C++ file against the tree's .clang-format.
 PACKAGES="$PACKAGES clang-format"
+# strace: the backend's test that each outbox file reaches the disk before the job's folder is renamed into place.
+# x11-utils (xdpyinfo): make run asks whether the display answers before it opens the dialog there.
+PACKAGES="$PACKAGES strace x11-utils"
 
 missing=""
 for p in $PACKAGES; do

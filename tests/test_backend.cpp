@@ -3,7 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cups/backend.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,8 +21,11 @@
 #include <vector>
 
 #include "driver/Backend.h"
+#include "driver/Cancel.h"
+#include "driver/Outbox.h"
 #include "record/JobOptions.h"
 #include "settings/FaxRecordAccess.h"
+#include "support/HostRunner.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -51,6 +63,13 @@ std::string faxOptions(const List& numbers, const std::string& count) {
     for (const auto& option : jobrecord::encodeRecord(record, &error).value_or(std::vector<jobrecord::JobOption>{}))
         options += " " + option.name + "=" + option.value;
     return options;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::vector<std::string> entries(const std::string& folder) {
@@ -170,6 +189,305 @@ TEST(SendfaxBackend, OutboxProblemsFailTheJobAndLeaveWhatIsThere) {
     EXPECT_EQ(noDocument.status, CUPS_BACKEND_FAILED) << noDocument.err;
     EXPECT_NE(noDocument.err.find("cannot read the document"), std::string::npos) << noDocument.err;
     EXPECT_EQ(entries(dir.root()), std::vector<std::string>{"5"}) << "a failed job left something in the outbox";
+}
+
+/// What the backend program said and how it ended.
+struct ProgramRun {
+    int exitCode = -1;  ///< its exit status; -1 when a signal ended it
+    int signal = 0;     ///< the signal that ended it, or 0
+    std::string err;
+};
+
+/// A running backend program (or `program` running it) with only the environment `environment`, its standard
+/// input the file `input` or, when that is empty, a pipe the test writes to.
+class BackendProcess {
+public:
+    BackendProcess(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                   const std::string& input = "", const std::string& program = SF_TEST_BACKEND) {
+        int errPipe[2], inPipe[2];
+        if (pipe(errPipe) != 0 || pipe(inPipe) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            int in = input.empty() ? inPipe[0] : open(input.c_str(), O_RDONLY);
+            dup2(in, 0);
+            dup2(errPipe[1], 2);
+            close(errPipe[0]);
+            close(inPipe[1]);
+            clearenv();
+            for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+            execProgramOrExit(program, args);
+        }
+        close(errPipe[1]);
+        close(inPipe[0]);
+        err_ = errPipe[0];
+        in_ = inPipe[1];
+    }
+    ~BackendProcess() {
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            finish();
+        }
+    }
+    pid_t pid() const { return pid_; }
+    void write(const std::string& text) { (void)::write(in_, text.data(), text.size()); }
+    void closeInput() {
+        if (in_ >= 0) close(in_);
+        in_ = -1;
+    }
+    /// Waits until the program ends; what it said and how it ended.
+    ProgramRun finish() {
+        closeInput();
+        ProgramRun run;
+        char buffer[4096];
+        for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;) run.err.append(buffer, static_cast<size_t>(n));
+        close(err_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        return run;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int err_ = -1, in_ = -1;
+    bool waited_ = false;
+};
+
+/// Waits (with a bound for a loaded machine, not a speed check) until `path` exists.
+bool appears(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+        if (fs::exists(path)) return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+TEST(SendfaxBackend, MessagesNameTheRealProblem) {
+    TempDir dir;
+    dir.write("a-file", "x");
+    const std::string options = faxOptions({"0312"}, "1");
+    struct Row {
+        const char* name;
+        std::vector<std::string> environment;
+        std::string says;
+        std::string mustNotSay;
+    };
+    const std::vector<Row> rows = {
+        {"run by hand without DEVICE_URI", {}, "ERROR: sendfax: no device URI", SF_TEST_BACKEND},
+        {"an outbox that does not exist",
+         {"DEVICE_URI=sendfax:" + dir.path("nowhere")},
+         "ERROR: sendfax: job 3: " + dir.path("nowhere") + ": the outbox does not exist",
+         "not a folder"},
+        {"an outbox that is a file",
+         {"DEVICE_URI=sendfax:" + dir.path("a-file")},
+         "ERROR: sendfax: job 3: " + dir.path("a-file") + ": the outbox is not a folder",
+         ""},
+    };
+    for (const auto& row : rows) {
+        BackendProcess backend({"3", "root", "t", "1", options}, row.environment);
+        backend.write("page");
+        ProgramRun run = backend.finish();
+        EXPECT_EQ(run.exitCode, CUPS_BACKEND_FAILED) << row.name << ": " << run.err;
+        EXPECT_NE(run.err.find(row.says), std::string::npos)
+            << row.name << ": got \"" << run.err << "\", expected it to say " << row.says;
+        if (!row.mustNotSay.empty()) {
+            EXPECT_EQ(run.err.find(row.mustNotSay), std::string::npos)
+                << row.name << ": got \"" << run.err << "\", expected nothing of " << row.mustNotSay;
+        }
+    }
+    EXPECT_EQ(entries(dir.root()), std::vector<std::string>{"a-file"}) << "a failed run wrote something";
+}
+
+TEST(SendfaxBackend, FailedReadOfStandardInputFailsTheJob) {
+    TempDir dir;
+    dir.write("outbox/.keep", "");
+    BackendProcess backend({"11", "root", "t", "1", faxOptions({"0312"}, "1")},
+                           {"DEVICE_URI=sendfax:" + dir.path("outbox")}, dir.root());
+    ProgramRun run = backend.finish();
+    EXPECT_EQ(run.exitCode, CUPS_BACKEND_FAILED) << run.err;
+    EXPECT_NE(run.err.find("standard input cannot be read: Is a directory"), std::string::npos)
+        << "got \"" << run.err << "\", expected the read error named";
+    EXPECT_EQ(entries(dir.path("outbox")), std::vector<std::string>{".keep"}) << "a job without its document was filed";
+}
+
+TEST(SendfaxBackend, OutboxEntryIsPrivateToTheJobsUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files to the job's user needs root";
+    struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    struct Row {
+        const char* name;
+        const char* user;  // argv[2]
+        uid_t owner;
+    };
+    const std::vector<Row> rows = {
+        {"an existing user", "nobody", nobody->pw_uid},
+        {"a user this machine does not know", "no-such-user-sf", 0},
+    };
+    mode_t before = umask(022);
+    for (const auto& row : rows) {
+        TempDir dir;
+        BackendRun run = runWith({"4", row.user, "t", "1", faxOptions({"0312"}, "1")}, "sendfax:" + dir.root(), "x");
+        ASSERT_EQ(run.status, CUPS_BACKEND_OK) << row.name << ": " << run.err;
+        for (const char* name : {"4", "4/record.plist", "4/document", "4/plan.json"}) {
+            struct stat info {};
+            ASSERT_EQ(lstat(dir.path(name).c_str(), &info), 0) << name;
+            unsigned expected = std::string(name) == "4" ? 0700 : 0600;
+            EXPECT_EQ(info.st_mode & 07777, expected) << row.name << ": " << name << " has mode " << std::oct
+                                                      << (info.st_mode & 07777) << ", expected " << expected;
+            EXPECT_EQ(info.st_uid, row.owner)
+                << row.name << ": " << name << " belongs to uid " << info.st_uid << ", expected " << row.owner;
+        }
+    }
+    umask(before);
+}
+
+TEST(SendfaxBackend, EveryFileIsOnDiskBeforeAndAfterTheRename) {
+    const char* strace = "/usr/bin/strace";
+    if (access(strace, X_OK) != 0) GTEST_SKIP() << "strace is missing (scripts/install-deps.sh)";
+    TempDir dir;
+    dir.write("outbox/.keep", "");
+    const std::string trace = dir.path("trace");
+    const std::string outbox = dir.path("outbox");
+    BackendProcess backend({"-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", trace,
+                            SF_TEST_BACKEND, "9", "root", "t", "1", faxOptions({"0312"}, "1")},
+                           {"DEVICE_URI=sendfax:" + outbox}, "", strace);
+    backend.write("%PDF-x");
+    ProgramRun run = backend.finish();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Each step's line in the trace, in order: a sync names the file by its descriptor's path (-y).
+    std::vector<std::string> calls;
+    std::istringstream lines(readText(trace));
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t sync = line.find("sync(");
+        std::size_t open = line.find('<'), close = line.find('>');
+        if (sync != std::string::npos && open != std::string::npos && close > open)
+            calls.push_back("sync " + line.substr(open + 1, close - open - 1));
+        else if (line.find("rename") != std::string::npos && line.find(".9.partial\", ") != std::string::npos)
+            calls.push_back("rename");
+    }
+    const std::string partial = outbox + "/.9.partial";
+    std::string shown;
+    for (const auto& call : calls) shown += "\n  " + call;
+    auto at = [&](const std::string& call) {
+        auto it = std::find(calls.begin(), calls.end(), call);
+        return it == calls.end() ? -1 : static_cast<int>(it - calls.begin());
+    };
+    const int rename = at("rename");
+    ASSERT_GE(rename, 0) << "no rename of the partial folder in the trace:" << shown;
+    for (const std::string file : {"/record.plist", "/document", "/plan.json", ""}) {
+        int synced = at("sync " + partial + file);
+        EXPECT_TRUE(synced >= 0 && synced < rename)
+            << partial + file << " is not synced before the rename; the trace:" << shown;
+    }
+    auto outboxSync = std::find(calls.begin() + rename, calls.end(), "sync " + outbox);
+    EXPECT_NE(outboxSync, calls.end()) << "the outbox is not synced after the rename; the trace:" << shown;
+}
+
+/// Document streams that deliver `pieces`, raising SIGTERM as the scheduler's cancel would, before the piece
+/// numbered `signalAt` (pieces.size() for after the last).
+class SignallingInput : public std::streambuf {
+public:
+    SignallingInput(std::vector<std::string> pieces, std::size_t signalAt)
+        : pieces_(std::move(pieces)), signalAt_(signalAt) {}
+
+protected:
+    int_type underflow() override {
+        if (next_ == signalAt_) raise(SIGTERM);
+        if (next_ >= pieces_.size()) return traits_type::eof();
+        std::string& piece = pieces_[next_++];
+        setg(piece.data(), piece.data(), piece.data() + piece.size());
+        return traits_type::to_int_type(piece[0]);
+    }
+
+private:
+    std::vector<std::string> pieces_;
+    std::size_t signalAt_;
+    std::size_t next_ = 0;
+};
+
+class SendfaxCancel : public ::testing::Test {
+protected:
+    void SetUp() override { jobrecord::watchForCancel(); }
+    void TearDown() override {
+        jobrecord::watchForCancel();
+        signal(SIGTERM, SIG_DFL);
+    }
+};
+
+TEST_F(SendfaxCancel, CancelDuringTheCopyLeavesNothingAfterItKeepsTheMarkedJob) {
+    // Pieces as large as the outbox writer's reads, so that the end of the document comes with a read of its own.
+    const std::string piece(1 << 16, 'p');
+    struct Row {
+        const char* name;
+        std::size_t signalAt;
+        std::vector<std::string> outbox;  // what the outbox holds after the run
+        bool marked;
+    };
+    const std::vector<Row> rows = {
+        {"while the document is copied", 1, {}, false},
+        {"with the document's end", 2, {"5"}, true},
+    };
+    for (const auto& row : rows) {
+        jobrecord::watchForCancel();
+        TempDir dir;
+        SignallingInput pieces({piece, piece}, row.signalAt);
+        std::istream in(&pieces);
+        std::ostringstream out, err;
+        int status = jobrecord::runBackend({"5", "root", "t", "1", faxOptions({"0312"}, "1")}, "sendfax:" + dir.root(),
+                                           in, out, err);
+        EXPECT_EQ(status, CUPS_BACKEND_CANCEL) << row.name << ": " << err.str();
+        EXPECT_EQ(entries(dir.root()), row.outbox) << row.name << ": " << err.str();
+        EXPECT_EQ(fs::exists(dir.path("5/cancelled")), row.marked) << row.name;
+        if (row.marked) {
+            std::error_code ec;
+            EXPECT_EQ(fs::file_size(dir.path("5/document"), ec), 2 * piece.size()) << row.name << ": " << ec.message();
+        }
+    }
+}
+
+TEST(SendfaxBackend, KilledOrCancelledProgramLeavesNoPartialJob) {
+    const std::string options = faxOptions({"0312"}, "1");
+    struct Row {
+        const char* name;
+        int signal;
+        bool partialAfterSignal;  // before the next job's start sweeps it
+    };
+    const std::vector<Row> rows = {
+        {"cancelled by the scheduler (SIGTERM)", SIGTERM, false},
+        {"killed (SIGKILL)", SIGKILL, true},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        const std::string partial = dir.path(".21.partial");
+        BackendProcess backend({"21", "root", "t", "1", options}, {"DEVICE_URI=sendfax:" + dir.root()});
+        backend.write(std::string(100000, 'p'));
+        ASSERT_TRUE(appears(partial + "/document")) << row.name << ": the copy never began";
+        kill(backend.pid(), row.signal);
+        ProgramRun run = backend.finish();
+        EXPECT_EQ(fs::exists(partial), row.partialAfterSignal) << row.name << ": " << run.err;
+        EXPECT_FALSE(fs::exists(dir.path("21"))) << row.name << ": a job that did not finish was filed";
+
+        BackendRun next = runWith({"22", "root", "t", "1", options}, "sendfax:" + dir.root(), "next");
+        ASSERT_EQ(next.status, CUPS_BACKEND_OK) << row.name << ": " << next.err;
+        EXPECT_EQ(entries(dir.root()), std::vector<std::string>{"22"}) << row.name << ": " << next.err;
+    }
+}
+
+TEST(SendfaxBackend, SweepTakesOnlyPartialJobsNoBackendHolds) {
+    TempDir dir;
+    for (const char* name : {".3.partial/document", ".4.partial/document", ".x.partial/keep", ".hidden/keep", "7/keep"})
+        dir.write(name, "x");
+    int held = open(dir.path(".4.partial").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::vector<std::string> removed = jobrecord::sweepAbandonedEntries(dir.root());
+    close(held);
+    EXPECT_EQ(removed, std::vector<std::string>{".3.partial"});
+    std::vector<std::string> left = entries(dir.root());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".4.partial", ".hidden", ".x.partial", "7"}));
 }
 
 }  // namespace
