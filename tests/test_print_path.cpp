@@ -585,4 +585,52 @@ TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
     EXPECT_FALSE(fs::exists(dir.path("sb3/cupsd.pid"))) << "the scheduler of a failed start was left";
 }
 
+/// Runs scripts/run-demo on the build folder `build` with `display` as DISPLAY (none when empty) and without
+/// WAYLAND_DISPLAY; its exit status and what it said.
+std::pair<int, std::string> runDemo(const std::string& build, const std::string& display) {
+    std::string command = "env -u WAYLAND_DISPLAY " + (display.empty() ? "-u DISPLAY" : "DISPLAY='" + display + "'") +
+                          " '" + std::string(SF_TEST_SOURCE_DIR) + "/scripts/run-demo' '" + build + "' 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, ""};
+    char buffer[512];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(RunDemo, ExitStatusSaysWhetherTheJobReachedTheOutbox) {
+    // A build folder of the real host and dialog, and either the real backend or one that takes the job and
+    // files nothing.
+    const std::string built = SF_TEST_BUILD_DIR;
+    TempDir dir;
+    for (const char* program : {"pdehost", "sendfax-dialog"})
+        if (fs::exists(built + "/" + program)) fs::create_symlink(built + "/" + program, dir.path(program));
+    dir.write("lost/driver/sendfax", "#!/bin/sh\nexit 0\n");
+    chmod(dir.path("lost/driver/sendfax").c_str(), 0755);
+    for (const char* program : {"pdehost", "sendfax-dialog"})
+        if (fs::exists(built + "/" + program)) fs::create_symlink(built + "/" + program, dir.path("lost/") + program);
+    fs::create_directories(dir.path("driver"));
+    fs::create_symlink(SF_TEST_BACKEND, dir.path("driver/sendfax"));
+
+    struct Row {
+        const char* name;
+        std::string build;
+        std::string display;
+        int status;
+        std::string says;
+    };
+    const std::vector<Row> rows = {
+        {"no display", dir.root(), "", 0, "== Outbox job "},
+        {"a display no server answers", dir.root(), ":987", 0, "== Outbox job "},
+        {"a backend that files nothing", dir.path("lost"), "", 1, "== No job reached the outbox."},
+    };
+    for (const auto& row : rows) {
+        auto [status, said] = runDemo(row.build, row.display);
+        EXPECT_EQ(status, row.status) << row.name << ": " << said;
+        EXPECT_NE(said.find(row.says), std::string::npos)
+            << row.name << ": got \"" << said << "\", expected it to say " << row.says;
+    }
+}
+
 }  // namespace
