@@ -15,6 +15,7 @@
 #include "DestinationHelpers.h"
 #include "FakeHost.h"
 #include "HostRunner.h"
+#include "MadeText.h"
 #include "PanelFixture.h"
 #include "TestPPD.h"
 #include "host/HostCommands.h"
@@ -50,13 +51,6 @@ bool runSession(const std::string& script, const HostRunOptions& options, std::s
     const int status = HostRunScript(options, in, out, err);
     if (answered) *answered = outBuffer.count;
     return status == 0;
-}
-
-/// The digits 0 to 9 over and over, `bytes` long.
-std::string digits(std::size_t bytes) {
-    std::string text(bytes, '0');
-    for (std::size_t i = 0; i < bytes; ++i) text[i] = static_cast<char>('0' + i % 10);
-    return text;
 }
 
 // `settings` on a store of N keys, read from a settings file at the start of the session.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "HostRunner.h"
 #include "platform/AddressBook.h"
 #include "platform/NSString.h"
@@ -272,9 +273,9 @@ TEST(VCardReader, LosesOnlyTheCardsThatCannotBeRead) {
 // Truncations at every byte and random byte damage of a real file: the reader never crashes, never reports more
 // cards than the text marks, and hands out valid UTF-8 only.
 TEST(VCardReader, NeverCrashesOnDamagedFiles) {
-    std::ifstream in(samplePath("contacts/sample.vcf"), std::ios::binary);
-    ASSERT_TRUE(in) << "sample contacts missing";
-    std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<std::string> read = readWholeFile(samplePath("contacts/sample.vcf"));
+    ASSERT_TRUE(read) << "sample contacts missing";
+    const std::string sample = *read;
     auto check = [](const std::string& text, const std::string& what) {
         ABVCardReadResult result = ABReadVCardText(text);
         std::size_t markers = 0;

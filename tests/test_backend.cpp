@@ -25,6 +25,7 @@
 #include "driver/Outbox.h"
 #include "record/JobOptions.h"
 #include "settings/FaxRecordAccess.h"
+#include "support/FileText.h"
 #include "support/HostRunner.h"
 #include "support/TempDir.h"
 
@@ -63,13 +64,6 @@ std::string faxOptions(const List& numbers, const std::string& count) {
     for (const auto& option : jobrecord::encodeRecord(record, &error).value_or(std::vector<jobrecord::JobOption>{}))
         options += " " + option.name + "=" + option.value;
     return options;
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> entries(const std::string& folder) {
@@ -163,10 +157,7 @@ TEST(SendfaxBackend, GoodJobFromStandardInputFillsItsFolder) {
     BackendRun run = runWith({"12", "root", "t", "1", faxOptions({"0312"}, "1")}, "sendfax:" + dir.root(), "%PDF-x");
     ASSERT_EQ(run.status, CUPS_BACKEND_OK) << run.err;
     EXPECT_EQ(entries(dir.root()), std::vector<std::string>{"12"});
-    std::ifstream document(dir.path("12/document"), std::ios::binary);
-    std::stringstream copied;
-    copied << document.rdbuf();
-    EXPECT_EQ(copied.str(), "%PDF-x");
+    EXPECT_EQ(fileText(dir.path("12/document")), "%PDF-x");
     EXPECT_TRUE(fs::exists(dir.path("12/record.plist")));
     EXPECT_TRUE(fs::exists(dir.path("12/plan.json")));
 }
@@ -358,7 +349,7 @@ TEST(SendfaxBackend, EveryFileIsOnDiskBeforeAndAfterTheRename) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Each step's line in the trace, in order: a sync names the file by its descriptor's path (-y).
     std::vector<std::string> calls;
-    std::istringstream lines(readText(trace));
+    std::istringstream lines(fileText(trace));
     for (std::string line; std::getline(lines, line);) {
         std::size_t sync = line.find("sync(");
         std::size_t open = line.find('<'), close = line.find('>');

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HostRunner.h"
+#include "Process.h"
 
 namespace {
 
@@ -32,14 +33,8 @@ std::string joined(const std::vector<std::string>& names) {
     return out.empty() ? "none" : out;
 }
 
-std::string commandOutput(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
-    return out;
-}
+/// What ldd says of `file`, its errors included.
+std::string lddOutput(const std::string& file) { return runProcess({"ldd", file}, {.errorsIntoOutput = true}).out; }
 
 TEST(ContactsModule, ASessionLoadsTheAddressBooksLibrariesOnlyWhenThePickerOpens) {
     struct Row {
@@ -85,17 +80,14 @@ TEST(ContactsModule, TheHostTheBundleAndThePlatformDoNotLinkTheAddressBooksLibra
                                             std::string(SF_TEST_BUNDLE_DIR) + "/Contents/Linux/SendFax.so",
                                             std::string(SF_TEST_LIB_DIR) + "/libsfplatform.so"};
     for (const auto& file : files) {
-        const std::string libraries = commandOutput("ldd '" + file + "' 2>&1");
+        const std::string libraries = lddOutput(file);
         ASSERT_NE(libraries.find("libc.so"), std::string::npos) << "ldd did not list " << file << ": " << libraries;
         const std::vector<std::string> linked = addressBookLibrariesIn(libraries);
         EXPECT_TRUE(linked.empty()) << file << ": got " << joined(linked) << " linked, expected none";
     }
-    const std::string module = commandOutput("ldd '" + std::string(SF_TEST_LIB_DIR) + "/sfaddressbook.so' 2>&1");
+    const std::string module = lddOutput(std::string(SF_TEST_LIB_DIR) + "/sfaddressbook.so");
     EXPECT_NE(module.find("libebook-contacts"), std::string::npos) << "the module does not link the vCard library";
 }
-
-/// What `command` writes to standard output and error together (run by the shell).
-std::string commandOutputAndErrors(const std::string& command) { return commandOutput(command + " 2>&1"); }
 
 // pdehost holds the platform's code and looks for the module in its own folders (lib/ beside it in the build
 // tree): a copy of it beside a module file the loader cannot use opens the picker on an empty address book, and
@@ -111,9 +103,10 @@ TEST(ContactsModule, AMissingModuleIsAnEmptyAddressBookWithOneMessage) {
         std::fclose(broken);
     }
     const std::string script = writeTempFile(kOpen + "addressbook\npick 0 0\nstate\nclose\n", ".pdescript");
-    const std::string out =
-        commandOutputAndErrors("'" + (folder / "pdehost").string() + "' run --ppd '" + samplePath("SendFaxSample.ppd") +
-                               "' --contacts '" + samplePath("contacts/sample.vcf") + "' < '" + script + "'");
+    const std::string out = runProcess({(folder / "pdehost").string(), "run", "--ppd", samplePath("SendFaxSample.ppd"),
+                                        "--contacts", samplePath("contacts/sample.vcf")},
+                                       {.inputPath = script, .errorsIntoOutput = true})
+                                .out;
     std::filesystem::remove_all(folder);
     const std::string expected =
         "the address book's reader " + (folder / "lib" / "sfaddressbook.so").string() + " cannot be loaded (";

@@ -13,6 +13,7 @@
 #include "platform/NSKeyedArchiver.h"
 #include "platform/NSNotificationCenter.h"
 #include "support/DestinationHelpers.h"
+#include "support/FileText.h"
 #include "support/TestPPD.h"
 
 namespace {
@@ -407,11 +408,9 @@ TEST(NumControllerRecord, ArchiveKeepsBothTextsUnderTheirKeys) {
     ASSERT_GE(fd, 0);
     close(fd);
     ASSERT_TRUE(NSKeyedArchiver::archiveRootObject(makeRecord("Zoë Ünal", "(03)55-66"), path));
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("UCBKeyNAME"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("UCBKeyFAX"), std::string::npos) << text.str();
+    const std::string text = fileText(path);
+    EXPECT_NE(text.find("UCBKeyNAME"), std::string::npos) << text;
+    EXPECT_NE(text.find("UCBKeyFAX"), std::string::npos) << text;
     auto back = as<NumController>(NSKeyedUnarchiver::unarchiveObjectWithFile(path));
     std::remove(path);
     ASSERT_TRUE(back) << "the archive reads back as a record";

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/PMPrintSettings.h"
+#include "support/FileText.h"
 #include "support/HostRunner.h"
+#include "support/Process.h"
 #include "support/TempBundle.h"
 #include "support/TestPPD.h"
 
@@ -53,25 +52,15 @@ void expectOnlyJSONLines(const HostRun& run) {
     EXPECT_EQ(count, run.lines.size()) << "lines that are not JSON in:\n" << run.out;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 /// Runs pdehost with exactly these arguments (no script), returning exit code and both outputs.
 HostRun runRaw(const std::vector<std::string>& args) {
-    std::string outPath = writeTempFile("", ".out");
-    std::string errPath = writeTempFile("", ".err");
-    std::string command = std::string("'") + SF_TEST_PDEHOST + "'";
-    for (const auto& a : args) command += " '" + a + "'";
-    command += " </dev/null >'" + outPath + "' 2>'" + errPath + "'";
+    std::vector<std::string> argv = {SF_TEST_PDEHOST};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProcessRun ran = runProcess(argv);
     HostRun run;
-    int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
+    run.exitCode = ran.status;
+    run.out = ran.out;
+    run.err = ran.err;
     return run;
 }
 
@@ -213,10 +202,7 @@ TEST(HostCallback, ConstraintConflictIsRefusedAndReported) {
 }
 
 TEST(HostCallback, RefusalWithoutAnEarlierMarkingLeavesTheOptionUnmarked) {
-    std::ifstream sample(samplePath("SendFaxConstrained.ppd"));
-    std::stringstream text;
-    text << sample.rdbuf();
-    std::string ppd = text.str();
+    std::string ppd = fileText(samplePath("SendFaxConstrained.ppd"));
     const std::string line = "*DefaultQVOutput: Printer\n";
     auto at = ppd.find(line);
     ASSERT_NE(at, std::string::npos);
@@ -493,7 +479,7 @@ public:
         root_ = pattern;
         path_ = root_ + "/SendFax.plugin";
         std::filesystem::copy(SF_TEST_BUNDLE_DIR, path_, std::filesystem::copy_options::recursive);
-        std::string text = readFile(path_ + "/" + file);
+        std::string text = fileText(path_ + "/" + file);
         auto at = text.find(from);
         EXPECT_NE(at, std::string::npos) << from << " not in " << file;
         if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -566,7 +552,7 @@ TEST(HostFiles, OutWritesTheFinalSettingsAsAReadablePlist) {
     PMFileResult read = PMPrintSettingsReadFile(out, &written);
     ASSERT_TRUE(read.ok) << read.message;
     json shown = onlyAnswer(run, "settings")["settings"];
-    ASSERT_EQ(written->values().size(), shown.size()) << readFile(out);
+    ASSERT_EQ(written->values().size(), shown.size()) << fileText(out);
     for (const auto& [key, value] : written->values()) {
         json v = std::holds_alternative<std::string>(value) ? json(std::get<std::string>(value))
                                                             : json(std::get<std::vector<std::string>>(value));
@@ -655,7 +641,7 @@ TEST(HostInspect, TellsWhatThePanelWouldDoWithoutChangingTheSettings) {
         {"SendFaxSecure.ppd", {"QVSecureCode present", "output popup locked: yes"}},
     };
     std::string settings = samplePath("settings/SecurePrintOn.plist");
-    std::string before = readFile(settings);
+    std::string before = fileText(settings);
     for (const auto& row : rows) {
         HostRun run =
             runRaw({"inspect", "--ppd", samplePath(row.ppd), "--settings", settings, "--bundle", SF_TEST_BUNDLE_DIR});
@@ -663,7 +649,7 @@ TEST(HostInspect, TellsWhatThePanelWouldDoWithoutChangingTheSettings) {
         for (const auto& m : row.mentions)
             EXPECT_NE(run.out.find(m), std::string::npos) << row.ppd << ": no \"" << m << "\" in\n" << run.out;
     }
-    EXPECT_EQ(readFile(settings), before) << "inspect changed the settings file";
+    EXPECT_EQ(fileText(settings), before) << "inspect changed the settings file";
 }
 
 // The panel is made for every PPD with the output option, also one that gives it no choice or one: what inspect

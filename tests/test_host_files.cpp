@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "support/FileText.h"
 #include "support/HostRunner.h"
 #include "support/TempDir.h"
 
@@ -76,13 +77,6 @@ INSTANTIATE_TEST_SUITE_P(Options, HostSpecialFiles,
                              return name;
                          });
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(HostOutFile, ThroughALinkWritesItsTargetAndKeepsTheLink) {
     TempDir dir;
     dir.write("job.plist", "old");
@@ -90,9 +84,9 @@ TEST(HostOutFile, ThroughALinkWritesItsTargetAndKeepsTheLink) {
     HostRun run = runHost("set a \"b\"\n", {"--out", link});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(fileKind(link), "link") << "got the link replaced";
-    EXPECT_NE(readText(dir.path("job.plist")).find("<key>a</key>"), std::string::npos)
+    EXPECT_NE(fileText(dir.path("job.plist")).find("<key>a</key>"), std::string::npos)
         << "got\n"
-        << readText(dir.path("job.plist")) << "expected the settings written into the link's target";
+        << fileText(dir.path("job.plist")) << "expected the settings written into the link's target";
 }
 
 }  // namespace

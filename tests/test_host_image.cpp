@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "HostRunner.h"
+#include "Process.h"
 
 namespace {
 
@@ -59,13 +60,11 @@ TEST(HostImage, TheModulesBindThePlatformToTheProgramsOneCopy) {
         EXPECT_GT(boundToProgram[module], 0) << "got no platform symbol of " << module << " bound to pdehost";
 }
 
-/// The lines `command` (run by the shell) writes on standard output; none when it cannot be run.
-std::vector<std::string> outputLines(const std::string& command) {
+/// The lines `argv` writes on standard output; none when it cannot be run.
+std::vector<std::string> outputLines(const std::vector<std::string>& argv) {
     std::vector<std::string> lines;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return lines;
-    char line[8192];
-    while (std::fgets(line, sizeof line, pipe.get())) lines.emplace_back(line);
+    std::istringstream out(runProcess(argv).out);
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
     return lines;
 }
 
@@ -74,7 +73,7 @@ std::string searchPathOf(const std::string& file) {
     std::string out;
     const std::regex entry("\\((RUNPATH|RPATH)\\).*\\[(.*)\\]");
     std::smatch match;
-    for (const std::string& text : outputLines("readelf -d '" + file + "'"))
+    for (const std::string& text : outputLines({"readelf", "-d", file}))
         if (std::regex_search(text, match, entry)) out = match[2];
     return out;
 }
@@ -120,7 +119,7 @@ struct ImageFunction {
 /// The functions `file` defines (with a size), in the order of their addresses.
 std::vector<ImageFunction> functionsOf(const std::string& file) {
     std::vector<ImageFunction> out;
-    for (const std::string& line : outputLines("nm -n -S --defined-only '" + file + "'")) {
+    for (const std::string& line : outputLines({"nm", "-n", "-S", "--defined-only", file})) {
         std::istringstream fields(line);
         std::string address, size, type, name;
         if (!(fields >> address >> size >> type >> name) || type.size() != 1 || !std::strchr("tTwW", type[0])) continue;

@@ -11,6 +11,7 @@
 #include "platform/PMPrintSettings.h"
 #include "record/RecordCheck.h"
 #include "settings/FaxRecordAccess.h"
+#include "support/FileText.h"
 #include "support/HostRunner.h"
 
 namespace {
@@ -18,19 +19,10 @@ namespace {
 using nlohmann::json;
 
 const char* const kPresetFaxNum = "com.quorvel.print.PresetSettings.faxnum";
-const char* const kPresetFaxArray = "com.quorvel.print.PresetSettings.faxarray";
-const char* const kNameArray = "com.quorvel.print.PrintSettings.namearray";
 
 std::string fixture(const std::string& name) { return std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/" + name; }
 /// The path of a fuzzer's reproducer kept in fuzz/findings/.
 std::string finding(const std::string& name) { return std::string(SF_TEST_SOURCE_DIR) + "/fuzz/findings/" + name; }
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// The settings of the last `settings` answer, or null.
 json lastSettings(const HostRun& run) {
@@ -82,7 +74,7 @@ TEST(HostSettingsFile, ValuesOfEveryShapeFromAnotherWriterComeBackTheSame) {
         EXPECT_EQ(shown.value(kPresetFaxNum, json()), "NULL");
         EXPECT_EQ(firstState(first).at("list").size(), 2u) << "the numbers stored as strings are restored";
 
-        EXPECT_NE(readFile(out).find("<?xml"), std::string::npos) << "the host writes XML";
+        EXPECT_NE(fileText(out).find("<?xml"), std::string::npos) << "the host writes XML";
         HostRun second = runHost("settings\n", {"--settings", out});
         json again = lastSettings(second);
         for (const auto& [key, value] : foreign.items())
@@ -233,7 +225,7 @@ TEST(HostSettingsFile, ACarriageReturnIsWrittenAsAReferenceAndReadBackTheSame) {
     const std::string out = writeTempFile("", ".plist");
     HostRun run = runHost("set com.example.note \"line\\r\\nnext\\r\"\n", {"--out", out});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    const std::string text = readFile(out);
+    const std::string text = fileText(out);
     EXPECT_NE(text.find("line&#13;\nnext&#13;"), std::string::npos) << text;
     EXPECT_EQ(text.find('\r'), std::string::npos) << "a raw carriage return reads back as a line feed";
 }
@@ -381,7 +373,7 @@ TEST(HostSettingsFile, APanelNeverShownTurnsAStaleFaxRecordIntoAPrinterOne) {
 // fax go without a destination. A click before the popup is built leaves the output to the PPD's marking.
 TEST(HostSettingsFile, AListClickOnAPanelNeverShownLeavesTheOutputAsMarked) {
     const std::string path = finding("session-list-click-on-a-panel-never-shown.pdescript");
-    const std::string script = readFile(path);
+    const std::string script = fileText(path);
     ASSERT_FALSE(script.empty()) << "cannot read " << path;
     HostRun run = runHost(script);
     auto prints = run.answers("print");
@@ -399,7 +391,7 @@ TEST(HostSettingsFile, AListClickOnAPanelNeverShownLeavesTheOutputAsMarked) {
 // save now leaves the settings as they were, so the job carries no half fax record.
 TEST(HostSettingsFile, ARefusedSaveLeavesNoHalfFaxRecord) {
     const std::string path = finding("session-refused-save-half-record.pdescript");
-    const std::string script = readFile(path);
+    const std::string script = fileText(path);
     ASSERT_FALSE(script.empty()) << "cannot read " << path;
     HostRun run = runHost(script + "settings\n");
     const auto saves = run.answers("save");

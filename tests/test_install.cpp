@@ -2,10 +2,6 @@
 // with the installed bundle, and the order in which the hosts look for the bundle.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -13,6 +9,7 @@
 #include <vector>
 
 #include "HostRunner.h"
+#include "Process.h"
 #include "host/HostLocations.h"
 #include "support/TempDir.h"
 
@@ -20,51 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path) {
-    std::string text;
-    int fd = open(path.c_str(), O_RDONLY);
-    char buffer[4096];
-    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    if (fd >= 0) close(fd);
-    return text;
-}
-
 /// Runs `argv` with standard input from `input` (a file, or /dev/null) and the environment changed by `env`
 /// (a value of none unsets the variable).
-ProgramRun runProgram(const std::vector<std::string>& argv,
-                      const std::map<std::string, std::optional<std::string>>& env, const std::string& folder,
+ProcessRun runProgram(const std::vector<std::string>& argv,
+                      const std::map<std::string, std::optional<std::string>>& env,
                       const std::string& input = "/dev/null") {
-    const std::string outPath = folder + "/run.out", errPath = folder + "/run.err";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(input.c_str(), O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const auto& [name, value] : env) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        execProgramOrExit(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ProgramRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = slurp(outPath);
-    run.err = slurp(errPath);
-    return run;
+    ProcessOptions options{.inputPath = input};
+    options.environment.assign(env.begin(), env.end());
+    return runProcess(argv, options);
 }
 
 /// One installed tree for the whole program.
@@ -73,8 +33,8 @@ protected:
     static void SetUpTestSuite() {
         prefix_ = new TempDir();
         work_ = new TempDir();
-        install_ = new ProgramRun(runProgram(
-            {SF_TEST_CMAKE, "--install", SF_TEST_BUILD_DIR, "--prefix", prefix_->root()}, {}, work_->root()));
+        install_ = new ProcessRun(
+            runProgram({SF_TEST_CMAKE, "--install", SF_TEST_BUILD_DIR, "--prefix", prefix_->root()}, {}));
     }
     static void TearDownTestSuite() {
         delete install_;
@@ -94,12 +54,12 @@ protected:
 
     static TempDir* prefix_;
     static TempDir* work_;
-    static ProgramRun* install_;
+    static ProcessRun* install_;
 };
 
 TempDir* Installed::prefix_ = nullptr;
 TempDir* Installed::work_ = nullptr;
-ProgramRun* Installed::install_ = nullptr;
+ProcessRun* Installed::install_ = nullptr;
 
 TEST_F(Installed, LaysOutProgramsBundleBackendSamplesAndDocs) {
     for (const char* path :
@@ -116,31 +76,30 @@ TEST_F(Installed, LaysOutProgramsBundleBackendSamplesAndDocs) {
 
 TEST_F(Installed, InstalledHostReadsContactsThroughTheInstalledAddressBookModule) {
     const std::string script = writeTempFile("open\nview\nshow\noutput 1\naddressbook\nstate\nclose\n", ".pdescript");
-    ProgramRun run = runProgram({at("bin/pdehost"), "run", "--ppd", at("share/sendfax/samples/SendFaxSample.ppd"),
+    ProcessRun run = runProgram({at("bin/pdehost"), "run", "--ppd", at("share/sendfax/samples/SendFaxSample.ppd"),
                                  "--contacts", at("share/sendfax/samples/contacts/sample.vcf")},
-                                cleanEnvironment(), work_->root(), script);
+                                cleanEnvironment(), script);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("cannot be loaded"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("\"Rowan Hollis\""), std::string::npos) << "got\n" << run.out;
 }
 
 TEST_F(Installed, InstalledHostRunsTheInstalledSamplesWithTheInstalledBundle) {
-    ProgramRun run = runProgram({at("bin/pdehost"), "run", "--ppd", at("share/sendfax/samples/SendFaxSample.ppd")},
-                                cleanEnvironment(), work_->root(), at("share/sendfax/samples/demo.pdescript"));
+    ProcessRun run = runProgram({at("bin/pdehost"), "run", "--ppd", at("share/sendfax/samples/SendFaxSample.ppd")},
+                                cleanEnvironment(), at("share/sendfax/samples/demo.pdescript"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("{\"cmd\":\"view\",\"view\":true}"), std::string::npos) << "got\n" << run.out;
     EXPECT_NE(run.out.find("{\"cmd\":\"print\",\"result\":true}"), std::string::npos) << "got\n" << run.out;
 
-    ProgramRun record =
-        runProgram({at("bin/pdehost"), "record", at("share/sendfax/samples/settings/SavedFaxJob.plist")},
-                   cleanEnvironment(), work_->root());
+    ProcessRun record = runProgram(
+        {at("bin/pdehost"), "record", at("share/sendfax/samples/settings/SavedFaxJob.plist")}, cleanEnvironment());
     EXPECT_EQ(record.status, 0) << record.out << record.err;
 
-    ProgramRun backend = runProgram({at("lib/cups/backend/sendfax")}, cleanEnvironment(), work_->root());
+    ProcessRun backend = runProgram({at("lib/cups/backend/sendfax")}, cleanEnvironment());
     EXPECT_EQ(backend.status, 0) << backend.err;
     EXPECT_EQ(backend.out, "direct sendfax \"Unknown\" \"SendFax fax outbox\"\n");
 
-    ProgramRun help = runProgram({at("bin/pdehost"), "--help"}, cleanEnvironment(), work_->root());
+    ProcessRun help = runProgram({at("bin/pdehost"), "--help"}, cleanEnvironment());
     EXPECT_NE(help.out.find("$SENDFAX_PLUGIN_PATH"), std::string::npos) << "--help does not tell the search:\n"
                                                                         << help.out;
 }
@@ -151,8 +110,7 @@ TEST_F(Installed, PluginPathComesBeforeTheInstalledBundle) {
     plugins.write("SendFax.plugin/Contents/Info.plist", "<plist><dict></dict></plist>");
     auto env = cleanEnvironment();
     env["SENDFAX_PLUGIN_PATH"] = "/nonexistent:" + plugins.root();
-    ProgramRun run =
-        runProgram({at("bin/pdehost"), "run"}, env, work_->root(), at("share/sendfax/samples/demo.pdescript"));
+    ProcessRun run = runProgram({at("bin/pdehost"), "run"}, env, at("share/sendfax/samples/demo.pdescript"));
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.err.find(plugins.path("SendFax.plugin")), std::string::npos)
         << "got \"" << run.err << "\", expected the plug-in path's bundle named";

@@ -9,15 +9,10 @@
 #include "destinations/DestinationChecks.h"
 #include "platform/NSWindow.h"
 #include "support/DestinationHelpers.h"
+#include "support/MadeText.h"
 #include "support/RowNames.h"
 
 namespace {
-
-std::string digits(std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char>('0' + i % 10));
-    return out;
-}
 
 std::string show(const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : "(none)"; }
 

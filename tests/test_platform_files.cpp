@@ -13,17 +13,11 @@
 #include <sstream>
 
 #include "platform/FileAccess.h"
+#include "support/FileText.h"
 #include "support/RowNames.h"
 #include "support/TempDir.h"
 
 namespace {
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 /// One input the readers are given: how to make it in a fresh folder, and what reading it must give.
 struct InputRow {
@@ -219,7 +213,7 @@ TEST_P(FileAccessOutput, RegularFilesAndLinkTargetsAreReplacedAtomically) {
     EXPECT_EQ(ok, row.written) << "got " << (ok ? "written" : "refused: " + error);
     EXPECT_EQ(fileKind(dir.path(row.check)), row.kind) << "got this kind of " << row.check << " afterwards";
     if (row.written) {
-        EXPECT_EQ(readText(dir.path(row.data)), "new data");
+        EXPECT_EQ(fileText(dir.path(row.data)), "new data");
     } else {
         EXPECT_NE(error.find(path), std::string::npos) << "got \"" << error << "\", expected it to name " << path;
         auto after = dir.entries();
@@ -251,7 +245,7 @@ TEST(FileAccessWrite, LinkTargetInAnotherFolderIsWrittenThere) {
     std::string link = links.makeLink("link", targets.path("job.plist"));
     std::string error;
     ASSERT_TRUE(FileAccess::writeFileAtomically(link, "new", error)) << error;
-    EXPECT_EQ(readText(targets.path("job.plist")), "new");
+    EXPECT_EQ(fileText(targets.path("job.plist")), "new");
     EXPECT_EQ(fileKind(link), "link");
     EXPECT_EQ(links.entries(), std::vector<std::string>{"link"}) << "got something more than the link in its folder";
 }

@@ -26,18 +26,12 @@
 #include "platform/NSWindow.h"
 #include "platform/PMPageFormat.h"
 #include "platform/PMPrintSettings.h"
+#include "support/FileText.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// A property list whose root dictionary holds `body`.
 std::string plistDict(const std::string& body) {
@@ -110,7 +104,7 @@ TEST(PrintSettingsFile, FailedWriteLeavesTheEarlierFileWhole) {
     auto small = std::make_shared<PMPrintSettingsObject>();
     small->setValue("kept", std::string("earlier"), false);
     ASSERT_TRUE(PMPrintSettingsWriteFile(small, path).ok);
-    const std::string before = readText(path);
+    const std::string before = fileText(path);
 
     auto large = std::make_shared<PMPrintSettingsObject>();
     large->setValue("big", std::string(8192, 'x'), false);
@@ -128,7 +122,7 @@ TEST(PrintSettingsFile, FailedWriteLeavesTheEarlierFileWhole) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.message.find("settings.plist"), std::string::npos) << result.message;
     EXPECT_NE(result.message.find(std::strerror(EFBIG)), std::string::npos) << result.message;
-    EXPECT_EQ(readText(path), before) << "the earlier file was changed";
+    EXPECT_EQ(fileText(path), before) << "the earlier file was changed";
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"settings.plist"}) << "the temporary file stayed behind";
 }
 
@@ -256,7 +250,7 @@ TEST(PrintSettingsFile, ReadsWhatAnotherWriterWroteAsXMLAndBinary) {
 
         TempDir dir;
         ASSERT_TRUE(PMPrintSettingsWriteFile(read, dir.path("out.plist")).ok) << file;
-        EXPECT_NE(readText(dir.path("out.plist")).find("<?xml"), std::string::npos) << file << ": not written as XML";
+        EXPECT_NE(fileText(dir.path("out.plist")).find("<?xml"), std::string::npos) << file << ": not written as XML";
         PMPrintSettings again;
         ASSERT_TRUE(PMPrintSettingsReadFile(dir.path("out.plist"), &again).ok) << file;
         for (const auto& [key, json] : expected)
@@ -267,7 +261,7 @@ TEST(PrintSettingsFile, ReadsWhatAnotherWriterWroteAsXMLAndBinary) {
 TEST(PrintSettingsFile, RefusesABrokenBinaryList) {
     TempDir dir;
     dir.write("cut.plist",
-              readText(std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/OtherWriterBinary.plist").substr(0, 100));
+              fileText(std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/OtherWriterBinary.plist").substr(0, 100));
     PMPrintSettings read = std::make_shared<PMPrintSettingsObject>();
     PMFileResult result = PMPrintSettingsReadFile(dir.path("cut.plist"), &read);
     EXPECT_FALSE(result.ok);

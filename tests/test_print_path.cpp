@@ -28,7 +28,9 @@
 #include "record/JobOptions.h"
 #include "settings/FaxRecordAccess.h"
 #include "support/CupsSandbox.h"
+#include "support/FileText.h"
 #include "support/HostRunner.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -50,13 +52,6 @@ protected:
     }
     std::string jobFolder(int job) const { return sandbox().outbox() + "/" + std::to_string(job); }
 };
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// The record's keys of a settings file, each with its value as JSON.
 std::map<std::string, nlohmann::json> recordKeysOf(const std::string& path) {
@@ -113,7 +108,7 @@ TEST_F(PrintPath, FaxWithHardNamesReachesTheOutboxAsTheOutFileHoldsIt) {
     EXPECT_GE(sent.size(), 9u) << "the --out file holds too few record keys:" << show(sent);
     EXPECT_EQ(arrived, sent) << "got in the outbox:" << show(arrived) << "\nexpected the --out file's:" << show(sent);
 
-    nlohmann::json plan = nlohmann::json::parse(readText(jobFolder(job) + "/plan.json"), nullptr, false);
+    nlohmann::json plan = nlohmann::json::parse(fileText(jobFolder(job) + "/plan.json"), nullptr, false);
     nlohmann::json expected = {
         {"job", job},
         {"mode", "Facsimile"},
@@ -125,7 +120,7 @@ TEST_F(PrintPath, FaxWithHardNamesReachesTheOutboxAsTheOutFileHoldsIt) {
           {{"number", "#12*3"}, {"name", "山田 太郎"}}}},
     };
     EXPECT_EQ(plan, expected) << "got " << plan.dump() << ", expected " << expected.dump();
-    EXPECT_EQ(readText(jobFolder(job) + "/document"), readText(HostDefaultDocument()))
+    EXPECT_EQ(fileText(jobFolder(job) + "/document"), fileText(HostDefaultDocument()))
         << "the outbox's document differs from the sample page that was sent";
 }
 
@@ -139,7 +134,7 @@ TEST_F(PrintPath, PrinterModeJobHasNoDestinations) {
     int job = printedJob(run);
     ASSERT_GT(job, 0) << "got " << run.out << ", expected a print answer with a job";
     ASSERT_EQ(sandbox().waitForJob(job), IPP_JSTATE_COMPLETED) << sandbox().errorLog().substr(0, 4000);
-    nlohmann::json plan = nlohmann::json::parse(readText(jobFolder(job) + "/plan.json"), nullptr, false);
+    nlohmann::json plan = nlohmann::json::parse(fileText(jobFolder(job) + "/plan.json"), nullptr, false);
     nlohmann::json expected = {{"job", job},
                                {"mode", "Printer"},
                                {"count", 0},
@@ -418,7 +413,7 @@ TEST_F(PrintPath, QueuedJobIsOnDiskBeforeTheSchedulerCanBeKilled) {
     std::snprintf(control, sizeof control, "c%05d", job);
     EXPECT_TRUE(fs::exists(killed.dir() + "/spool/" + control))
         << "the held job " << job << " has no control file in " << killed.dir() << "/spool after the kill";
-    EXPECT_NE(readText(killed.dir() + "/cache/job.cache").find("<Job " + std::to_string(job) + ">"), std::string::npos)
+    EXPECT_NE(fileText(killed.dir() + "/cache/job.cache").find("<Job " + std::to_string(job) + ">"), std::string::npos)
         << "the job cache does not list job " << job;
 }
 
@@ -428,16 +423,10 @@ namespace {
 
 /// Runs scripts/cups-sandbox with `args`; its exit status and what it said.
 std::pair<int, std::string> sandboxScript(const std::vector<std::string>& args) {
-    std::string command = std::string(SF_TEST_SOURCE_DIR) + "/scripts/cups-sandbox";
-    for (const auto& a : args) command += " '" + a + "'";
-    command += " 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    char buffer[512];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    std::vector<std::string> argv = {std::string(SF_TEST_SOURCE_DIR) + "/scripts/cups-sandbox"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProcessRun run = runProcess(argv, {.errorsIntoOutput = true});
+    return {run.status, run.out};
 }
 
 bool processRuns(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }

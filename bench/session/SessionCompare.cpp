@@ -1,11 +1,6 @@
 // The session comparison: runs a whole scripted pdehost session and the two bare PPD programs side by side on
 // each PPD, many paired runs, and reports the median CPU time (user + system) and peak memory of each, and the
 // session's ratios to the bare programs.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +8,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "support/Process.h"
 
 namespace {
 
@@ -31,36 +28,13 @@ struct Program {
 /// Runs `argv` with standard output and error sent to /dev/null; false (with a message) when it cannot be run or
 /// does not exit with 0.
 bool runOnce(const std::vector<std::string>& argv, Sample* sample) {
-    pid_t pid = fork();
-    if (pid < 0) {
-        std::perror("session_compare: fork");
+    const ProcessRun run = runProcess(argv, {.discardOutput = true});
+    if (run.status != 0) {
+        std::cerr << "session_compare: " << argv[0] << " failed (status " << run.status << ")\n";
         return false;
     }
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid) {
-        std::perror("session_compare: wait4");
-        return false;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::cerr << "session_compare: " << argv[0] << " failed (status " << status << ")\n";
-        return false;
-    }
-    sample->cpuMicros =
-        usage.ru_utime.tv_sec * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_sec * 1e6 + usage.ru_stime.tv_usec;
-    sample->maxRssKiB = usage.ru_maxrss;
+    sample->cpuMicros = run.cpuSeconds * 1e6;
+    sample->maxRssKiB = run.peakResidentKiB;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 
@@ -18,6 +19,7 @@
 #include "platform/NSBundle.h"
 #include "platform/PDEPlugIn.h"
 #include "platform/PMPrintSettings.h"
+#include "support/Process.h"
 
 namespace {
 
@@ -38,13 +40,11 @@ std::string fileHolding(void* symbol) {
 /// The symbols `file` defines, hidden ones included, as nm lists them from its symbol table; none when nm fails.
 std::set<std::string> definedSymbolsOf(const std::string& file) {
     std::set<std::string> names;
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm --defined-only --format=posix '" + file + "'").c_str(), "r"),
-                                             pclose);
-    if (!nm) return names;
-    char line[4096];
-    while (std::fgets(line, sizeof line, nm.get())) {
-        std::string name(line);
-        name = name.substr(0, name.find_first_of(" @\n"));
+    const ProcessRun nm = runProcess({"nm", "--defined-only", "--format=posix", file});
+    if (nm.status != 0) return names;
+    std::istringstream lines(nm.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string name = line.substr(0, line.find_first_of(" @"));
         if (!name.empty()) names.insert(name);
     }
     return names;

@@ -4,38 +4,22 @@
 // follow the panel's two layouts.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "support/CupsSandbox.h"
+#include "support/FileText.h"
 #include "support/HostRunner.h"
+#include "support/Process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> out;
@@ -44,65 +28,25 @@ std::vector<std::string> linesOf(const std::string& text) {
     return out;
 }
 
-/// Starts `program` with `args`, standard input from `inPath` and outputs into the two files; returns its pid.
-pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& inPath,
-            const std::string& outPath, const std::string& errPath) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(inPath.c_str(), O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_TRUNC);
-        int err = open(errPath.c_str(), O_WRONLY | O_TRUNC);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
+/// Runs `program` with `args` and `input` on standard input; killed when it has not ended in 30 s (status -1).
+ProcessRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProcess(argv, {.input = input}, 30);
 }
 
-/// Waits for `pid` at most `seconds`; kills it when it does not end. Returns its exit status, -1 when killed.
-int waitFor(pid_t pid, int seconds) {
-    for (int tenth = 0; tenth < seconds * 10; ++tenth) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
-    std::string inPath = writeTempFile(input, ".in");
-    std::string outPath = writeTempFile("", ".out");
-    std::string errPath = writeTempFile("", ".err");
-    ProgramRun run;
-    run.exitCode = waitFor(spawn(program, args, inPath, outPath, errPath), 30);
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
-    return run;
-}
-
-/// The output of a shell command line (xdotool), without its last line end.
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-        pclose(pipe);
-    }
+/// What xdotool says on standard output given `args`, without its last line end.
+std::string xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out = runProcess(argv).out;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
 
 /// The sample printer with fax as the PPD's default output, so the panel shows with fax chosen.
 std::string faxDefaultPPD() {
-    std::string ppd = readFile(samplePath("SendFaxSample.ppd"));
+    std::string ppd = fileText(samplePath("SendFaxSample.ppd"));
     const std::string from = "*DefaultQVOutput: Printer", to = "*DefaultQVOutput: FAX";
     auto at = ppd.find(from);
     if (at != std::string::npos) ppd.replace(at, from.size(), to);
@@ -159,7 +103,7 @@ std::vector<Scenario> fileScenarios() {
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
             if (entry.path().extension() != ".pdescript") continue;
             std::string name = fs::relative(entry.path(), SF_TEST_SOURCE_DIR).string();
-            out.push_back({name, readFile(entry.path().string()), {"--contacts", samplePath("contacts/sample.vcf")}});
+            out.push_back({name, fileText(entry.path().string()), {"--contacts", samplePath("contacts/sample.vcf")}});
         }
     }
     return out;
@@ -174,17 +118,17 @@ void expectSameSession(const Scenario& s) {
     std::vector<std::string> dialogArgs = {"--out", dialogOut, "--script", script};
     dialogArgs.insert(dialogArgs.end(), s.args.begin(), s.args.end());
 
-    ProgramRun headless = runProgram(SF_TEST_PDEHOST, pdehostArgs, "");
-    ProgramRun window = runProgram(SF_TEST_DIALOG, dialogArgs, "");
+    ProcessRun headless = runProgram(SF_TEST_PDEHOST, pdehostArgs, "");
+    ProcessRun window = runProgram(SF_TEST_DIALOG, dialogArgs, "");
     SCOPED_TRACE(s.name);
-    EXPECT_EQ(window.exitCode, headless.exitCode) << "sendfax-dialog stderr:\n" << window.err;
+    EXPECT_EQ(window.status, headless.status) << "sendfax-dialog stderr:\n" << window.err;
     auto got = linesOf(window.out), expected = linesOf(headless.out);
     for (std::size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
         std::string g = i < got.size() ? got[i] : "(no line)", e = i < expected.size() ? expected[i] : "(no line)";
         EXPECT_EQ(g, e) << "answer line " << i + 1 << ": got the window's, expected pdehost's";
         if (g != e) break;
     }
-    EXPECT_EQ(readFile(dialogOut), readFile(pdehostOut)) << "the --out files differ";
+    EXPECT_EQ(fileText(dialogOut), fileText(pdehostOut)) << "the --out files differ";
     EXPECT_FALSE(expected.empty()) << "pdehost answered nothing: " << headless.err;
 }
 
@@ -200,9 +144,9 @@ TEST(BothHosts, ScenarioFilesAnswerAlike) {
 
 TEST(BothHosts, ScriptFromStandardInput) {
     std::string script = kOpen + "output 1\ntype number 12a3\nadd\nstate\n";
-    ProgramRun headless = runProgram(SF_TEST_PDEHOST, {"run", "-"}, script);
-    ProgramRun window = runProgram(SF_TEST_DIALOG, {"--script", "-"}, script);
-    EXPECT_EQ(window.exitCode, 0) << window.err;
+    ProcessRun headless = runProgram(SF_TEST_PDEHOST, {"run", "-"}, script);
+    ProcessRun window = runProgram(SF_TEST_DIALOG, {"--script", "-"}, script);
+    EXPECT_EQ(window.status, 0) << window.err;
     EXPECT_EQ(window.out, headless.out);
 }
 
@@ -210,18 +154,18 @@ TEST(BothHosts, ScriptFromStandardInput) {
 // with its own.
 TEST(BothHosts, MessagesCarryTheirProgramsName) {
     const std::string missing = "/nonexistent/printer.ppd";
-    ProgramRun headless = runProgram(SF_TEST_PDEHOST, {"run", "--ppd", missing, "-"}, "");
-    ProgramRun window = runProgram(SF_TEST_DIALOG, {"--ppd", missing, "--script", "-"}, "");
+    ProcessRun headless = runProgram(SF_TEST_PDEHOST, {"run", "--ppd", missing, "-"}, "");
+    ProcessRun window = runProgram(SF_TEST_DIALOG, {"--ppd", missing, "--script", "-"}, "");
     EXPECT_EQ(headless.err.rfind("pdehost: cannot read the PPD: " + missing, 0), 0u) << "got " << headless.err;
     EXPECT_EQ(window.err.rfind("sendfax-dialog: cannot read the PPD: " + missing, 0), 0u) << "got " << window.err;
-    EXPECT_NE(window.exitCode, 0) << "the dialog opened on a PPD it cannot read";
+    EXPECT_NE(window.status, 0) << "the dialog opened on a PPD it cannot read";
 }
 
 // ---- Screenshots ----
 
 /// Width and height of a PNG file from its header; {0, 0} when it is no PNG.
 std::pair<unsigned, unsigned> pngSize(const std::string& path) {
-    std::string data = readFile(path);
+    std::string data = fileText(path);
     if (data.size() < 24 || data.compare(1, 3, "PNG") != 0) return {0, 0};
     auto be = [&](std::size_t at) {
         return (unsigned(static_cast<unsigned char>(data[at])) << 24) |
@@ -236,8 +180,8 @@ std::pair<unsigned, unsigned> screenshotOf(const std::string& script, std::vecto
     std::string png = writeTempFile("", ".png");
     std::string scriptPath = writeTempFile(script, ".pdescript");
     args.insert(args.end(), {"--script", scriptPath, "--screenshot", png});
-    ProgramRun run = runProgram(SF_TEST_DIALOG, args, "");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ProcessRun run = runProgram(SF_TEST_DIALOG, args, "");
+    EXPECT_EQ(run.status, 0) << run.err;
     return pngSize(png);
 }
 
@@ -292,15 +236,15 @@ TEST(Screenshots, WrittenAsTheSettingsFileIs) {
     };
     const std::string script = writeTempFile(kOpen, ".pdescript");
     for (const Row& row : rows) {
-        ProgramRun run = runProgram(SF_TEST_DIALOG, {"--script", script, "--screenshot", row.path}, "");
+        ProcessRun run = runProgram(SF_TEST_DIALOG, {"--script", script, "--screenshot", row.path}, "");
         EXPECT_EQ(fs::symlink_status(row.path).type(), row.left) << row.name << ": the path was replaced";
         if (!row.reason) {
-            EXPECT_EQ(run.exitCode, 0) << row.name << ": " << run.err;
-            EXPECT_EQ(readFile(target).substr(1, 3), "PNG") << row.name << ": the link's file holds no picture";
+            EXPECT_EQ(run.status, 0) << row.name << ": " << run.err;
+            EXPECT_EQ(fileText(target).substr(1, 3), "PNG") << row.name << ": the link's file holds no picture";
             continue;
         }
         const std::string expected = "sendfax-dialog: cannot write the screenshot: " + row.path + ": " + row.reason;
-        EXPECT_EQ(run.exitCode, 1) << row.name;
+        EXPECT_EQ(run.status, 1) << row.name;
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), expected) << row.name;
     }
     fs::remove_all(dir);
@@ -313,18 +257,15 @@ class TypedDialog {
 public:
     explicit TypedDialog(std::vector<std::string> args) : out_(writeTempFile("", ".plist")) {
         std::filesystem::remove(out_);
-        args.insert(args.begin(), {"--out", out_});
-        pid_ = spawn(SF_TEST_DIALOG, args, "/dev/null", writeTempFile("", ".out"), err_ = writeTempFile("", ".err"));
+        args.insert(args.begin(), {SF_TEST_DIALOG, "--out", out_});
+        process_ = std::make_unique<Process>(args);
         window_ = waitForWindows(1).front();
         focus(window_);
-    }
-    ~TypedDialog() {
-        if (pid_ > 0) waitFor(pid_, 0);
     }
     /// The visible windows of the dialog's process, once there are `count` (empty after 10 s).
     std::vector<std::string> waitForWindows(std::size_t count) {
         for (int tenth = 0; tenth < 100; ++tenth) {
-            auto ids = linesOf(shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null"));
+            auto ids = linesOf(xdotool({"search", "--onlyvisible", "--pid", std::to_string(process_->pid())}));
             if (ids.size() == count) return ids;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -332,24 +273,20 @@ public:
     }
     /// Gives `window` the keyboard; the program gets a moment to take the focus change before keys arrive.
     void focus(const std::string& window) {
-        shell("xdotool windowfocus --sync " + window);
+        xdotool({"windowfocus", "--sync", window});
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    void type(const std::string& text) { shell("xdotool type --delay 30 -- '" + text + "'"); }
-    void key(const std::string& keys) { shell("xdotool key --delay 60 " + keys); }
+    void type(const std::string& text) { xdotool({"type", "--delay", "30", "--", text}); }
+    void key(const std::string& keys) { xdotool({"key", "--delay", "60", keys}); }
     /// Waits for the program's end; its exit status.
-    int exit() {
-        int status = waitFor(pid_, 10);
-        pid_ = -1;
-        return status;
-    }
+    int exit() { return process_->wait(10).status; }
     const std::string& window() const { return window_; }
     const std::string& outPath() const { return out_; }
-    std::string err() const { return readFile(err_); }
+    std::string err() const { return process_->errorsSoFar(); }
 
 private:
-    pid_t pid_ = -1;
-    std::string out_, err_, window_;
+    std::string out_, window_;
+    std::unique_ptr<Process> process_;  ///< the running dialog, killed with this object if it still runs
 };
 
 TEST(Keys, TypeAddAndPrint) {
@@ -362,7 +299,7 @@ TEST(Keys, TypeAddAndPrint) {
     dialog.key("Return");
     dialog.key("ctrl+Return");
     EXPECT_EQ(dialog.exit(), 0) << dialog.err();
-    std::string settings = readFile(dialog.outPath());
+    std::string settings = fileText(dialog.outPath());
     EXPECT_NE(settings.find("<string>123</string>"), std::string::npos) << "got settings:\n" << settings;
     EXPECT_NE(settings.find("<string>0355550100</string>"), std::string::npos) << "got settings:\n" << settings;
     EXPECT_NE(settings.find("<string>2</string>"), std::string::npos) << "no count of 2 in:\n" << settings;

@@ -1,19 +1,17 @@
 // Starts and stops the test programs' private CUPS scheduler and asks it about its jobs and its queue over IPP.
 #include "CupsSandbox.h"
 
-#include "HostRunner.h"
+#include "FileText.h"
+#include "Process.h"
 
 #include <cups/cups.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -21,24 +19,11 @@ namespace {
 
 /// Runs `program` with `args` (no shell, looked up on PATH); its output in `*output`, its exit status returned.
 int runProgram(const std::string& program, const std::vector<std::string>& args, std::string* output) {
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipefd[1], 1);
-        dup2(pipefd[1], 2);
-        close(pipefd[0]);
-        close(pipefd[1]);
-        execProgramOrExit(program, args);
-    }
-    close(pipefd[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipefd[0], buffer, sizeof buffer)) > 0;)
-        if (output) output->append(buffer, static_cast<std::size_t>(n));
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProcessRun run = runProcess(argv, {.errorsIntoOutput = true});
+    if (output) *output += run.out;
+    return run.status;
 }
 
 /// Runs the sandbox script with `args`; its output in `*output`, its exit status returned.
@@ -82,12 +67,7 @@ void CupsSandbox::stop() {
     runScript({"stop", dir_}, nullptr);
 }
 
-std::string CupsSandbox::errorLog() const {
-    std::ifstream in(dir_ + "/log/error_log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string CupsSandbox::errorLog() const { return fileText(dir_ + "/log/error_log"); }
 
 int CupsSandbox::waitForJob(int job) const {
     http_t* http = connect(socket());

@@ -1,19 +1,16 @@
 // Runs the built pdehost on a script and parses its JSON Lines.
 #include "HostRunner.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <plist/plist.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <mutex>
 #include <optional>
 #include <sstream>
+
+#include "FileText.h"
+#include "Process.h"
 
 namespace {
 std::vector<std::string>& tempFiles() {
@@ -26,13 +23,6 @@ std::vector<std::string>& tempFiles() {
         });
     }
     return files;
-}
-
-std::string slurp(int fd) {
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    return out;
 }
 }  // namespace
 
@@ -67,39 +57,11 @@ std::string writeTempFile(const std::string& text, const std::string& suffix) {
     return path.data();
 }
 
-namespace {
-/// The whole text of a regular file at `path`; nothing for a missing file or one of another type.
-std::optional<std::string> regularFileText(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-/// Runs `argv` with its output and errors into a temporary file; the exit status (127 when it cannot start)
-/// and what it wrote.
-std::pair<int, std::string> runTool(std::vector<std::string> argv) {
-    std::string outPath = writeTempFile("", ".tool");
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_TRUNC);
-        dup2(out, 1);
-        dup2(out, 2);
-        execProgramOrExit(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), regularFileText(outPath).value_or("")};
-}
-}  // namespace
-
 std::string standardReaderProblem(const std::string& path) {
-    auto [status, said] = runTool({"xmllint", "--noout", "--nonet", path});
-    if (status == 127) return "xmllint cannot be run (install libxml2-utils)";
-    if (status != 0) return "xmllint: " + said;
-    const std::string text = regularFileText(path).value_or("");
+    const ProcessRun xmllint = runProcess({"xmllint", "--noout", "--nonet", path}, {.errorsIntoOutput = true});
+    if (xmllint.status == 127) return "xmllint cannot be run (install libxml2-utils)";
+    if (xmllint.status != 0) return "xmllint: " + xmllint.out;
+    const std::string text = fileText(path);
     plist_t root = nullptr;
     plist_from_xml(text.data(), static_cast<uint32_t>(text.size()), &root);
     if (!root) return "libplist reads no property list";
@@ -115,30 +77,15 @@ namespace {
 /// added to the test's own.
 HostRun execHost(const std::vector<std::string>& args, const std::string& script,
                  const std::vector<std::pair<std::string, std::string>>& environment) {
+    std::vector<std::string> argv = {SF_TEST_PDEHOST};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessOptions options{.input = script};
+    options.environment.assign(environment.begin(), environment.end());
+    const ProcessRun ran = runProcess(argv, options);
     HostRun run;
-    std::string scriptPath = writeTempFile(script, ".pdescript");
-    std::string outPath = writeTempFile("", ".out");
-    std::string errPath = writeTempFile("", ".err");
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(scriptPath.c_str(), O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_TRUNC);
-        int err = open(errPath.c_str(), O_WRONLY | O_TRUNC);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        execProgramOrExit(SF_TEST_PDEHOST, args);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    int o = open(outPath.c_str(), O_RDONLY);
-    run.out = slurp(o);
-    close(o);
-    int e = open(errPath.c_str(), O_RDONLY);
-    run.err = slurp(e);
-    close(e);
+    run.exitCode = ran.status;
+    run.out = ran.out;
+    run.err = ran.err;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
         auto j = nlohmann::json::parse(line, nullptr, false);
@@ -165,9 +112,9 @@ HostRun runHostWithEnvironment(const std::string& script, const std::vector<std:
         args.push_back("--out");
         args.push_back(settingsOut);
     }
-    const std::optional<std::string> before = regularFileText(settingsOut);
+    const std::optional<std::string> before = readWholeFile(settingsOut);
     HostRun run = execHost(args, script, environment);
-    const std::optional<std::string> after = regularFileText(settingsOut);
+    const std::optional<std::string> after = readWholeFile(settingsOut);
     if (after && after != before) {
         run.written = settingsOut;
         const std::string problem = standardReaderProblem(settingsOut);
