@@ -97,18 +97,6 @@ SharedBookState& sharedState() {
 
 }  // namespace
 
-// ---- ABMultiValue ----
-
-std::optional<std::string> ABMultiValue::valueAtIndex(std::size_t index) const {
-    if (index >= entries_.size()) return std::nullopt;
-    return entries_[index].value;
-}
-
-std::optional<std::string> ABMultiValue::labelAtIndex(std::size_t index) const {
-    if (index >= entries_.size()) return std::nullopt;
-    return entries_[index].label;
-}
-
 // ---- ABPerson ----
 
 ABValue ABPerson::valueForProperty(const std::string& property) const {
@@ -180,10 +168,6 @@ ABAddressBook::ABAddressBook(std::vector<std::shared_ptr<ABPerson>> people) {
     report_.cardsRead = people_.size();
 }
 
-void ABAddressBook::addRecord(const std::shared_ptr<ABPerson>& person) {
-    if (person) people_.push_back(person);
-}
-
 ABVCardReadResult ABReadVCardText(const std::string& text) {
     ABVCardReadResult result;
     if (text.empty()) return result;
@@ -191,13 +175,6 @@ ABVCardReadResult ABReadVCardText(const std::string& text) {
     if (!module) return result;
     ABMemorySource source(text);
     return module->readVCards(source, ABReadLimits{});
-}
-
-std::shared_ptr<ABAddressBook> ABAddressBook::addressBookWithVCardText(const std::string& text) {
-    ABVCardReadResult result = ABReadVCardText(text);
-    auto book = std::make_shared<ABAddressBook>(result.people);
-    describe(book->report_, result, "the contacts", ABReadLimits{});
-    return book;
 }
 
 std::string ABAddressBook::checkFile(const std::string& path) {

@@ -43,10 +43,6 @@ public:
     explicit ABMultiValue(std::vector<ABLabelledValue> entries) : entries_(std::move(entries)) {}
 
     std::size_t count() const { return entries_.size(); }
-    /// The value at `index`, or nothing when the index is outside the list.
-    std::optional<std::string> valueAtIndex(std::size_t index) const;
-    /// The label at `index`, or nothing when the index is outside the list.
-    std::optional<std::string> labelAtIndex(std::size_t index) const;
     const std::vector<ABLabelledValue>& entries() const& { return entries_; }
     /// The entries of a temporary list, moved out so that a loop over them outlives the list.
     std::vector<ABLabelledValue> entries() && { return std::move(entries_); }
@@ -120,12 +116,8 @@ public:
     /// The book of the vCard file at `path`; always a book: a missing, unreadable or oversized file gives an empty
     /// one whose report says why, and lost cards are counted in the report.
     static std::shared_ptr<ABAddressBook> addressBookWithContentsOfFile(const std::string& path);
-    /// The book of a vCard text, reported like a file without a path.
-    static std::shared_ptr<ABAddressBook> addressBookWithVCardText(const std::string& text);
 
     const std::vector<std::shared_ptr<ABPerson>>& people() const { return people_; }
-    /// Appends a person; an absent one does nothing.
-    void addRecord(const std::shared_ptr<ABPerson>& person);
     const ABLoadReport& loadReport() const { return report_; }
 
     /// Why the vCard file at `path` cannot be read ("" when it can be opened for reading), found by opening it,

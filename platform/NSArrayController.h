@@ -37,8 +37,6 @@ public:
     const std::set<std::size_t>& selectionIndexes() const { return selection_; }
     /// Selects these arranged positions; positions outside the arranged objects are dropped.
     void setSelectionIndexes(const std::set<std::size_t>& indexes);
-    /// Whether remove: would remove something (a selection exists).
-    bool canRemove() const { return !selection_.empty(); }
     /// Removes every selected object (the action of a delete button); no selection does nothing.
     void remove(const id& sender);
 

@@ -66,7 +66,6 @@ public:
     /// Adds `view` as the last subview; an absent view does nothing.
     void addSubview(const std::shared_ptr<NSView>& view);
     const std::vector<std::shared_ptr<NSView>>& subviews() const { return subviews_; }
-    std::shared_ptr<NSView> superview() const { return superview_.lock(); }
     /// The window of the view or of its nearest ancestor that has one; empty when the view is in no window.
     std::shared_ptr<NSWindow> window() const;
     void setWindow(const std::shared_ptr<NSWindow>& window) { window_ = window; }

@@ -94,7 +94,6 @@ public:
     /// on the next request.
     std::shared_ptr<NSWindow> window();
     bool isWindowLoaded() const { return window_ != nullptr; }
-    const std::string& windowNibName() const { return nibName_; }
     /// The message of the last failed load, "" when none failed.
     const std::string& loadError() const { return loadError_; }
 
