@@ -2,6 +2,9 @@
 // through the script runner, the settings written at the end; and `pdehost run`, which runs one session headless.
 #include "host/HostSession.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -82,9 +85,14 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
     }
     std::istream* in = &script;
     if (options.scriptPath && *options.scriptPath != "-") {
-        state->scriptFile.open(*options.scriptPath);
-        if (!state->scriptFile) {
-            err << HostProgramName() << ": cannot read the script " << *options.scriptPath << "\n";
+        // A folder opens as a stream that reads nothing, so it is refused by its kind first.
+        std::error_code kind;
+        const bool folder = std::filesystem::is_directory(*options.scriptPath, kind);
+        if (!folder) state->scriptFile.open(*options.scriptPath);
+        const int reason = folder ? EISDIR : errno;
+        if (folder || !state->scriptFile) {
+            err << HostProgramName() << ": cannot read the script: " << *options.scriptPath << ": "
+                << std::strerror(reason) << "\n";
             return nullptr;
         }
         in = &state->scriptFile;

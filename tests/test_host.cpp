@@ -404,8 +404,13 @@ TEST(HostScript, UnreadableContactsAreAnEmptyOrPartialAddressBookWithOneMessage)
         std::size_t people;
         std::string mention;
     };
+    const std::string loop = writeTempFile("", ".vcf");
+    std::filesystem::remove(loop);
+    std::filesystem::create_symlink(loop, loop);
     const Row rows[] = {
-        {"missing file", "/nonexistent/contacts.vcf", 0, "/nonexistent/contacts.vcf"},
+        {"missing file", "/nonexistent/contacts.vcf", 0, "no contacts file at /nonexistent/contacts.vcf"},
+        {"a link to itself", loop, 0,
+         "cannot read the contacts file " + loop + ": Too many levels of symbolic links; the address book is empty"},
         {"one card of two unreadable", partly, 1, "1"},
     };
     for (const auto& row : rows) {
@@ -457,7 +462,10 @@ TEST(HostFiles, UnreadableInputsExitOneWithAMessageNamingTheFile) {
         {"malformed settings", {"--settings", badSettings}, badSettings + ":5"},
         {"settings whose root is a list", {"--settings", listSettings}, listSettings},
         {"missing settings", {"--settings", "/nonexistent/job.plist"}, "/nonexistent/job.plist"},
-        {"missing script", {"/nonexistent/script.pdescript"}, "/nonexistent/script.pdescript"},
+        {"missing script",
+         {"/nonexistent/script.pdescript"},
+         "cannot read the script: /nonexistent/script.pdescript: No such file or directory"},
+        {"script that is a folder", {"/tmp"}, "cannot read the script: /tmp: Is a directory"},
         {"page size the PPD lacks", {"--paper", "Postcard"}, "Postcard"},
         {"unknown option", {"--frobnicate"}, "--frobnicate"},
     };
