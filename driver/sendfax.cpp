@@ -11,6 +11,7 @@
 
 #include "driver/Backend.h"
 #include "driver/Cancel.h"
+#include "platform/FileAccess.h"
 
 namespace {
 
@@ -49,5 +50,11 @@ int main(int argc, char** argv) {
     StandardInput input;
     std::istream document(&input);
     document.exceptions(std::ios::badbit);
-    return jobrecord::runBackend(args, deviceURI, document, std::cout, std::cerr);
+    int status = jobrecord::runBackend(args, deviceURI, document, std::cout, std::cerr);
+    // What could not be written to standard output fails the run (CUPS_BACKEND_FAILED).
+    if (std::string writeError; !FileAccess::finishStandardOutput(writeError)) {
+        std::cerr << "ERROR: " << writeError << "\n";
+        if (status == 0) status = 1;
+    }
+    return status;
 }

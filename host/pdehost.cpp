@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "host/HostCommands.h"
+#include "host/HostInputs.h"
 #include "host/HostLocations.h"
 #include "host/HostPPD.h"
 #include "host/HostScript.h"
 #include "platform/ABContactsModule.h"
+#include "platform/FileAccess.h"
 #include "platform/NSBundle.h"
 
 namespace {
@@ -63,7 +65,12 @@ int main(int argc, char** argv) {
     // The process ends with `_exit` once a run is done, so the run need not free its session; a leak checker sees
     // every object freed.
     HostSetRunLeavesSessionToExit(!leaksAreCheckedAtExit());
-    const int status = HostMain(args, std::cin, std::cout, std::cerr);
+    int status = HostMain(args, std::cin, std::cout, std::cerr);
+    // As GNU tools do: what could not be written to standard output fails the run.
+    if (std::string writeError; !FileAccess::finishStandardOutput(writeError)) {
+        std::cerr << HostProgramName() << ": " << writeError << "\n";
+        if (status == 0) status = 1;
+    }
     // A sanitizer build exits normally, for the leak check that runs at exit.
     if constexpr (kLeakCheckAtExit) return status;
     exitWhenFlushed(status);

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -286,6 +288,17 @@ bool writeFileAtomically(const std::string& path, const std::string& data, std::
         return false;
     }
     return true;
+}
+
+bool finishStandardOutput(std::string& error) {
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int reason = errno;
+    if (flushed && std::cout && !std::ferror(stdout)) return true;
+    error = "write error on standard output";
+    if (reason != 0) error += ": " + reasonOf(reason);
+    return false;
 }
 
 }  // namespace FileAccess

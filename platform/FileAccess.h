@@ -72,4 +72,9 @@ bool resolveOutput(const std::string& path, std::string& target, std::string& er
 /// umask. False with "<path>: <reason>" in `error` when resolveOutput refuses `path` or the write fails.
 bool writeFileAtomically(const std::string& path, const std::string& data, std::string& error);
 
+/// Flushes standard output (the C++ stream and the C stream beneath it) and tells whether all that was written
+/// to it arrived. False with "write error on standard output: <reason>" in `error` when a write failed (a full
+/// device, a closed pipe), at the flush or earlier.
+bool finishStandardOutput(std::string& error);
+
 }  // namespace FileAccess

@@ -159,6 +159,37 @@ TEST(BothHosts, MessagesCarryTheirProgramsName) {
     EXPECT_EQ(headless.err.rfind("pdehost: cannot read the PPD: " + missing, 0), 0u) << "got " << headless.err;
     EXPECT_EQ(window.err.rfind("sendfax-dialog: cannot read the PPD: " + missing, 0), 0u) << "got " << window.err;
     EXPECT_NE(window.status, 0) << "the dialog opened on a PPD it cannot read";
+    ProcessRun folder = runProgram(SF_TEST_DIALOG, {"--script", "/tmp"}, "");
+    EXPECT_EQ(folder.status, 1) << "a script that is a folder: " << folder.err;
+    EXPECT_EQ(folder.err.rfind("sendfax-dialog: cannot read the script: /tmp: Is a directory", 0), 0u)
+        << "got " << folder.err;
+}
+
+// What a program cannot write to standard output (a full device) is said and fails the run, as GNU tools do.
+TEST(BothHosts, AWriteErrorOnStandardOutputFailsEveryProgram) {
+    struct Row {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+        std::string input;
+        const char* message;
+    };
+    const std::vector<Row> rows = {
+        {"pdehost run", SF_TEST_PDEHOST, {"run", "-"}, "settings\n", "pdehost: write error on standard output"},
+        {"pdehost --help", SF_TEST_PDEHOST, {"--help"}, "", "pdehost: write error on standard output"},
+        {"sendfax-dialog --help", SF_TEST_DIALOG, {"--help"}, "", "sendfax-dialog: write error on standard output"},
+        {"the backend listing its device", SF_TEST_BACKEND, {}, "", "ERROR: write error on standard output"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", row.program};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        ProcessOptions options;
+        options.input = row.input;
+        const ProcessRun run = runProcess(argv, options, 30);
+        EXPECT_EQ(run.status, 1) << row.name << ": " << run.err;
+        EXPECT_NE(run.err.find(row.message), std::string::npos)
+            << row.name << ": got \"" << run.err << "\", expected \"" << row.message << "\"";
+    }
 }
 
 // ---- Screenshots ----
