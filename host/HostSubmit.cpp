@@ -86,7 +86,10 @@ HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& docu
         return result;
     }
 
-    const std::string title = path.substr(path.find_last_of('/') + 1);
+    // The title reaches the backend's arguments and the scheduler's logs: the file name without control characters
+    // (each a blank) and with each byte that is not UTF-8 made U+FFFD.
+    const std::string title = NSStringByReplacingControlsWithBlank(
+        NSStringFromUTF16(NSStringToUTF16(path.substr(path.find_last_of('/') + 1))));
     int job = 0;
     ipp_status_t created = cupsCreateDestJob(http, dest, destInfo, &job, title.c_str(), optionCount, options);
     if (created > IPP_STATUS_OK_CONFLICTING || job <= 0) {

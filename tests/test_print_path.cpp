@@ -143,6 +143,30 @@ TEST_F(PrintPath, PrinterModeJobHasNoDestinations) {
     EXPECT_EQ(plan, expected) << "got " << plan.dump() << ", expected " << expected.dump();
 }
 
+// The job's title is the document's file name, which reaches the backend's arguments and the scheduler's logs:
+// control characters (a C1 CSI, an escape, a line feed) arrive as blanks, bytes that are not UTF-8 as U+FFFD.
+TEST_F(PrintPath, TheJobTitleCarriesNoControlOrInvalidUTF8) {
+    TempDir dir;
+    const std::string name =
+        "page\xC2\x9B"
+        "31m\x1b[2J\nnext\xFF.pdf";
+    const std::string document = dir.path(name);
+    fs::copy_file(HostDefaultDocument(), document);
+    HostRun run = runHost(std::string(kSessionStart) + "type number 0312\nsave\nprint\n",
+                          {"--queue", "SendFax", "--document", document});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const int job = printedJob(run);
+    ASSERT_GT(job, 0) << "got " << run.out << ", expected a print answer with a job";
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "SendFax", 0, CUPS_WHICHJOBS_ALL);
+    std::string title = "(no such job)";
+    for (int i = 0; i < count; ++i)
+        if (jobs[i].id == job) title = jobs[i].title ? jobs[i].title : "";
+    cupsFreeJobs(count, jobs);
+    const std::string expected = "page 31m [2J next\xEF\xBF\xBD.pdf";
+    EXPECT_EQ(title, expected);
+}
+
 TEST_F(PrintPath, RefusedPrintSubmitsNothing) {
     int before = sandbox().jobCount();
     // A fax without destinations: the print gate answers no.
