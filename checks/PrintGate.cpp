@@ -36,7 +36,7 @@ bool SendFaxPDE::shouldPrint() {
     // A fax-only printer whose marking is not fax would print the job: never let it leave that way.
     if (faxOnlyPPD()) {
         ppd_choice_t* marked = ppd ? ppdFindMarkedChoice(ppd, kQVOutputKeyword) : nullptr;
-        if (!marked || std::strcmp(marked->choice, "FAX") != 0) return false;
+        if (!marked || std::strcmp(marked->choice, kQVOutputFaxChoice) != 0) return false;
     }
     if (alertForPaperBits()) return false;
     if (n == 0) {

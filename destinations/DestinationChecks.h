@@ -8,9 +8,10 @@
 #include <string>
 
 #include "platform/NSArrayController.h"
+#include "record/RecordKeys.h"
 
-/// The most characters (UTF-16 code units) a fax number may hold.
-constexpr std::size_t kMaximumNumberLength = 20;
+/// The most characters (UTF-16 code units) a fax number may hold: the record's limit.
+constexpr std::size_t kMaximumNumberLength = kFaxMaxNumberLength;
 
 /// True for the ten digits "0" to "9".
 constexpr bool isDialDigit(char16_t c) { return c >= u'0' && c <= u'9'; }

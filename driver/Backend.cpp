@@ -84,12 +84,14 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
         return CUPS_BACKEND_CANCEL;
     }
     FaxJobRecord record = readFaxJobRecord(decoded.record);
+    record.outputChoice = decoded.outputChoice;  // a job without a QVOutput choice goes by the record
     std::vector<std::string> violations = recordViolations(record);
     if (!violations.empty()) {
+        // The scheduler keeps the first ERROR line as the job's message: it names the first broken invariant.
         err << "ERROR: sendfax: job " << *job
-            << ": the fax job record is not valid, the job is cancelled: " << violations.size()
-            << (violations.size() == 1 ? " problem\n" : " problems\n");
-        for (const auto& v : violations) err << "ERROR: sendfax: " << NSStringByEscapingControls(v) << "\n";
+            << " is cancelled, its fax job record is not valid: " << NSStringByEscapingControls(violations[0]) << "\n";
+        for (std::size_t i = 1; i < violations.size(); ++i)
+            err << "ERROR: sendfax: job " << *job << ": also " << NSStringByEscapingControls(violations[i]) << "\n";
         return CUPS_BACKEND_CANCEL;
     }
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/HostLineWriter.h"
 #include "platform/ABContactsModule.h"
 #include "platform/NSString.h"
 #include "platform/PMPrintSettings.h"
@@ -22,9 +23,11 @@ using Json = nlohmann::ordered_json;
 /// A value as JSON text: strings quoted with every control escaped, bytes that are not UTF-8 replaced.
 std::string shown(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+/// A value as the settings answer shows it: a string, a list of strings, or the other value's own JSON.
 Json jsonOf(const PMValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
-    return std::get<std::vector<std::string>>(value);
+    if (const auto* list = std::get_if<std::vector<std::string>>(&value)) return *list;
+    return Json::parse(std::get<PMOtherValue>(value).json(), nullptr, false);
 }
 
 /// The phone context of `region`: "+81" for "JP" (through the phone-number library) or for "81"; nothing, with
@@ -112,14 +115,16 @@ int HostShowRecord(const HostRecordOptions& options, std::ostream& out, std::ost
     if (options.ipp && violations.empty()) ipp = jobrecord::faxOutDestinations(record, options.phoneContext);
 
     if (options.json) {
-        out << shown({{"file", options.path}, {"record", keys}, {"plan", plan}}) << "\n";
-        for (const auto& v : violations) out << shown({{"violation", v}}) << "\n";
+        // The host's JSON Lines writer: DEL and the C1 controls leave as \u escapes, which every JSON reader takes.
+        HostLineWriter lines(out);
+        lines.line({{"file", options.path}, {"record", keys}, {"plan", plan}});
+        for (const auto& v : violations) lines.line({{"violation", v}});
         if (options.ipp && violations.empty()) {
             Json uris = Json::array();
             for (const auto& d : ipp) uris.push_back({{"destination-uri", d.uri}, {"destination-name", d.name}});
-            out << shown({{"ipp", {{"destination-uris", uris}}}}) << "\n";
+            lines.line({{"ipp", {{"destination-uris", uris}}}});
         }
-        out << shown({{"valid", violations.empty()}}) << "\n";
+        lines.line({{"valid", violations.empty()}});
         return violations.empty() ? 0 : kHostRecordInvalidStatus;
     }
 

@@ -202,12 +202,15 @@ void SendFaxPDE::updateUI() {
         // The marking follows the popup too: "FAX" is submitted like any pick (a refusal leaves the popup on fax;
         // the print gate then refuses the job).
         ppd_choice_t* marked = ppd ? ppdFindMarkedChoice(ppd, kQVOutputKeyword) : nullptr;
-        if ((!marked || std::strcmp(marked->choice, "FAX") != 0) && pdePluginCallbackObject && useConstraintHandling)
-            pdePluginCallbackObject->willChangePPDOptionKeyValue(kQVOutputKeyword, "FAX");
+        if ((!marked || std::strcmp(marked->choice, kQVOutputFaxChoice) != 0) && pdePluginCallbackObject &&
+            useConstraintHandling)
+            pdePluginCallbackObject->willChangePPDOptionKeyValue(kQVOutputKeyword, kQVOutputFaxChoice);
     }
 }
 
-bool SendFaxPDE::faxOnlyPPD() const { return outputOptions && std::strcmp(outputOptions->defchoice, "FAX") == 0; }
+bool SendFaxPDE::faxOnlyPPD() const {
+    return outputOptions && std::strcmp(outputOptions->defchoice, kQVOutputFaxChoice) == 0;
+}
 
 /// A click in the destination list: outputBin follows the popup's selection, and the Delete button is disabled
 /// while the printer item is selected. Without a popup, or before the popup is built (its selection then says

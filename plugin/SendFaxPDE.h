@@ -15,6 +15,7 @@
 #include "platform/NSObject.h"
 #include "platform/NSView.h"
 #include "platform/PDEPlugIn.h"
+#include "record/RecordKeys.h"
 
 struct ppd_option_s;
 using ppd_option_t = ppd_option_s;
@@ -31,7 +32,6 @@ inline const char* const kAnswerPaperFaxable = "isPaperFaxable";     ///< bool: 
 inline const char* const kAnswerFaxablePaper = "faxablePaperLimit";  ///< ["W", "H"]: largest faxable paper, points
 
 /// Constants of the panel.
-inline const char* const kQVOutputKeyword = "QVOutput";
 inline const char* const kSendFaxPanelKind = "com.quorvel.print.pde.CocoaSendFaxKind";
 inline const char* const kSendFaxNibName = "SendFaxPDE";
 

@@ -5,6 +5,7 @@
 #include <cups/cups.h>
 
 #include <map>
+#include <set>
 
 namespace jobrecord {
 
@@ -101,6 +102,72 @@ std::string recordKeyProblem(const std::string& key) {
     if (continuationNumber(key, nullptr) != 0)
         return key + ": the key ends like a continuation option (" + std::string(kContinuationMark) + "N)";
     return "";
+}
+
+bool isOptionSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+/// The option names of `text` in order, split as cupsParseOptions splits them (a name ends at a blank or "=";
+/// a value runs to the next blank outside quotes and braces, a backslash taking the next byte with it; a name
+/// without a value is a boolean option, "noNAME" standing for NAME), so that a name given twice can be told.
+std::vector<std::string_view> optionNames(std::string_view text) {
+    std::vector<std::string_view> names;
+    if (text.size() > 1 && text.front() == '{' && text.back() == '}') text = text.substr(1, text.size() - 2);
+    std::size_t at = 0;
+    auto skipSpace = [&] {
+        while (at < text.size() && isOptionSpace(text[at])) ++at;
+    };
+    skipSpace();
+    while (at < text.size()) {
+        const std::size_t start = at;
+        while (at < text.size() && !isOptionSpace(text[at]) && text[at] != '=') ++at;
+        if (at == start) break;
+        std::string_view name = text.substr(start, at - start);
+        skipSpace();
+        if (at >= text.size() || text[at] != '=') {
+            const bool negated =
+                name.size() >= 2 && (name[0] == 'n' || name[0] == 'N') && (name[1] == 'o' || name[1] == 'O');
+            names.push_back(negated ? name.substr(2) : name);
+            continue;
+        }
+        ++at;  // the "="
+        while (at < text.size() && !isOptionSpace(text[at])) {
+            const char c = text[at];
+            if (c == '\'' || c == '"') {
+                for (++at; at < text.size() && text[at] != c; ++at)
+                    if (text[at] == '\\' && at + 1 < text.size()) ++at;
+                if (at < text.size()) ++at;
+            } else if (c == '{') {
+                for (int depth = 0; at < text.size(); ++at) {
+                    if (text[at] == '{') {
+                        ++depth;
+                    } else if (text[at] == '}') {
+                        if (--depth == 0) {
+                            ++at;
+                            break;
+                        }
+                    } else if (text[at] == '\\' && at + 1 < text.size()) {
+                        ++at;
+                    }
+                }
+            } else if (c == ',') {
+                ++at;
+            } else {
+                for (; at < text.size() && !isOptionSpace(text[at]); ++at)
+                    if (text[at] == '\\' && at + 1 < text.size()) ++at;
+            }
+        }
+        skipSpace();
+        names.push_back(name);
+    }
+    return names;
+}
+
+/// `text` in lower case (ASCII letters only), as libcups compares option names.
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 }  // namespace
@@ -222,8 +289,20 @@ DecodedRecord decodeOptions(std::string_view options) {
         result.error = "the job options hold a NUL byte";
         return result;
     }
+    // libcups keeps the last of two options with one name: a record option given twice fails the record.
+    const std::string prefix = lowered(kRecordKeyPrefix);
+    std::set<std::string> seen;
+    for (std::string_view name : optionNames(text)) {
+        std::string folded = lowered(name);
+        if (folded.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!seen.insert(std::move(folded)).second) {
+            result.error = std::string(name) + ": the option is given more than once";
+            return result;
+        }
+    }
     cups_option_t* parsed = nullptr;
     int count = cupsParseOptions(text.c_str(), 0, &parsed);
+    if (const char* choice = cupsGetOption(kQVOutputKeyword, count, parsed)) result.outputChoice = choice;
     // Each key's encoded text: its own option, then its continuations in order.
     std::map<std::string, std::string> encoded;
     std::map<std::string, std::map<std::size_t, std::string>> continued;

@@ -54,11 +54,15 @@ std::optional<std::vector<JobOption>> encodeRecord(const PMPrintSettings& settin
 struct DecodedRecord {
     PMPrintSettings record;  ///< set when decoding succeeded (it may hold no keys)
     std::string error;       ///< why decoding failed, naming the option; empty on success
+    /// The job's QVOutput option (the PPD choice the job was printed with), when the options carry one.
+    std::optional<std::string> outputChoice;
 };
 
 /// Decodes the record from a job's options as a backend receives them (argv[5]: "name=value" words, parsed by
 /// libcups); options without the record prefix are ignored, continuation options are joined to their key. The
-/// whole record or nothing: one undecodable value, or a continuation without its key or with a gap, fails it all. This is the entry the fuzzer drives: any bytes in, a record or an error out.
+/// whole record or nothing: one undecodable value, a record option given twice (libcups would keep the last; names
+/// compare without regard to case, as libcups compares them), or a continuation without its key or with a gap,
+/// fails it all. This is the entry the fuzzer drives: any bytes in, a record or an error out.
 DecodedRecord decodeOptions(std::string_view options);
 
 }  // namespace jobrecord

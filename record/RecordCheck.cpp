@@ -7,13 +7,11 @@ namespace jobrecord {
 
 namespace {
 
-constexpr std::size_t kVerifyMaxLength = 20;
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// A verify number as the verify field holds it: empty, or digits and the six dial symbols, at most 20.
 bool isVerifyNumber(const std::string& text) {
-    if (text.size() > kVerifyMaxLength) return false;
+    if (text.size() > kFaxMaxNumberLength) return false;
     for (char c : text) {
         bool symbol = c == '#' || c == '(' || c == ')' || c == '*' || c == ',' || c == '-';
         if (!isDigit(c) && !symbol) return false;
@@ -37,6 +35,13 @@ std::string quoted(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+/// What a value is, for messages: "a string", "a list" or the other kind ("a number", "a dictionary", ...).
+std::string kindOf(const PMValue& value) {
+    if (std::holds_alternative<std::string>(value)) return "a string";
+    if (std::holds_alternative<std::vector<std::string>>(value)) return "a list";
+    return std::get<PMOtherValue>(value).kind();
+}
+
 template <class T>
 void readKey(const PMPrintSettings& record, const char* key, std::optional<T>& out,
              std::vector<std::string>& problems) {
@@ -46,11 +51,15 @@ void readKey(const PMPrintSettings& record, const char* key, std::optional<T>& o
     if (const T* typed = std::get_if<T>(&value)) {
         out = *typed;
     } else {
-        problems.push_back(std::string(key) + " holds " +
-                           (std::holds_alternative<std::string>(value) ? "a string" : "a list") + ", expected " +
+        problems.push_back(std::string(key) + " holds " + kindOf(value) + ", expected " +
                            (std::is_same_v<T, std::string> ? "a string" : "a list of strings"));
     }
 }
+
+/// The keys readFaxJobRecord reads with a shape of their own.
+constexpr const char* kDriverKeys[] = {kFaxKeyOutputMenu,         kFaxKeyCount,
+                                       kFaxKeyPrintFaxArray,      kFaxKeyNameArray,
+                                       kFaxKeyDialStrictCheckBox, kFaxKeyDialStrictFaxNum};
 
 }  // namespace
 
@@ -58,6 +67,25 @@ bool FaxJobRecord::isFax() const { return mode && *mode == kFaxOutputFacsimile; 
 
 FaxJobRecord readFaxJobRecord(const PMPrintSettings& record) {
     FaxJobRecord r;
+    if (record) {
+        for (const auto& [key, value] : record->values()) {
+            if (!isRecordKey(key)) continue;
+            if (const auto* text = std::get_if<std::string>(&value)) {
+                if (std::string problem = recordTextProblem(*text); !problem.empty())
+                    r.shapeProblems.push_back(key + " " + problem);
+            } else if (const auto* list = std::get_if<std::vector<std::string>>(&value)) {
+                for (std::size_t i = 0; i < list->size(); ++i)
+                    if (std::string problem = recordTextProblem((*list)[i]); !problem.empty())
+                        r.shapeProblems.push_back(key + " element " + std::to_string(i + 1) + " " + problem);
+            } else {
+                bool driverKey = false;
+                for (const char* k : kDriverKeys) driverKey = driverKey || key == k;
+                if (!driverKey)
+                    r.shapeProblems.push_back(key + " holds " + kindOf(value) +
+                                              ", expected a string or a list of strings");
+            }
+        }
+    }
     readKey(record, kFaxKeyOutputMenu, r.mode, r.shapeProblems);
     readKey(record, kFaxKeyCount, r.count, r.shapeProblems);
     readKey(record, kFaxKeyPrintFaxArray, r.dialing, r.shapeProblems);
@@ -87,6 +115,10 @@ std::vector<std::string> recordViolations(const FaxJobRecord& r) {
     else if (*r.mode != kFaxOutputFacsimile && *r.mode != kFaxOutputPrinter)
         out.push_back(std::string(kFaxKeyOutputMenu) + " is " + quoted(*r.mode) +
                       ", expected \"Facsimile\" or \"Printer\"");
+    else if (r.outputChoice && (*r.outputChoice == kQVOutputFaxChoice) != r.isFax())
+        out.push_back(std::string(kFaxKeyOutputMenu) + " is " + quoted(*r.mode) + " but the job's " + kQVOutputKeyword +
+                      " choice " + quoted(*r.outputChoice) + (r.isFax() ? " prints" : " faxes") +
+                      ": the record and the job disagree on the output");
 
     if (!r.dialRestriction) missing(kFaxKeyDialStrictCheckBox);
     if (!r.verify) missing(kFaxKeyDialStrictFaxNum);
@@ -124,9 +156,14 @@ std::vector<std::string> recordViolations(const FaxJobRecord& r) {
             out.push_back(std::string(kFaxKeyCount) + " is " + *r.count + " but " + kFaxKeyPrintFaxArray + " holds " +
                           std::to_string(r.dialing->size()) + " numbers");
         for (std::size_t i = 0; i < r.dialing->size(); ++i) {
-            if (!isDialingForm((*r.dialing)[i]))
+            const std::string& number = (*r.dialing)[i];
+            if (number.size() > kFaxMaxNumberLength)
+                out.push_back(std::string(kFaxKeyPrintFaxArray) + " number " + std::to_string(i + 1) + " holds " +
+                              std::to_string(number.size()) + " characters, expected at most " +
+                              std::to_string(kFaxMaxNumberLength));
+            else if (!isDialingForm(number))
                 out.push_back(std::string(kFaxKeyPrintFaxArray) + " number " + std::to_string(i + 1) + " is " +
-                              quoted((*r.dialing)[i]) + ", expected digits, #, * and - with at least one digit");
+                              quoted(number) + ", expected digits, #, * and - with at least one digit");
         }
         if (r.names && r.names->size() != r.dialing->size())
             out.push_back(std::string(kFaxKeyNameArray) + " holds " + std::to_string(r.names->size()) + " names for " +

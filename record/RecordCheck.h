@@ -20,22 +20,31 @@ struct FaxJobRecord {
     std::optional<std::vector<std::string>> names;    ///< PrintSettings.namearray
     std::optional<std::string> dialRestriction;       ///< PrintSettings.dialstrictCheckBox
     std::optional<std::string> verify;                ///< PrintSettings.dialstrictfaxnum
-    std::vector<std::string> shapeProblems;           ///< "KEY: is a list, expected a string" and the like
+    /// The job's QVOutput choice when its job options carry one (set by the backend; a settings file has none).
+    std::optional<std::string> outputChoice;
+    /// "KEY holds a list, expected a string" and the like, for the driver's keys and for any record key whose
+    /// value is neither a string nor a list of strings, and "KEY holds a control character" for any record text
+    /// that breaks the record's text rule; written by readFaxJobRecord.
+    std::vector<std::string> shapeProblems;
 
     bool isFax() const;
 };
 
-/// Reads the driver's keys from `record`; absent settings read as a record with every key missing.
+/// Reads the driver's keys from `record` and notes every record key of another shape; absent settings read as a
+/// record with every key missing.
 FaxJobRecord readFaxJobRecord(const PMPrintSettings& record);
 
 /// Whether `number` is a number in dialing form: only digits, "#", "*" and "-", and at least one digit.
 bool isDialingForm(const std::string& number);
 
-/// Every invariant the record breaks, each as one sentence naming the key and what it holds; empty for a valid
-/// record. Always: the output mode is "Facsimile" or "Printer"; dial restriction is "ON" with a verify number
-/// (empty, or digits and the six dial symbols, at most 20) or "OFF" twice. For a fax also: the count, in
-/// decimal, equals the dialing list's length and is 1..50; every dialing form passes isDialingForm; the names
-/// list is as long as the dialing list. A printer-mode record's lists are not judged.
+/// Every invariant the record breaks, each as one sentence naming the key and what it holds, in the order
+/// below; empty for a valid record. Always: every record key holds a string or a list of strings of record
+/// texts (recordTextProblem), and the driver's keys the shape they are read as; the output mode is "Facsimile" or "Printer", and agrees with the
+/// job's QVOutput choice when there is one (the fax choice with "Facsimile", any other with "Printer"); dial
+/// restriction is "ON" with a verify number (empty, or digits and the six dial symbols, at most 20) or "OFF"
+/// twice. For a fax also: the count, in decimal, equals the dialing list's length and is 1..50; every dialing
+/// form passes isDialingForm and holds at most 20 characters; the names list is as long as the dialing list. A
+/// printer-mode record's lists are not judged; names are carried as they are, of any length.
 std::vector<std::string> recordViolations(const FaxJobRecord& record);
 
 /// The job's plan for the outbox: {"job","mode","count","dialRestriction":{"on","verify"},"destinations":[...]}

@@ -31,6 +31,14 @@ inline const char* const kFaxCountNone = "0";
 
 /// The most destinations a record written by this panel ever holds.
 constexpr std::size_t kFaxMaxDestinations = 50;
+/// The most characters a fax number (and the verify number) holds.
+constexpr std::size_t kFaxMaxNumberLength = 20;
+
+// ---- The PPD option that chooses the output ----
+/// The option a job's output is marked by: its fax choice faxes, any other choice prints.
+inline const char* const kQVOutputKeyword = "QVOutput";
+/// The fax choice of kQVOutputKeyword; a record written with it says kFaxOutputFacsimile.
+inline const char* const kQVOutputFaxChoice = "FAX";
 
 namespace jobrecord {
 

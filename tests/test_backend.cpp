@@ -66,6 +66,19 @@ std::string faxOptions(const List& numbers, const std::string& count) {
     return options;
 }
 
+/// The job options of a valid printer-mode record.
+std::string printerOptions() {
+    auto record = std::make_shared<PMPrintSettingsObject>();
+    record->setValue(kFaxKeyOutputMenu, std::string(kFaxOutputPrinter), false);
+    record->setValue(kFaxKeyDialStrictCheckBox, std::string(kFaxOff), false);
+    record->setValue(kFaxKeyDialStrictFaxNum, std::string(kFaxOff), false);
+    std::string error;
+    std::string options = "job-uuid=urn:uuid:1";
+    for (const auto& option : jobrecord::encodeRecord(record, &error).value_or(std::vector<jobrecord::JobOption>{}))
+        options += " " + option.name + "=" + option.value;
+    return options;
+}
+
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -141,14 +154,45 @@ TEST(SendfaxBackend, BadRecordCancelsTheJobAndWritesNothing) {
         {"no record at all", "job-uuid=urn:uuid:1", "outputmenu is missing"},
         {"undecodable value", "com.quorvel.print.PrintSettings.count=s%1B", "the fax job record cannot be read"},
         {"count mismatch", faxOptions({"0312", "0313"}, "1"), "count is 1 but"},
+        {"count mismatch, then a letter", faxOptions({"0312", "03a"}, "1"), "count is 1 but"},
+        {"printer choice for a fax record", faxOptions({"0312"}, "1") + " QVOutput=Printer",
+         "outputmenu is \"Facsimile\" but the job's QVOutput choice \"Printer\" prints"},
+        {"fax choice for a printer record", printerOptions() + " QVOutput=FAX",
+         "outputmenu is \"Printer\" but the job's QVOutput choice \"FAX\" faxes"},
+        {"a record key given twice", faxOptions({"0312"}, "1") + " com.quorvel.print.PrintSettings.count=s1",
+         "com.quorvel.print.PrintSettings.count: the option is given more than once"},
     };
     for (const auto& row : rows) {
         BackendRun run = runWith({"7", "root", "t", "1", row.options}, uri, "page");
         EXPECT_EQ(run.status, CUPS_BACKEND_CANCEL) << row.name << ": " << run.err;
-        EXPECT_NE(run.err.find(row.says), std::string::npos)
-            << row.name << ": got \"" << run.err << "\", expected it to say " << row.says;
-        EXPECT_NE(run.err.find("ERROR: "), std::string::npos) << row.name << ": no ERROR: line";
+        // The scheduler keeps the first ERROR line as the job's message: it must name the fault itself.
+        const std::size_t at = run.err.find("ERROR: ");
+        ASSERT_NE(at, std::string::npos) << row.name << ": no ERROR: line";
+        const std::string first = run.err.substr(at, run.err.find('\n', at) - at);
+        EXPECT_NE(first.find(row.says), std::string::npos)
+            << row.name << ": got the first ERROR line \"" << first << "\", expected it to say " << row.says;
         EXPECT_TRUE(entries(dir.root()).empty()) << row.name << ": a cancelled job wrote into the outbox";
+    }
+}
+
+// A job's QVOutput choice that agrees with its record is taken; so is a job without one, which goes by the record.
+TEST(SendfaxBackend, AnOutputChoiceThatAgreesWithTheRecordIsTaken) {
+    TempDir dir;
+    struct Row {
+        const char* name;
+        std::string options;
+        std::string says;
+    };
+    const std::vector<Row> rows = {
+        {"fax choice, fax record", faxOptions({"0312"}, "1") + " QVOutput=FAX", "Fax job 21"},
+        {"printer choice, printer record", printerOptions() + " QVOutput=Printer", "Print job 22"},
+        {"no choice, printer record", printerOptions(), "Print job 23"},
+    };
+    int job = 21;
+    for (const auto& row : rows) {
+        BackendRun run = runWith({std::to_string(job++), "root", "t", "1", row.options}, "sendfax:" + dir.root(), "p");
+        EXPECT_EQ(run.status, CUPS_BACKEND_OK) << row.name << ": " << run.err;
+        EXPECT_NE(run.err.find(row.says), std::string::npos) << row.name << ": got \"" << run.err << "\"";
     }
 }
 

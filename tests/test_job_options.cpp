@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
+#include <plist/plist.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,89 @@ TEST(JobOptionRecord, EncoderRefusesKeysThatCannotBeOptionNames) {
         auto options = encodeRecord(settingsOf({{key, std::string("1")}}), &error);
         EXPECT_FALSE(options) << key << ": got options, expected a refusal";
         EXPECT_NE(error.find(key), std::string::npos) << "got \"" << error << "\", expected the key named";
+    }
+}
+
+// A settings file may hold numbers, booleans, dictionaries or data under a record key; no job option can carry
+// them, and the refusal names the key and what it holds (it once ended the program).
+TEST(JobOptionRecord, EncoderRefusesValuesOfAnotherShapeNamingTheKey) {
+    struct Row {
+        const char* name;
+        plist_t node;  ///< owned by the row until the value is made
+        const char* says;
+    };
+    Row rows[] = {
+        {"integer", plist_new_uint(5), "a number"},
+        {"boolean", plist_new_bool(1), "a boolean"},
+        {"dictionary", plist_new_dict(), "a dictionary"},
+        {"data", plist_new_data("ab", 2), "data"},
+    };
+    for (auto& row : rows) {
+        const PMValue value = PMOtherValue(row.node);
+        plist_free(row.node);
+        const std::string key = "com.quorvel.print.PrintSettings.count";
+        std::string error;
+        auto options = encodeRecord(settingsOf({{key, value}}), &error);
+        EXPECT_FALSE(options) << row.name << ": got options, expected a refusal";
+        EXPECT_NE(error.find(key), std::string::npos) << row.name << ": got \"" << error << "\", expected the key";
+        EXPECT_NE(error.find(row.says), std::string::npos)
+            << row.name << ": got \"" << error << "\", expected it to say " << row.says;
+        EXPECT_EQ(jobrecord::recordEntryProblem(key, value), error) << row.name << ": set and submission disagree";
+    }
+}
+
+// libcups keeps the last of two options of one name (compared without regard to case): a record key given twice
+// could change a value the first copy set, so the record is refused. The same key inside another option's
+// quoted value is no option of its own.
+TEST(JobOptionRecord, ARecordOptionGivenTwiceFailsTheRecord) {
+    const std::string mode = "com.quorvel.print.PrintSettings.outputmenu";
+    const std::string count = "com.quorvel.print.PrintSettings.count";
+    struct Row {
+        const char* name;
+        std::string options;
+        std::string twice;  ///< the option named in the refusal; "" when the record is taken
+    };
+    const std::vector<Row> rows = {
+        {"key twice", mode + "=sPrinter " + mode + "=sFacsimile", mode},
+        {"key twice, other case", mode + "=sPrinter COM.QUORVEL.print.PrintSettings.OUTPUTMENU=sFacsimile",
+         "COM.QUORVEL.print.PrintSettings.OUTPUTMENU"},
+        {"key twice, once as a boolean", count + "=s1 no" + count, count},
+        {"continuation twice", mode + "=sPr " + mode + ".part2=inter " + mode + ".part2=inter", mode + ".part2"},
+        {"another owner's option twice", mode + "=sPrinter copies=1 copies=2", ""},
+        {"key inside a quoted value", "job-name='x " + mode + "=sFacsimile' " + mode + "=sPrinter", ""},
+        {"key inside an escaped value", "job-name=x\\ " + mode + "=sFacsimile " + mode + "=sPrinter", ""},
+        {"key inside a collection", "media-col={x=" + mode + "=sFacsimile} " + mode + "=sPrinter", ""},
+    };
+    for (const auto& row : rows) {
+        jobrecord::DecodedRecord decoded = decodeOptions(row.options);
+        if (row.twice.empty()) {
+            ASSERT_TRUE(decoded.record) << row.name << ": got \"" << decoded.error << "\", expected the record";
+            PMValue value;
+            ASSERT_EQ(decoded.record->getValue(mode, value), noErr) << row.name;
+            EXPECT_EQ(value, PMValue(std::string("Printer"))) << row.name << ": got " << describe(value);
+        } else {
+            EXPECT_FALSE(decoded.record) << row.name << ": got a record, expected a refusal";
+            EXPECT_EQ(decoded.error, row.twice + ": the option is given more than once") << row.name;
+        }
+    }
+}
+
+TEST(JobOptionRecord, TheJobsOutputChoiceIsReadWhereTheOptionsCarryOne) {
+    struct Row {
+        const char* name;
+        std::string options;
+        std::optional<std::string> choice;
+    };
+    const std::vector<Row> rows = {
+        {"none", "copies=1", std::nullopt},
+        {"fax", "QVOutput=FAX copies=1", "FAX"},
+        {"printer, name in another case", "qvoutput=Printer", "Printer"},
+    };
+    for (const auto& row : rows) {
+        jobrecord::DecodedRecord decoded = decodeOptions(row.options);
+        ASSERT_TRUE(decoded.record) << row.name << ": " << decoded.error;
+        EXPECT_EQ(decoded.outputChoice, row.choice) << row.name << ": got " << decoded.outputChoice.value_or("(none)")
+                                                    << ", expected " << row.choice.value_or("(none)");
     }
 }
 

@@ -231,19 +231,29 @@ TEST_F(PrintPath, BadRecordIsCancelledWithItsMessageAndTheQueueGoesOn) {
         const char* name;
         PMPrintSettings record;
         const char* message;  // what the job's log lines must say
+        const char* shown;    // what the job's message must say
     };
     const std::vector<Row> rows = {
         {"count mismatch", faxRecord({"0312", "0313"}, {"", ""}, "3"),
-         "com.quorvel.print.PrintSettings.count is 3 but com.quorvel.print.PrintSettings.faxarray holds 2 numbers"},
+         "com.quorvel.print.PrintSettings.count is 3 but com.quorvel.print.PrintSettings.faxarray holds 2 numbers",
+         "com.quorvel.print.PrintSettings.count is 3 but"},
         {"letter in a dialing form", faxRecord({"03a12"}, {""}, "1"),
-         "com.quorvel.print.PrintSettings.faxarray number 1 is \\\"03a12\\\""},
+         "com.quorvel.print.PrintSettings.faxarray number 1 is \\\"03a12\\\"",
+         "com.quorvel.print.PrintSettings.faxarray number 1 is"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         HostSubmitResult submitted = HostSubmitJob("SendFax", "", row.record);
         ASSERT_GT(submitted.job, 0) << submitted.error;
         EXPECT_EQ(sandbox().waitForJob(submitted.job), IPP_JSTATE_CANCELED) << "got another final state";
-        std::string tag = "[Job " + std::to_string(submitted.job) + "] sendfax: ";
+        // The job's own message, which the scheduler keeps from the backend's first ERROR line, names the fault.
+        const auto attributes = sandbox().jobAttributes(submitted.job);
+        const auto message = attributes.find("job-printer-state-message");
+        ASSERT_NE(message, attributes.end()) << "the job has no message";
+        EXPECT_NE(message->second.find(row.shown), std::string::npos)
+            << "got the job's message \"" << message->second << "\", expected it to name: " << row.shown;
+        std::string tag = "[Job " + std::to_string(submitted.job) + "] sendfax: job " + std::to_string(submitted.job) +
+                          " is cancelled, its fax job record is not valid: ";
         std::string log = sandbox().errorLog();
         EXPECT_NE(log.find(tag + row.message), std::string::npos)
             << "expected the line \"" << tag << row.message << "\" in the log; its sendfax lines:\n"
@@ -279,6 +289,12 @@ TEST_F(PrintPath, BadInputGivesAMessageAndNoJob) {
         {"document that is a folder",
          {"--queue", "SendFax", "--document", folder.string()},
          "cannot read the document: " + folder.string() + ": Is a directory"},
+        {"record key holding a number",
+         {"--queue", "SendFax", "--settings",
+          writeTempFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                        "<key>com.quorvel.print.Note</key><integer>5</integer></dict></plist>\n",
+                        ".plist")},
+         "com.quorvel.print.Note: the value is a number, not a string or a list of strings"},
     };
     const std::string script = std::string(kSessionStart) + "save\nprint\n";
     for (const auto& row : rows) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <plist/plist.h>
 #include <nlohmann/json.hpp>
 
 #include "host/HostCommands.h"
@@ -62,6 +63,13 @@ Values with(Values values, const std::string& key, const PMValue& value) {
 Values without(Values values, const std::string& key) {
     std::erase_if(values, [&](const auto& kv) { return kv.first == key; });
     return values;
+}
+
+/// A value of another shape than the record's, made from the property-list node `node` (which it frees).
+PMValue other(plist_t node) {
+    PMValue value = PMOtherValue(node);
+    plist_free(node);
+    return value;
 }
 
 List numbered(int count) {
@@ -136,6 +144,26 @@ std::vector<InvariantRow> invariantRows() {
         {"dialing list stored as a string",
          with(fax, kFaxKeyPrintFaxArray, std::string("0312")),
          {"faxarray holds a string, expected a list of strings", "faxarray is missing"}},
+        {"count stored as a number",
+         with(fax, kFaxKeyCount, other(plist_new_uint(2))),
+         {"count holds a number, expected a string", "count is missing"}},
+        {"dialing list stored as a dictionary",
+         with(fax, kFaxKeyPrintFaxArray, other(plist_new_dict())),
+         {"faxarray holds a dictionary, expected a list of strings", "faxarray is missing"}},
+        {"another record key holding a boolean",
+         with(fax, "com.quorvel.print.Note", other(plist_new_bool(0))),
+         {"com.quorvel.print.Note holds a boolean, expected a string or a list of strings"}},
+        {"another record key holding data",
+         with(printer, "com.quorvel.print.Logo", other(plist_new_data("\x89PNG", 4))),
+         {"com.quorvel.print.Logo holds data, expected a string or a list of strings"}},
+        {"a key of another owner holding a number", with(fax, "com.example.copies", other(plist_new_uint(2))), {}},
+        {"a name holding DEL",
+         with(fax, kFaxKeyNameArray, List{"Ito\x7f", ""}),
+         {"namearray element 1 holds a control character"}},
+        {"a number of twenty digits", with(fax, kFaxKeyPrintFaxArray, List{std::string(20, '1'), "#12*3"}), {}},
+        {"a number longer than a fax number",
+         with(fax, kFaxKeyPrintFaxArray, List{std::string(10000, '1'), "#12*3"}),
+         {"faxarray number 1 holds 10000 characters, expected at most 20"}},
     };
 }
 
@@ -193,6 +221,30 @@ TEST(RecordTool, ReadableFormShowsTheDestinationsInOrder) {
                              "  2. #12*3  \"山田\"\n", "valid: the record keeps every invariant\n"})
         EXPECT_NE(run.out.find(part), std::string::npos) << "got\n" << run.out << "expected it to hold\n" << part;
     EXPECT_EQ(run.out.find("PageSize"), std::string::npos) << "a key outside the record was shown:\n" << run.out;
+}
+
+// Every line of --json is JSON a strict reader takes, whatever the record holds: DEL and the C1 controls as \u
+// escapes, a value of another shape as the settings answer shows it.
+TEST(RecordTool, JsonLinesCarryEveryValueAJsonReaderTakes) {
+    TempDir dir;
+    auto settings = std::make_shared<PMPrintSettingsObject>();
+    for (const auto& [key, value] :
+         with(faxRecord({"0312"}, {"Ito\x7f\xc2\x9b"}), "com.quorvel.print.Note", other(plist_new_uint(5))))
+        settings->setValue(key, value, false);
+    std::string path = dir.path("job.plist");
+    ASSERT_TRUE(PMPrintSettingsWriteFile(settings, path).ok);
+    ToolRun run = runTool({"--json", path});
+    EXPECT_EQ(run.status, 3) << run.out << run.err;
+    nlohmann::json record;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << "not a JSON line: " << line;
+        if (j.contains("record")) record = j["record"];
+    }
+    EXPECT_EQ(record.value(kFaxKeyNameArray, nlohmann::json()), nlohmann::json::array({"Ito\x7f\xc2\x9b"}))
+        << "got " << record.dump();
+    EXPECT_EQ(record.value("com.quorvel.print.Note", nlohmann::json()), 5) << "got " << record.dump();
 }
 
 TEST(RecordTool, UnreadableFilesExitOneNamingTheFile) {
