@@ -14,8 +14,11 @@
 #include "gui/GuiDialog.h"
 #include "gui/GuiFace.h"
 #include "gui/GuiPresenter.h"
+#include "gui/GuiPrinters.h"
 #include "gui/GuiScreenshot.h"
+#include "gui/GuiText.h"
 #include "host/HostOptions.h"
+#include "host/HostQueuePPD.h"
 #include "host/HostSession.h"
 #include "host/HostSubmit.h"
 #include "platform/FileAccess.h"
@@ -89,10 +92,16 @@ private:
 /// The window's run: the dialog, its presenter and face around one session.
 class DialogRun {
 public:
-    DialogRun(HostSession& session, const GuiOptions& options, std::ostream& err)
+    /// The run of `session`; `printers` are the server's printers the person may choose from (none: the session's
+    /// printer only), `chosen` the one the session opened on, whose PPD `ppd` holds.
+    DialogRun(HostSession& session, const GuiOptions& options, std::ostream& err, std::vector<GuiPrinter> printers,
+              unsigned chosen, std::unique_ptr<HostQueuePPD> ppd)
         : session_(session),
           options_(options),
           err_(err),
+          printers_(std::move(printers)),
+          chosen_(chosen),
+          queuePPD_(std::move(ppd)),
           dialog_(session.ppd().nickname(), papers(session.ppd()), markedPaper(session.ppd())),
           presenter_(std::make_shared<GuiPresenter>(session.output(), dialog_, options.script.has_value())),
           face_(dialog_, *presenter_, [&session] { return session.panel(); }),
@@ -103,6 +112,13 @@ public:
         dialog_.onPaper = [this](const std::string& keyword) { face_.choosePaper(session_.host(), keyword); };
         dialog_.onPrint = [this] { print(); };
         dialog_.onCancel = [this] { end(kGuiExitCancelled, false); };
+        dialog_.onPrinter = [this](unsigned index) { choosePrinter(index); };
+        dialog_.setJobOptions(options.run.job);
+        if (!printers_.empty()) {
+            std::vector<std::string> lines;
+            for (const auto& printer : printers_) lines.push_back(GuiPrinterLine(printer));
+            dialog_.setPrinters(lines, chosen_);
+        }
         lines_.onEnd = [this] { captureOnce(presenter_->topmost()); };
         presenter_->scriptAtEnd = [this] { return lines_.atEnd(); };
         presenter_->onLastAlert = [this](Gtk::Window& alert) { captureOnce(alert); };
@@ -155,6 +171,29 @@ private:
         for (const char* verb : {"view", "show"}) session_.runLine(HostScriptLine{0, verb});
     }
 
+    /// The person chose printer `index`: its PPD comes from the server, the panel shown saves its values and
+    /// goes, and the new printer's panel opens (none for a printer the plug-in refuses). A printer whose PPD
+    /// cannot be had is said in the dialog, which stays on the printer it had.
+    void choosePrinter(unsigned index) {
+        if (index >= printers_.size() || index == chosen_) return;
+        std::string error;
+        std::unique_ptr<HostQueuePPD> ppd = HostQueuePPD::fetch(printers_[index].name, &error);
+        if (!ppd || !session_.changePrinter(ppd->path(), printers_[index].name, &error)) {
+            err_ << "sendfax-dialog: " << error << "\n";
+            dialog_.showMessage(GuiText("This printer cannot be used:") + " " + error);
+            dialog_.showPrinter(chosen_);
+            return;
+        }
+        dialog_.showMessage("");
+        chosen_ = index;
+        queuePPD_ = std::move(ppd);
+        face_.setHost(&session_.host());
+        dialog_.setPapers(papers(session_.ppd()), markedPaper(session_.ppd()));
+        openPanel();
+        // The window takes the new panel's size, also when it is smaller than the one before.
+        GuiFitToContent(dialog_.window());
+    }
+
     /// Writes the screenshot of `window` once; later calls do nothing.
     void captureOnce(Gtk::Window& window) {
         if (!options_.screenshot || captured_) return;
@@ -175,16 +214,19 @@ private:
     /// then the settings are written, the job is submitted to --queue when one is named, and the dialog closes.
     void print() {
         if (done_) return;
+        // Pages that are no page range keep the dialog open, saying so.
+        std::optional<HostJobOptions> job = dialog_.jobOptions();
+        if (!job) return;
         if (auto panel = session_.panel()) {
             std::shared_ptr<NSError> error;
             if (!panel->saveValuesAndReturnError(&error)) return;
             if (!panel->shouldPrint()) return;
         }
         end(0, true);
-        const HostRunOptions& run = options_.run;
+        const HostRunOptions& run = session_.options();
         if (status_ != 0 || !run.queue) return;
         HostSubmitResult submitted =
-            HostSubmitJob(*run.queue, run.documentPath.value_or(""), session_.host().jobSettings());
+            HostSubmitJob(*run.queue, run.documentPath.value_or(""), session_.host().jobSettings(), *job);
         if (submitted.job > 0) return;
         err_ << "sendfax-dialog: " << submitted.error << "\n";
         status_ = kHostSubmitFailedStatus;
@@ -202,6 +244,9 @@ private:
     HostSession& session_;
     const GuiOptions& options_;
     std::ostream& err_;
+    std::vector<GuiPrinter> printers_;        ///< the server's printers offered; empty: the session's own only
+    unsigned chosen_ = 0;                     ///< the printer of printers_ the session is on
+    std::unique_ptr<HostQueuePPD> queuePPD_;  ///< the chosen printer's PPD from the server, when it came from there
     GuiDialog dialog_;
     std::shared_ptr<GuiPresenter> presenter_;
     GuiFace face_;
@@ -221,7 +266,10 @@ void GuiWriteUsage(std::ostream& out) {
            "\n"
            "The Print dialog with the send-fax panel in a window. Without --script a person drives it; with\n"
            "--script the window runs a pdehost script (see pdehost --help) and answers with the same JSON lines.\n"
-        << (documentOption() ? "DOCUMENT is the same as --document DOCUMENT.\n" : "") << "options:\n";
+        << (documentOption() ? "DOCUMENT is the same as --document DOCUMENT.\n" : "")
+        << "Without --ppd the dialog offers the printers of the print server (CUPS_SERVER), on --queue's or the\n"
+           "default one, and submits to the printer chosen.\n"
+           "options:\n";
     HostWriteOptionHelp(optionTable(), out);
     out << "keys: Tab moves through the controls; Enter in a number field adds it; Ctrl+Return prints;\n"
            "Escape cancels; Enter or Escape dismisses an alert.\n"
@@ -247,7 +295,8 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
         document->apply(options, word);
         return true;
     };
-    if (!HostParseOptions(optionTable(), args, &options, positional, &error)) {
+    if (!HostParseOptions(optionTable(), args, &options, positional, &error) ||
+        !HostResolveJobOptions(&options.run, &error)) {
         err << "sendfax-dialog: " << error << "\n";
         GuiWriteUsage(err);
         return 1;
@@ -264,6 +313,7 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
         return 1;
     }
     Gtk::init_gtkmm_internals();
+    GuiSetUpTexts();
 
     // A person's session answers no one: its lines go nowhere.
     std::ostringstream discarded;
@@ -271,8 +321,29 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     options.run.scriptPath = options.script;
     std::istream& script = options.script ? in : noScript;
     std::ostream& answers = options.script ? out : discarded;
+    // Without a PPD of its own the dialog offers the server's printers, on the one named by --queue or else the
+    // default one; it opens on the first of them whose PPD the server gives. A server without printers leaves the
+    // dialog on its sample printer.
+    std::vector<GuiPrinter> printers;
+    unsigned chosen = 0;
+    std::unique_ptr<HostQueuePPD> ppd;
+    if (!options.run.ppdGiven) printers = GuiListPrinters();
+    for (unsigned i = 0; i < printers.size(); ++i)
+        if (options.run.queue && printers[i].name == *options.run.queue) chosen = i;
+    for (unsigned tried = 0; tried < printers.size() && !ppd; ++tried) {
+        unsigned i = (chosen + tried) % static_cast<unsigned>(printers.size());
+        if ((ppd = HostQueuePPD::fetch(printers[i].name, &error))) {
+            chosen = i;
+            options.run.ppdPath = ppd->path();
+            options.run.ppdGiven = true;
+            options.run.queue = printers[i].name;
+        } else {
+            err << "sendfax-dialog: " << error << "\n";
+        }
+    }
+    if (!ppd) printers.clear();
     std::unique_ptr<HostSession> session = HostSession::open(options.run, script, answers, err);
     if (!session) return 1;
-    DialogRun run(*session, options, err);
+    DialogRun run(*session, options, err, std::move(printers), chosen, std::move(ppd));
     return run.run();
 }

@@ -40,6 +40,8 @@ bool GuiWaitForFrame(Gtk::Window& window, int timeoutMs) {
 void GuiFitToContent(Gtk::Window& window) {
     // A fixed-size window's size request can cross an earlier configure of the X server and be lost; asking
     // for the size hints again makes GTK request its size anew.
+    // A resizable window keeps the size it has unless its default size is dropped too.
+    window.set_default_size(-1, -1);
     bool resizable = window.get_resizable();
     window.set_resizable(!resizable);
     window.set_resizable(resizable);

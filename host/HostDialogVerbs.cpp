@@ -85,7 +85,7 @@ void HostScriptRunner::cmdPrint(const Command&) {
     j["result"] = result;
     // A job that may print goes to the queue with the record as the settings now stand; a refused one does not.
     if (result && queue_) {
-        HostSubmitResult submitted = HostSubmitJob(*queue_, document_, host_->jobSettings());
+        HostSubmitResult submitted = HostSubmitJob(*queue_, document_, host_->jobSettings(), job_);
         if (submitted.job > 0) {
             j["job"] = submitted.job;
         } else {

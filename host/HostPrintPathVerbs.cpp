@@ -41,7 +41,7 @@ void HostScriptRunner::cmdHost(const Command& c) {
 void HostScriptRunner::cmdMark(const Command& c) {
     auto words = c.words();
     if (!accepted(c, words.size() == 2 && !words[0].empty() && !words[1].empty())) return;
-    bool marked = ppd_.mark(words[0], words[1]).known;
+    bool marked = ppd_->mark(words[0], words[1]).known;
     panel_->PPDOptionKeyValueDidChange(words[0], words[1]);
     HostJSON j = answer("mark");
     j["marked"] = marked;

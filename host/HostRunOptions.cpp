@@ -17,6 +17,15 @@ HostRunOptions HostDefaultRunOptions() {
 const HostOptionTable<HostRunOptions>& HostRunOptionTable() {
     static const HostOptionTable<HostRunOptions> table = [] {
         HostOptionTable<HostRunOptions> rows = HostInputOptionRows<HostRunOptions>(false);
+        // A PPD named on the command line is the printer's; without one, --queue's comes from the server.
+        for (auto& row : rows) {
+            if (std::string(row.name) != "--ppd") continue;
+            row.help = "the printer's PPD (default: --queue's from the server, else the sample fax printer)";
+            row.apply = [](HostRunOptions& o, const std::string& v) {
+                o.ppdPath = v;
+                o.ppdGiven = true;
+            };
+        }
         HostOptionTable<HostRunOptions> more = {
             {"--out", "FILE", false, "write the print settings there at the end",
              [](HostRunOptions& o, const std::string& v) { o.outPath = v; }},
@@ -31,6 +40,10 @@ const HostOptionTable<HostRunOptions>& HostRunOptionTable() {
              [](HostRunOptions& o, const std::string& v) { o.queue = v; }},
             {"--document", "FILE", false, "the document submitted to --queue (default: the sample page)",
              [](HostRunOptions& o, const std::string& v) { o.documentPath = v; }},
+            {"--copies", "N", false, "the number of copies submitted to --queue (1 to 999; default 1), collated",
+             [](HostRunOptions& o, const std::string& v) { o.copiesText = v; }},
+            {"--page-ranges", "R", false, "the pages submitted to --queue, as 1-3,5 (default: all)",
+             [](HostRunOptions& o, const std::string& v) { o.pageRangesText = v; }},
             {"--no-print-settings", nullptr, false, "the host offers no print settings",
              [](HostRunOptions& o, const std::string&) { o.capabilities.printSettings = false; }},
             {"--no-page-format", nullptr, false, "the host offers no page format",
@@ -64,9 +77,32 @@ bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* o
             return false;
         }
     }
+    if (!HostResolveJobOptions(options, error)) return false;
     if (options->documentPath && !options->queue) {
         if (error) *error = "--document needs --queue NAME: the document is only submitted to a queue";
         return false;
+    }
+    return true;
+}
+
+bool HostResolveJobOptions(HostRunOptions* options, std::string* error) {
+    if (!options) return false;
+    std::string why;
+    if (options->copiesText) {
+        std::optional<int> copies = HostParseCopies(*options->copiesText, &why);
+        if (!copies) {
+            if (error) *error = "--copies: " + why;
+            return false;
+        }
+        options->job.copies = *copies;
+    }
+    if (options->pageRangesText) {
+        std::optional<std::string> ranges = HostParsePageRanges(*options->pageRangesText, &why);
+        if (!ranges) {
+            if (error) *error = "--page-ranges: " + why;
+            return false;
+        }
+        options->job.pageRanges = *ranges;
     }
     return true;
 }

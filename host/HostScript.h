@@ -8,20 +8,25 @@
 #include <vector>
 
 #include "host/HostCallback.h"
+#include "host/HostJobOptions.h"
 #include "host/HostOptions.h"
 
 /// What `pdehost run` was asked to do.
 struct HostRunOptions {
     std::string ppdPath;
     std::string bundlePath;
-    std::optional<std::string> settingsPath;  ///< print settings the dialog opens on; none: empty settings
-    std::optional<std::string> outPath;       ///< where the settings are written at the end
-    std::optional<std::string> paper;         ///< initial PageSize keyword
-    std::optional<std::string> contactsPath;  ///< address book for the picker
-    std::optional<std::string> region;        ///< dialing region of picked numbers ("none": none); none: the locale's
-    std::optional<std::string> scriptPath;    ///< none (or "-"): standard input
-    std::optional<std::string> queue;         ///< the CUPS queue a job that may print is submitted to
-    std::optional<std::string> documentPath;  ///< the document submitted; none: the sample page
+    std::optional<std::string> settingsPath;    ///< print settings the dialog opens on; none: empty settings
+    std::optional<std::string> outPath;         ///< where the settings are written at the end
+    std::optional<std::string> paper;           ///< initial PageSize keyword
+    std::optional<std::string> contactsPath;    ///< address book for the picker
+    std::optional<std::string> region;          ///< dialing region of picked numbers ("none": none); none: the locale's
+    std::optional<std::string> scriptPath;      ///< none (or "-"): standard input
+    std::optional<std::string> queue;           ///< the CUPS queue a job that may print is submitted to
+    std::optional<std::string> documentPath;    ///< the document submitted; none: the sample page
+    bool ppdGiven = false;                      ///< --ppd was given; else --queue's PPD comes from the server
+    HostJobOptions job;                         ///< --copies and --page-ranges, as HostResolveJobOptions read them
+    std::optional<std::string> copiesText;      ///< --copies as given, until HostResolveJobOptions reads it
+    std::optional<std::string> pageRangesText;  ///< --page-ranges as given, until HostResolveJobOptions reads it
     HostCapabilities capabilities;
 };
 
@@ -34,6 +39,10 @@ const HostOptionTable<HostRunOptions>& HostRunOptionTable();
 /// Parses the arguments after `run`; later options replace earlier ones. False with a message in `*error` for an
 /// unknown option, an option without its value, a second script, or --document without --queue.
 bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* options, std::string* error);
+
+/// Reads --copies and --page-ranges into `options->job`. False with a message in `*error` for a count that is not
+/// 1 to kHostMaxCopies or ranges HostParsePageRanges refuses.
+bool HostResolveJobOptions(HostRunOptions* options, std::string* error);
 
 /// Writes the script's verbs, one help line each, grouped by when they may run.
 void HostWriteScriptHelp(std::ostream& out);

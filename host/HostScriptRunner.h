@@ -15,6 +15,7 @@
 
 #include "host/HostCallback.h"
 #include "host/HostFace.h"
+#include "host/HostJobOptions.h"
 #include "host/HostLineWriter.h"
 #include "host/HostPPD.h"
 #include "host/HostPresenter.h"
@@ -46,7 +47,7 @@ public:
         : out_(out),
           host_(std::move(host)),
           plugIn_(std::move(plugIn)),
-          ppd_(ppd),
+          ppd_(&ppd),
           bundle_(std::move(bundle)),
           err_(err) {}
 
@@ -54,10 +55,20 @@ public:
     bool resourceFailed() const { return resourceFailed_; }
     /// What was said at start about the contacts file given with --contacts ("" when it could be opened).
     void setContactsStartMessage(const std::string& message) { contactsStartMessage_ = message; }
-    /// Submits every job that may print to `queue`, with `document` (empty: the sample page).
-    void setSubmission(const std::string& queue, const std::string& document) {
+    /// Submits every job that may print to `queue`, with `document` (empty: the sample page) and the copies and
+    /// pages of `job`.
+    void setSubmission(const std::string& queue, const std::string& document, const HostJobOptions& job = {}) {
         queue_ = queue;
         document_ = document;
+        job_ = job;
+    }
+    /// Submits jobs that may print to `queue` from now on (none: nothing is submitted), as before otherwise.
+    void setQueue(const std::optional<std::string>& queue) { queue_ = queue; }
+    /// Makes the panels it opens from now on talk to `host` over `ppd` (the dialog's printer changed); the panel
+    /// shown must have been let go first.
+    void setPrinter(std::shared_ptr<PrintDialogHost> host, HostPPD& ppd) {
+        host_ = std::move(host);
+        ppd_ = &ppd;
     }
     /// Whether a submission failed during the session.
     bool submitFailed() const { return submitFailed_; }
@@ -183,13 +194,14 @@ private:
     HostLineWriter& out_;
     std::shared_ptr<PrintDialogHost> host_;
     std::shared_ptr<PDEPlugIn> plugIn_;
-    HostPPD& ppd_;
+    HostPPD* ppd_;
     std::shared_ptr<NSBundle> bundle_;
     std::ostream& err_;
     bool resourceFailed_ = false;
     bool contactsReported_ = false;
     std::optional<std::string> queue_;  ///< where jobs that may print go; none: nothing is submitted
     std::string document_;              ///< the document submitted; empty: the sample page
+    HostJobOptions job_;                ///< the copies and pages submitted
     bool submitFailed_ = false;
     std::string contactsStartMessage_;
     PDEPanelList panels_;

@@ -11,11 +11,13 @@
 
 #include "host/HostBundleLoader.h"
 #include "host/HostInputs.h"
+#include "host/HostQueuePPD.h"
 #include "host/HostScriptRunner.h"
 #include "host/HostSubmit.h"
 #include "platform/AddressBook.h"
 #include "platform/FileAccess.h"
 #include "platform/NSApplication.h"
+#include "platform/PDEPlugIn.h"
 #include "platform/PMPrintSettings.h"
 
 namespace {
@@ -45,7 +47,9 @@ private:
 struct HostSession::State {
     HostRunOptions options;
     std::ostream* err = nullptr;
+    std::unique_ptr<HostQueuePPD> queuePPD;  ///< the PPD fetched for --queue without --ppd; none otherwise
     HostInputs inputs;
+    std::vector<std::unique_ptr<HostPPD>> leftPPDs;  ///< the PPDs of printers left, kept to the session's end
     HostLoadedPlugIn loaded;
     std::ifstream scriptFile;
     std::unique_ptr<StreamLineSource> lines;
@@ -69,7 +73,19 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
     auto state = std::make_unique<State>();
     state->options = options;
     state->err = &err;
-    std::optional<HostInputs> inputs = HostOpenInputs(options.ppdPath, options.settingsPath, err);
+    std::string ppdPath = options.ppdPath;
+    if (options.queue && !options.ppdGiven) {
+        // The queue's own PPD describes the printer the job goes to.
+        std::string error;
+        state->queuePPD = HostQueuePPD::fetch(*options.queue, &error);
+        if (!state->queuePPD) {
+            err << HostProgramName() << ": " << error << "\n";
+            return nullptr;
+        }
+        ppdPath = state->queuePPD->path();
+        state->options.ppdPath = ppdPath;
+    }
+    std::optional<HostInputs> inputs = HostOpenInputs(ppdPath, options.settingsPath, err);
     if (!inputs) return nullptr;
     // An --out that can never be written (a FIFO, a device, a folder) is refused before the dialog runs.
     if (std::string target, refused; options.outPath && !FileAccess::resolveOutput(*options.outPath, target, refused)) {
@@ -118,7 +134,7 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
     state->runner = std::make_unique<HostScriptRunner>(*state->output, state->host, state->loaded.plugIn,
                                                        *state->inputs.ppd, state->loaded.bundle, err);
     state->runner->setContactsStartMessage(contactsMessage);
-    if (options.queue) state->runner->setSubmission(*options.queue, options.documentPath.value_or(""));
+    if (options.queue) state->runner->setSubmission(*options.queue, options.documentPath.value_or(""), options.job);
     return std::unique_ptr<HostSession>(new HostSession(std::move(state)));
 }
 
@@ -144,6 +160,35 @@ void HostSession::usePresenter(const std::shared_ptr<HostPresenter>& presenter, 
     presenter->setModalHandler(
         [this](const HostScriptLine& line, const std::shared_ptr<NSWindow>& window) { runLine(line, window); });
     NSApplication::sharedApplication().setPresenter(presenter);
+}
+
+bool HostSession::changePrinter(const std::string& ppdPath, const std::optional<std::string>& queue,
+                                std::string* error) {
+    std::string why;
+    std::unique_ptr<HostPPD> ppd = HostPPD::open(ppdPath, &why);
+    if (!ppd) {
+        if (error) *error = "cannot read the PPD: " + why;
+        return false;
+    }
+    // The panel of the printer left saves its values into the job's settings and goes; the next one opens on
+    // the same settings.
+    if (auto panel = state_->runner->panel()) {
+        std::shared_ptr<NSError> ignored;
+        panel->saveValuesAndReturnError(&ignored);
+    }
+    state_->runner->destroyPanel();
+    auto host = std::make_shared<PrintDialogHost>(ppd.get(), state_->host->jobSettings(), state_->options.capabilities,
+                                                  state_->output.get());
+    host->setChoiceMode(state_->host->choiceMode());
+    state_->runner->setPrinter(host, *ppd);
+    state_->host = host;
+    // The panel let go may still be held by what it registered; its PPD stays readable until the session ends.
+    state_->leftPPDs.push_back(std::move(state_->inputs.ppd));
+    state_->inputs.ppd = std::move(ppd);
+    state_->options.ppdPath = ppdPath;
+    state_->options.queue = queue;
+    state_->runner->setQueue(queue);
+    return true;
 }
 
 PrintDialogHost& HostSession::host() { return *state_->host; }

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "host/HostCallback.h"
 #include "host/HostPresenter.h"
@@ -38,6 +39,12 @@ public:
     /// Installs `presenter` as the application's presenter, reading modal runs' lines from `lines` and running
     /// them through this session. The session removes it at finish().
     void usePresenter(const std::shared_ptr<HostPresenter>& presenter, HostLineSource& lines);
+
+    /// The dialog's printer changes to the one `ppdPath` describes, whose jobs go to `queue` (none: nowhere): the
+    /// panel shown saves its values and is let go, and a new host over the new PPD shares the job's settings; the
+    /// caller then opens the new printer's panel. False, with the reason in `*error` and nothing changed, when
+    /// the PPD cannot be read.
+    bool changePrinter(const std::string& ppdPath, const std::optional<std::string>& queue, std::string* error);
 
     PrintDialogHost& host();
     HostPPD& ppd();

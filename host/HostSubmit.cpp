@@ -34,7 +34,7 @@ std::string HostSubmitRefusedSetting(const std::string& key, const PMValue& valu
 std::string HostDefaultDocument() { return HostSampleFile("FaxPage.pdf", HostProgramFolder()); }
 
 HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& documentPath,
-                               const PMPrintSettings& settings) {
+                               const PMPrintSettings& settings, const HostJobOptions& job) {
     HostSubmitResult result;
     const std::string path = documentPath.empty() ? HostDefaultDocument() : documentPath;
     if (queue.empty()) {
@@ -60,6 +60,8 @@ HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& docu
     int optionCount = 0;
     for (const auto& option : *encoded)
         optionCount = cupsAddOption(option.name.c_str(), option.value.c_str(), optionCount, &options);
+    for (const auto& [name, value] : HostJobAttributes(job))
+        optionCount = cupsAddOption(name.c_str(), value.c_str(), optionCount, &options);
 
     // One connection to the server for the whole job; an unreachable server is told apart from a missing queue.
     const std::string shownQueue = NSStringByEscapingControls(queue);
@@ -90,11 +92,11 @@ HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& docu
     // (each a blank) and with each byte that is not UTF-8 made U+FFFD.
     const std::string title = NSStringByReplacingControlsWithBlank(
         NSStringFromUTF16(NSStringToUTF16(path.substr(path.find_last_of('/') + 1))));
-    int job = 0;
-    ipp_status_t created = cupsCreateDestJob(http, dest, destInfo, &job, title.c_str(), optionCount, options);
-    if (created > IPP_STATUS_OK_CONFLICTING || job <= 0) {
+    int jobId = 0;
+    ipp_status_t created = cupsCreateDestJob(http, dest, destInfo, &jobId, title.c_str(), optionCount, options);
+    if (created > IPP_STATUS_OK_CONFLICTING || jobId <= 0) {
         result.error = "the queue " + shownQueue + " refused the job: " + lastError();
-    } else if (cupsStartDestDocument(http, dest, destInfo, job, title.c_str(), CUPS_FORMAT_RAW, 0, nullptr, 1) !=
+    } else if (cupsStartDestDocument(http, dest, destInfo, jobId, title.c_str(), CUPS_FORMAT_RAW, 0, nullptr, 1) !=
                HTTP_STATUS_CONTINUE) {
         result.error = "the queue " + shownQueue + " refused the document: " + lastError();
     } else {
@@ -111,9 +113,9 @@ HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& docu
             result.error = "the queue " + shownQueue + " did not take the document: " + lastError();
     }
     if (result.error.empty()) {
-        result.job = job;
-    } else if (job > 0) {
-        cupsCancelDestJob(http, dest, job);
+        result.job = jobId;
+    } else if (jobId > 0) {
+        cupsCancelDestJob(http, dest, jobId);
     }
     cupsFreeDestInfo(destInfo);
     cupsFreeDests(1, dest);

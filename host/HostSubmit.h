@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/HostJobOptions.h"
 #include "platform/PMPrintSettings.h"
 
 /// The exit status a host ends with when a submission failed.
@@ -24,8 +25,9 @@ std::string HostSubmitRefusedSetting(const std::string& key, const PMValue& valu
 
 /// Submits `documentPath` (empty: HostDefaultDocument()) to the queue `queue` of the print server libcups finds
 /// (CUPS_SERVER, as every CUPS client), as application/vnd.cups-raw, with the record's keys of `settings` (those
-/// beginning with "com.quorvel.print.", nothing else) encoded as job options. Nothing is submitted, and the
+/// beginning with "com.quorvel.print.", nothing else) encoded as job options, and the copies, collation and page
+/// ranges of `job` as the standard job attributes (HostJobAttributes). Nothing is submitted, and the
 /// message says why, when the queue name is empty, the document cannot be read, the record cannot be encoded,
 /// or the server or queue cannot be reached; a job that fails after it was created is cancelled again.
 HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& documentPath,
-                               const PMPrintSettings& settings);
+                               const PMPrintSettings& settings, const HostJobOptions& job = {});

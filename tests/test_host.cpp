@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/HostJobOptions.h"
 #include "platform/PMPrintSettings.h"
 #include "support/FileText.h"
 #include "support/HostRunner.h"
@@ -733,6 +734,14 @@ TEST(HostInspect, OptionErrorsNameTheOption) {
         {"second script", {"run", "a.pdescript", "b.pdescript"}, "only one script can be run"},
         {"inspect without its PPD", {"inspect", "--settings", "x.plist"}, "needs --ppd FILE"},
         {"inspect given a script", {"inspect", "--ppd", ppd, "a.pdescript"}, "unexpected argument a.pdescript"},
+        {"no copies", {"run", "--copies", "0"}, "--copies: \"0\" is not a number of copies from 1 to 999"},
+        {"too many copies", {"run", "--copies=1000"}, "--copies: \"1000\" is not a number of copies"},
+        {"copies not a number", {"run", "--copies", "2x"}, "--copies: \"2x\" is not a number of copies"},
+        {"range backwards", {"run", "--page-ranges", "5-2"}, "--page-ranges: \"5-2\" is not a page range: the range"},
+        {"page zero", {"run", "--page-ranges", "0-3"}, "pages are counted from 1"},
+        {"range with a word", {"run", "--page-ranges", "1,two"}, "\"two\" is neither a page nor a range N-M"},
+        {"empty range part", {"run", "--page-ranges", "1,,3"}, "\"\" is neither a page nor a range N-M"},
+        {"open range", {"run", "--page-ranges", "3-"}, "\"3-\" is neither a page nor a range N-M"},
     };
     for (const auto& row : rows) {
         HostRun run = runRaw(row.args);
@@ -747,6 +756,32 @@ TEST(HostInspect, InlineOptionValuesAreRead) {
     HostRun run = runRaw({"inspect", "--ppd=" + samplePath("SendFaxA3Ink.ppd"), "--bundle=" SF_TEST_BUNDLE_DIR});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("A3 ink model"), std::string::npos) << "got\n" << run.out << "expected the A3 ink PPD read";
+}
+
+// Pages as people type them come out written plainly; each refusal says why.
+TEST(HostJobOptions, PageRangesAreReadAsTyped) {
+    struct Row {
+        const char* typed;
+        std::optional<std::string> read;  ///< none: refused
+    };
+    const Row rows[] = {
+        {"1-3,5", "1-3,5"},
+        {" 2 - 4 , 7 ", "2-4,7"},
+        {"3-3", "3"},
+        {"10", "10"},
+        {"", std::nullopt},
+        {"-3", std::nullopt},
+        {"1-2-3", std::nullopt},
+        {"4,3-1", std::nullopt},
+        {"+2", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        std::string error;
+        std::optional<std::string> read = HostParsePageRanges(row.typed, &error);
+        EXPECT_EQ(read, row.read) << "typed \"" << row.typed << "\"; the error was " << error;
+        EXPECT_EQ(error.empty(), row.read.has_value()) << "typed \"" << row.typed << "\": " << error;
+    }
 }
 
 }  // namespace

@@ -274,6 +274,65 @@ TEST_F(PrintPath, BadRecordIsCancelledWithItsMessageAndTheQueueGoesOn) {
     EXPECT_TRUE(fs::exists(jobFolder(good.job) + "/plan.json"));
 }
 
+// Copies, collation and pages go to the job as the standard attributes; one copy of all pages sends none of them.
+TEST_F(PrintPath, CopiesAndPagesReachTheJobAsStandardAttributes) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        /// As the server tells them (a page is a range of one); "" for an attribute the job must not carry.
+        std::map<std::string, std::string> attributes;
+    };
+    const std::vector<Row> rows = {
+        {"three copies of some pages",
+         {"--copies", "3", "--page-ranges", "1-3, 5"},
+         {{"copies", "3"},
+          {"multiple-document-handling", "separate-documents-collated-copies"},
+          {"page-ranges", "1-3,5-5"}}},
+        {"one copy of all pages", {}, {{"copies", ""}, {"multiple-document-handling", ""}, {"page-ranges", ""}}},
+        {"one copy of one page", {"--page-ranges", "2"}, {{"copies", ""}, {"page-ranges", "2-2"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {"--queue", "SendFax"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        HostRun run = runHost(std::string(kSessionStart) + "print\n", args);
+        int job = printedJob(run);
+        ASSERT_GT(job, 0) << run.out << run.err;
+        std::map<std::string, std::string> got = sandbox().jobAttributes(job);
+        for (const auto& [name, value] : row.attributes) {
+            auto it = got.find(name);
+            EXPECT_EQ(it == got.end() ? "" : it->second, value) << "got the job's " << name << ", expected the row's";
+        }
+    }
+}
+
+// Without --ppd the queue's own PPD is the printer's: the fax queue has the panel, a plain queue none, and a
+// queue the server does not know ends the run before it starts.
+TEST_F(PrintPath, QueueWithoutPPDTakesTheQueuesOwnPPD) {
+    std::string error;
+    ASSERT_TRUE(sandbox().addQueue("Plain", samplePath("NoFaxPrinter.ppd"), "Room 2", &error)) << error;
+    struct Row {
+        const char* queue;
+        int status;
+        nlohmann::json panels;  ///< the open answer's panel count (null: refused); "none": no answer
+        const char* message;    ///< the start of stderr; "" for none
+    };
+    const Row rows[] = {
+        {"SendFax", 0, 1, ""},
+        {"Plain", 0, nullptr, ""},
+        {"NoSuchQueue", 1, "none", "pdehost: cannot get the PPD of the queue NoSuchQueue from "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.queue);
+        HostRun run = runHost("open\n", {"--queue", row.queue});
+        EXPECT_EQ(run.exitCode, row.status) << run.err;
+        auto answers = run.answers("open");
+        EXPECT_EQ(answers.empty() ? nlohmann::json("none") : answers[0]["panels"], row.panels) << run.out;
+        EXPECT_EQ(run.err.rfind(row.message, 0), 0u)
+            << "got \"" << run.err << "\", expected it to begin \"" << row.message << "\"";
+    }
+}
+
 TEST_F(PrintPath, BadInputGivesAMessageAndNoJob) {
     fs::path folder = fs::temp_directory_path();
     struct Row {
@@ -281,6 +340,7 @@ TEST_F(PrintPath, BadInputGivesAMessageAndNoJob) {
         std::vector<std::string> args;
         std::string says;  // part of the submitError
     };
+    // The printer's PPD is named, so the session opens and the submission is what fails.
     const std::vector<Row> rows = {
         {"queue that does not exist", {"--queue", "NoSuchQueue"}, "no queue NoSuchQueue on "},
         {"missing document",
@@ -300,7 +360,9 @@ TEST_F(PrintPath, BadInputGivesAMessageAndNoJob) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         int before = sandbox().jobCount();
-        HostRun run = runHost(script, row.args);
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--ppd", samplePath("SendFaxSample.ppd")});
+        HostRun run = runHost(script, args);
         EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
         auto answers = run.answers("print");
         ASSERT_EQ(answers.size(), 1u) << run.out;
@@ -317,8 +379,15 @@ TEST_F(PrintPath, StoppedSchedulerGivesAMessageAndNoJob) {
     ASSERT_TRUE(stopped.started()) << stopped.error();
     stopped.stop();
     setenv("CUPS_SERVER", stopped.socket().c_str(), 1);
-    HostRun run = runHost(std::string(kSessionStart) + "save\nprint\n", {"--queue", "SendFax"});
+    HostRun run = runHost(std::string(kSessionStart) + "save\nprint\n",
+                          {"--queue", "SendFax", "--ppd", samplePath("SendFaxSample.ppd")});
+    HostRun withoutPPD = runHost(std::string(kSessionStart), {"--queue", "SendFax"});
     setenv("CUPS_SERVER", sandbox().socket().c_str(), 1);
+    EXPECT_EQ(withoutPPD.exitCode, 1) << withoutPPD.out;
+    const std::string unreachable =
+        "pdehost: cannot get the PPD of the queue SendFax from " + stopped.socket() + ": no scheduler answers there";
+    EXPECT_EQ(withoutPPD.err.rfind(unreachable, 0), 0u)
+        << "got \"" << withoutPPD.err << "\", expected it to begin \"" << unreachable << "\"";
     EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
     auto answers = run.answers("print");
     ASSERT_EQ(answers.size(), 1u) << run.out;

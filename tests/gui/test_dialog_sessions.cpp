@@ -4,14 +4,18 @@
 // follow the panel's two layouts.
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
 
+#include "gui/GuiPrinters.h"
 #include "support/CupsSandbox.h"
 #include "support/FileText.h"
 #include "support/HostRunner.h"
@@ -308,7 +312,19 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     void type(const std::string& text) { xdotool({"type", "--delay", "30", "--", text}); }
-    void key(const std::string& keys) { xdotool({"key", "--delay", "60", keys}); }
+    /// Presses `keys`, blank-separated key names ("space Down Return"), one after the other.
+    void key(const std::string& keys) {
+        std::vector<std::string> args = {"key", "--delay", "60"};
+        std::istringstream names(keys);
+        for (std::string name; names >> name;) args.push_back(name);
+        xdotool(args);
+    }
+    /// The window's height on the screen; 0 when it cannot be told.
+    int height(const std::string& window) {
+        std::string geometry = xdotool({"getwindowgeometry", "--shell", window});
+        auto at = geometry.find("HEIGHT=");
+        return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + 7);
+    }
     /// Waits for the program's end; its exit status.
     int exit() { return process_->wait(10).status; }
     const std::string& window() const { return window_; }
@@ -382,6 +398,134 @@ TEST(Keys, RefusedPrinterPrintsPlainly) {
         EXPECT_EQ(dialog.exit(), row.status) << dialog.err();
         EXPECT_EQ(fs::exists(dialog.outPath()), row.settingsWritten) << "--out " << dialog.outPath();
         EXPECT_EQ(server.jobCount(), row.jobs) << "got the server's job count, expected the row's";
+    }
+}
+
+// ---- Printers of the print server, copies and pages ----
+
+/// A private scheduler with the fax queue "SendFax" (at the front desk) and the plain queue "Plain" (in room 2,
+/// stopped: out of paper), which is the default.
+class TwoQueues {
+public:
+    TwoQueues() {
+        if (!server.started()) return;
+        // libcups keeps the server it found first; this process's own listings ask this scheduler.
+        cupsSetServer(server.socket().c_str());
+        std::string error;
+        ready = server.addQueue("Plain", samplePath("NoFaxPrinter.ppd"), "Room 2", &error) &&
+                server.addQueue("SendFax", samplePath("SendFaxSample.ppd"), "Front desk", &error) &&
+                server.stopQueue("Plain", "out of paper") && server.setDefaultQueue("Plain");
+        if (!ready) problem = error.empty() ? "the queues could not be set up" : error;
+    }
+    /// The printer URI's queue of `job`: what follows "/printers/".
+    std::string queueOf(int job) const {
+        std::string uri = server.jobAttributes(job)["job-printer-uri"];
+        auto at = uri.rfind("/printers/");
+        return at == std::string::npos ? uri : uri.substr(at + 10);
+    }
+    /// The number of the newest job; 0 when there is none.
+    int lastJob() const { return server.jobCount(); }
+    CupsSandbox server;
+    bool ready = false;
+    std::string problem;
+};
+
+TEST(Printers, TheServersQueuesWithStateAndLocationDefaultFirst) {
+    TwoQueues queues;
+    ASSERT_TRUE(queues.ready) << queues.server.error() << queues.problem;
+    std::vector<std::string> got;
+    for (const auto& printer : GuiListPrinters()) got.push_back(GuiPrinterLine(printer));
+    EXPECT_EQ(got, (std::vector<std::string>{"Plain — stopped: out of paper — Room 2", "SendFax — idle — Front desk"}));
+}
+
+// Without --ppd the dialog opens on the default queue (the plain one: no panel) and a person's printer choice
+// makes the panel anew; Print submits to the printer chosen.
+TEST(Printers, ChoosingAPrinterMakesItsPanelAndPrintsThere) {
+    TwoQueues queues;
+    ASSERT_TRUE(queues.ready) << queues.server.error() << queues.problem;
+    struct Row {
+        const char* name;
+        const char* keys;     ///< after the dialog opened, with the printer choice focused
+        bool panelShown;      ///< the window is as tall as one with the panel afterwards
+        const char* printer;  ///< the queue the job went to
+    };
+    const Row rows[] = {
+        {"default printer", "", false, "Plain"},
+        {"to the fax printer", "space Down Return", true, "SendFax"},
+        {"there and back", "space Down Return space Up Return", false, "Plain"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TypedDialog dialog({});
+        ASSERT_FALSE(dialog.window().empty()) << "no dialog window appeared: " << dialog.err();
+        if (*row.keys) dialog.key(row.keys);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int height = dialog.height(dialog.window());
+        EXPECT_EQ(height > 500, row.panelShown) << "got a window " << height << " px high";
+        int before = queues.lastJob();
+        dialog.key("ctrl+Return");
+        EXPECT_EQ(dialog.exit(), 0) << dialog.err();
+        ASSERT_EQ(queues.lastJob(), before + 1) << "no job was submitted";
+        EXPECT_EQ(queues.queueOf(queues.lastJob()), row.printer);
+    }
+}
+
+// Copies, collation and pages reach the job as its standard attributes, whether the options set them or a person's
+// keys do; pages that are no page range keep the dialog open and submit nothing.
+TEST(Printers, CopiesAndPagesReachTheJob) {
+    TwoQueues queues;
+    ASSERT_TRUE(queues.ready) << queues.server.error() << queues.problem;
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* keys;  ///< then Ctrl+Return prints
+        /// The job's attributes as the server tells them; "" for one it must not carry. Empty: no job, the
+        /// dialog stays open.
+        std::map<std::string, std::string> attributes;
+    };
+    const Row rows[] = {
+        {"set by the options",
+         {"--copies", "2", "--page-ranges", "3-4"},
+         "",
+         {{"copies", "2"},
+          {"multiple-document-handling", "separate-documents-collated-copies"},
+          {"page-ranges", "3-4"}}},
+        {"typed by a person",
+         {},
+         "alt+s ctrl+a 4 Tab alt+o alt+e 1 minus 2 comma 6",
+         {{"copies", "4"},
+          {"multiple-document-handling", "separate-documents-uncollated-copies"},
+          {"page-ranges", "1-2,6-6"}}},
+        {"one copy of all pages",
+         {"--page-ranges", "2"},
+         "alt+a",
+         {{"copies", ""}, {"multiple-document-handling", ""}, {"page-ranges", ""}}},
+        {"a range that runs backwards", {}, "alt+e 5 minus 2", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {"--ppd", samplePath("SendFaxSample.ppd"), "--queue", "SendFax"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        TypedDialog dialog(args);
+        ASSERT_FALSE(dialog.window().empty()) << "no dialog window appeared: " << dialog.err();
+        int before = queues.lastJob();
+        if (*row.keys) dialog.key(row.keys);
+        dialog.key("ctrl+Return");
+        if (row.attributes.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_FALSE(dialog.waitForWindows(1).front().empty()) << "the dialog closed on a bad range";
+            dialog.key("Escape");
+            EXPECT_EQ(dialog.exit(), 3) << dialog.err();
+            EXPECT_EQ(queues.lastJob(), before) << "a job was submitted with a bad range";
+            continue;
+        }
+        EXPECT_EQ(dialog.exit(), 0) << dialog.err();
+        ASSERT_EQ(queues.lastJob(), before + 1) << "no job was submitted";
+        auto got = queues.server.jobAttributes(queues.lastJob());
+        for (const auto& [name, value] : row.attributes) {
+            auto it = got.find(name);
+            EXPECT_EQ(it == got.end() ? "" : it->second, value) << "got the job's " << name << ", expected the row's";
+        }
     }
 }
 
