@@ -58,77 +58,70 @@ struct Destination {
 struct SaveRow {
     const char* situation;
     int output;
-    std::string typed;  // the number field's text
-    std::vector<Destination> list;
-    bool dialRestriction;
-    std::string verify;
-    Record expected;  // every key the settings hold afterwards
+    std::string typed;              // the number field's text
+    std::vector<Destination> list;  // the destinations added, in order
+    bool dialRestriction = false;   // the dial restriction's check box
+    std::string verify;             // the verify field's text
+    Record expected;                // every key the settings hold afterwards
 };
 
 std::vector<SaveRow> saveRows() {
     std::vector<SaveRow> rows;
-    rows.push_back({"fax with three destinations",
-                    kFax,
-                    "0312",
-                    {{"", "(03)1234,5678"}, {"Hana Ito", "0311-22"}, {"", "#12*3"}},
-                    false,
-                    "",
-                    {{kFaxKeyOutputMenu, text("Facsimile")},
-                     {kFaxKeyPresetFaxNum, text("0312")},
-                     {kFaxKeyPresetFaxArray, listOf({"(03)1234,5678", "0311-22", "#12*3"})},
-                     {kFaxKeyPrintFaxArray, listOf({"031234-5678", "0311-22", "#12*3"})},
-                     {kFaxKeyNameArray, listOf({"", "Hana Ito", ""})},
-                     {kFaxKeyCount, text("3")},
-                     {kFaxKeyDialStrictCheckBox, text("OFF")},
-                     {kFaxKeyDialStrictFaxNum, text("OFF")},
-                     {kFaxKeyPrintFaxNum, text("NULL")}}});
-    rows.push_back({"fax with no destination, dial restriction on and an empty verify field",
-                    kFax,
-                    "",
-                    {},
-                    true,
-                    "",
-                    {{kFaxKeyOutputMenu, text("Facsimile")},
-                     {kFaxKeyPresetFaxNum, text("NULL")},
-                     {kFaxKeyPresetFaxArray, listOf({"NULL"})},
-                     {kFaxKeyPrintFaxArray, listOf({"NULL"})},
-                     {kFaxKeyNameArray, listOf({"NULL"})},
-                     {kFaxKeyCount, text("0")},
-                     {kFaxKeyDialStrictCheckBox, text("ON")},
-                     {kFaxKeyDialStrictFaxNum, text("")},
-                     {kFaxKeyPrintFaxNum, text("NULL")}}});
-    rows.push_back({"printer with two destinations and an untested number",
-                    kPrinter,
-                    "12a4",
-                    {{"A", "1(2)3"}, {"B", "4,5"}},
-                    true,
-                    "555",
-                    {{kFaxKeyOutputMenu, text("Printer")},
-                     {kFaxKeyPresetFaxNum, text("12a4")},
-                     {kFaxKeyPresetFaxArray, listOf({"1(2)3", "4,5"})},
-                     {kFaxKeyPrintFaxArray, listOf({"123", "4-5"})},
-                     {kFaxKeyNameArray, listOf({"A", "B"})},
-                     {kFaxKeyCount, text("2")},
-                     {kFaxKeyDialStrictCheckBox, text("ON")},
-                     {kFaxKeyDialStrictFaxNum, text("555")},
-                     {kFaxKeyPrintFaxNum, text("NULL")}}});
-    rows.push_back({"printer with no destination",
-                    kPrinter,
-                    "",
-                    {},
-                    false,
-                    "",
-                    {{kFaxKeyOutputMenu, text("Printer")},
-                     {kFaxKeyPresetFaxNum, text("NULL")},
-                     {kFaxKeyPresetFaxArray, listOf({"NULL"})},
-                     {kFaxKeyPrintFaxArray, listOf({"NULL"})},
-                     {kFaxKeyNameArray, listOf({"NULL"})},
-                     {kFaxKeyCount, text("0")},
-                     {kFaxKeyDialStrictCheckBox, text("OFF")},
-                     {kFaxKeyDialStrictFaxNum, text("OFF")},
-                     {kFaxKeyPrintFaxNum, text("NULL")}}});
+    rows.push_back({.situation = "fax with three destinations",
+                    .output = kFax,
+                    .typed = "0312",
+                    .list = {{"", "(03)1234,5678"}, {"Hana Ito", "0311-22"}, {"", "#12*3"}},
+                    .expected = {{kFaxKeyOutputMenu, text("Facsimile")},
+                                 {kFaxKeyPresetFaxNum, text("0312")},
+                                 {kFaxKeyPresetFaxArray, listOf({"(03)1234,5678", "0311-22", "#12*3"})},
+                                 {kFaxKeyPrintFaxArray, listOf({"031234-5678", "0311-22", "#12*3"})},
+                                 {kFaxKeyNameArray, listOf({"", "Hana Ito", ""})},
+                                 {kFaxKeyCount, text("3")},
+                                 {kFaxKeyDialStrictCheckBox, text("OFF")},
+                                 {kFaxKeyDialStrictFaxNum, text("OFF")},
+                                 {kFaxKeyPrintFaxNum, text("NULL")}}});
+    rows.push_back({.situation = "fax with no destination, dial restriction on and an empty verify field",
+                    .output = kFax,
+                    .typed = "",
+                    .dialRestriction = true,
+                    .expected = {{kFaxKeyOutputMenu, text("Facsimile")},
+                                 {kFaxKeyPresetFaxNum, text("NULL")},
+                                 {kFaxKeyPresetFaxArray, listOf({"NULL"})},
+                                 {kFaxKeyPrintFaxArray, listOf({"NULL"})},
+                                 {kFaxKeyNameArray, listOf({"NULL"})},
+                                 {kFaxKeyCount, text("0")},
+                                 {kFaxKeyDialStrictCheckBox, text("ON")},
+                                 {kFaxKeyDialStrictFaxNum, text("")},
+                                 {kFaxKeyPrintFaxNum, text("NULL")}}});
+    rows.push_back({.situation = "printer with two destinations and an untested number",
+                    .output = kPrinter,
+                    .typed = "12a4",
+                    .list = {{"A", "1(2)3"}, {"B", "4,5"}},
+                    .dialRestriction = true,
+                    .verify = "555",
+                    .expected = {{kFaxKeyOutputMenu, text("Printer")},
+                                 {kFaxKeyPresetFaxNum, text("12a4")},
+                                 {kFaxKeyPresetFaxArray, listOf({"1(2)3", "4,5"})},
+                                 {kFaxKeyPrintFaxArray, listOf({"123", "4-5"})},
+                                 {kFaxKeyNameArray, listOf({"A", "B"})},
+                                 {kFaxKeyCount, text("2")},
+                                 {kFaxKeyDialStrictCheckBox, text("ON")},
+                                 {kFaxKeyDialStrictFaxNum, text("555")},
+                                 {kFaxKeyPrintFaxNum, text("NULL")}}});
+    rows.push_back({.situation = "printer with no destination",
+                    .output = kPrinter,
+                    .typed = "",
+                    .expected = {{kFaxKeyOutputMenu, text("Printer")},
+                                 {kFaxKeyPresetFaxNum, text("NULL")},
+                                 {kFaxKeyPresetFaxArray, listOf({"NULL"})},
+                                 {kFaxKeyPrintFaxArray, listOf({"NULL"})},
+                                 {kFaxKeyNameArray, listOf({"NULL"})},
+                                 {kFaxKeyCount, text("0")},
+                                 {kFaxKeyDialStrictCheckBox, text("OFF")},
+                                 {kFaxKeyDialStrictFaxNum, text("OFF")},
+                                 {kFaxKeyPrintFaxNum, text("NULL")}}});
     // 50 destinations, in the order of adding.
-    SaveRow fifty{"fax with fifty destinations", kFax, "", {}, false, "", {}};
+    SaveRow fifty{.situation = "fax with fifty destinations", .output = kFax};
     List numbers, dialing, names;
     for (int i = 0; i < 50; ++i) {
         std::string n = "(" + std::to_string(i) + ")9,1";
@@ -268,27 +261,87 @@ TEST(FaxRecordSave, LaterSaveReplacesTheListsOfAnEarlierOne) {
 
 struct NumberRow {
     int output;
-    std::string typed;
+    std::string typed;         // the number field's text at the save
     std::string lastAccepted;  // filterString
-    bool saves;
-    std::string fieldAfter;
+    bool saves;                // the save goes through
+    std::string fieldAfter;    // the number field's text afterwards
     std::string storedNumber;  // PresetSettings.faxnum afterwards, described
 };
 
 TEST(FaxRecordSave, NumberTestInBothOutputModes) {
     const std::vector<NumberRow> rows = {
-        {kFax, "0312345678", "0312345678", true, "0312345678", text("0312345678")},
-        {kFax, "(03),#*-5", "(03),#*-5", true, "(03),#*-5", text("(03),#*-5")},
-        {kFax, "", "", true, "", text("NULL")},
-        {kFax, "--", "--", false, "--", "absent"},  // symbols only: the field keeps its text
-        {kFax, "#()*,-", "#()*,-", false, "#()*,-", "absent"},
-        {kFax, "12a4", "12", false, "12", "absent"},  // a letter: the last accepted text comes back
-        {kFax, "1 2", "1", false, "1", "absent"},
-        {kFax, "\xEF\xBC\x91\xEF\xBC\x92", "", false, "", "absent"},  // full-width digits are no digits
-        {kFax, "a--", "", false, "", "absent"},
-        {kPrinter, "12a4", "12", true, "12a4", text("12a4")},
-        {kPrinter, "--", "--", true, "--", text("--")},
-        {kPrinter, "", "", true, "", text("NULL")},
+        {.output = kFax,
+         .typed = "0312345678",
+         .lastAccepted = "0312345678",
+         .saves = true,
+         .fieldAfter = "0312345678",
+         .storedNumber = text("0312345678")},
+        {.output = kFax,
+         .typed = "(03),#*-5",
+         .lastAccepted = "(03),#*-5",
+         .saves = true,
+         .fieldAfter = "(03),#*-5",
+         .storedNumber = text("(03),#*-5")},
+        {.output = kFax,
+         .typed = "",
+         .lastAccepted = "",
+         .saves = true,
+         .fieldAfter = "",
+         .storedNumber = text("NULL")},
+        {.output = kFax,
+         .typed = "--",
+         .lastAccepted = "--",
+         .saves = false,
+         .fieldAfter = "--",
+         .storedNumber = "absent"},  // symbols only: the field keeps its text
+        {.output = kFax,
+         .typed = "#()*,-",
+         .lastAccepted = "#()*,-",
+         .saves = false,
+         .fieldAfter = "#()*,-",
+         .storedNumber = "absent"},
+        {.output = kFax,
+         .typed = "12a4",
+         .lastAccepted = "12",
+         .saves = false,
+         .fieldAfter = "12",
+         .storedNumber = "absent"},  // a letter: the last accepted text comes back
+        {.output = kFax,
+         .typed = "1 2",
+         .lastAccepted = "1",
+         .saves = false,
+         .fieldAfter = "1",
+         .storedNumber = "absent"},
+        {.output = kFax,
+         .typed = "\xEF\xBC\x91\xEF\xBC\x92",
+         .lastAccepted = "",
+         .saves = false,
+         .fieldAfter = "",
+         .storedNumber = "absent"},  // full-width digits are no digits
+        {.output = kFax,
+         .typed = "a--",
+         .lastAccepted = "",
+         .saves = false,
+         .fieldAfter = "",
+         .storedNumber = "absent"},
+        {.output = kPrinter,
+         .typed = "12a4",
+         .lastAccepted = "12",
+         .saves = true,
+         .fieldAfter = "12a4",
+         .storedNumber = text("12a4")},
+        {.output = kPrinter,
+         .typed = "--",
+         .lastAccepted = "--",
+         .saves = true,
+         .fieldAfter = "--",
+         .storedNumber = text("--")},
+        {.output = kPrinter,
+         .typed = "",
+         .lastAccepted = "",
+         .saves = true,
+         .fieldAfter = "",
+         .storedNumber = text("NULL")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE("output " + std::to_string(row.output) + ", typed \"" + row.typed + "\"");
@@ -359,9 +412,9 @@ TEST(FaxRecordDialingForm, RemovesParenthesesAndBlanksAndTurnsCommasIntoHyphens)
 
 struct ListRow {
     const char* situation;
-    std::optional<List> numbers;
-    std::optional<List> names;
-    std::string presetArray, printArray, nameArray, count;
+    std::optional<List> numbers;                            // the working list of numbers
+    std::optional<List> names;                              // the working list of names
+    std::string presetArray, printArray, nameArray, count;  // the record's keys afterwards, described
 };
 
 TEST(FaxRecordLists, WritingFromWorkingListsOfEveryShape) {
@@ -369,21 +422,69 @@ TEST(FaxRecordLists, WritingFromWorkingListsOfEveryShape) {
     const List first50(seventy.begin(), seventy.begin() + 50);
     const List fiftyEmpty(50, "");
     const std::vector<ListRow> rows = {
-        {"two numbers, two names", List{"(1)2", "3,4"}, List{"a", "b"}, listOf({"(1)2", "3,4"}), listOf({"12", "3-4"}),
-         listOf({"a", "b"}), text("2")},
-        {"sentinel in small letters", List{"null"}, List{"NULL"}, listOf({"null"}), listOf({"null"}), listOf({"NULL"}),
-         text("0")},
-        {"sentinel first, more after it", List{"NULL", "123"}, List{"x", "y"}, listOf({"NULL", "123"}),
-         listOf({"NULL", "123"}), listOf({"x", "y"}), text("0")},
-        {"no numbers list", std::nullopt, List{"a"}, listOf({"NULL"}), listOf({"NULL"}), listOf({"NULL"}), text("0")},
-        {"an empty numbers list", List{}, List{}, listOf({"NULL"}), listOf({"NULL"}), listOf({"NULL"}), text("0")},
-        {"numbers without names", List{"1", "2"}, std::nullopt, listOf({"1", "2"}), listOf({"1", "2"}),
-         listOf({"", ""}), text("2")},
-        {"fewer names than numbers", List{"1", "2", "3"}, List{"a"}, listOf({"1", "2", "3"}), listOf({"1", "2", "3"}),
-         listOf({"a", "", ""}), text("3")},
-        {"more names than numbers", List{"1"}, List{"a", "b", "c"}, listOf({"1"}), listOf({"1"}), listOf({"a"}),
-         text("1")},
-        {"seventy numbers", seventy, std::nullopt, listOf(first50), listOf(first50), listOf(fiftyEmpty), text("50")},
+        {.situation = "two numbers, two names",
+         .numbers = List{"(1)2", "3,4"},
+         .names = List{"a", "b"},
+         .presetArray = listOf({"(1)2", "3,4"}),
+         .printArray = listOf({"12", "3-4"}),
+         .nameArray = listOf({"a", "b"}),
+         .count = text("2")},
+        {.situation = "sentinel in small letters",
+         .numbers = List{"null"},
+         .names = List{"NULL"},
+         .presetArray = listOf({"null"}),
+         .printArray = listOf({"null"}),
+         .nameArray = listOf({"NULL"}),
+         .count = text("0")},
+        {.situation = "sentinel first, more after it",
+         .numbers = List{"NULL", "123"},
+         .names = List{"x", "y"},
+         .presetArray = listOf({"NULL", "123"}),
+         .printArray = listOf({"NULL", "123"}),
+         .nameArray = listOf({"x", "y"}),
+         .count = text("0")},
+        {.situation = "no numbers list",
+         .numbers = std::nullopt,
+         .names = List{"a"},
+         .presetArray = listOf({"NULL"}),
+         .printArray = listOf({"NULL"}),
+         .nameArray = listOf({"NULL"}),
+         .count = text("0")},
+        {.situation = "an empty numbers list",
+         .numbers = List{},
+         .names = List{},
+         .presetArray = listOf({"NULL"}),
+         .printArray = listOf({"NULL"}),
+         .nameArray = listOf({"NULL"}),
+         .count = text("0")},
+        {.situation = "numbers without names",
+         .numbers = List{"1", "2"},
+         .names = std::nullopt,
+         .presetArray = listOf({"1", "2"}),
+         .printArray = listOf({"1", "2"}),
+         .nameArray = listOf({"", ""}),
+         .count = text("2")},
+        {.situation = "fewer names than numbers",
+         .numbers = List{"1", "2", "3"},
+         .names = List{"a"},
+         .presetArray = listOf({"1", "2", "3"}),
+         .printArray = listOf({"1", "2", "3"}),
+         .nameArray = listOf({"a", "", ""}),
+         .count = text("3")},
+        {.situation = "more names than numbers",
+         .numbers = List{"1"},
+         .names = List{"a", "b", "c"},
+         .presetArray = listOf({"1"}),
+         .printArray = listOf({"1"}),
+         .nameArray = listOf({"a"}),
+         .count = text("1")},
+        {.situation = "seventy numbers",
+         .numbers = seventy,
+         .names = std::nullopt,
+         .presetArray = listOf(first50),
+         .printArray = listOf(first50),
+         .nameArray = listOf(fiftyEmpty),
+         .count = text("50")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.situation);

@@ -29,14 +29,6 @@ json onlyAnswer(const HostRun& run, const std::string& verb) {
     return answers.empty() ? json() : answers.front();
 }
 
-/// The error lines ({"error":...,"line":N}), in order.
-std::vector<json> errorLines(const HostRun& run) {
-    std::vector<json> out;
-    for (const auto& l : run.lines)
-        if (l.is_object() && l.contains("error") && !l.contains("cmd")) out.push_back(l);
-    return out;
-}
-
 /// The host event lines of kind `kind` ({"host":kind,...}), in order.
 std::vector<json> hostLines(const HostRun& run, const std::string& kind) {
     std::vector<json> out;
@@ -97,7 +89,7 @@ TEST(HostOpen, PanelListAnswersByPrinterHostAndDialogType) {
 TEST(HostOpen, CommandsOnARefusedPanelAreErrorLines) {
     HostRun run = runHost("open\nview\nname\n", {"--ppd", samplePath("NoFaxPrinter.ppd")});
     EXPECT_EQ(run.exitCode, 2) << run.out;
-    auto errors = errorLines(run);
+    auto errors = run.errors();
     ASSERT_EQ(errors.size(), 2u) << run.out;
     EXPECT_EQ(errors[0]["line"], 2);
     EXPECT_EQ(errors[1]["line"], 3);
@@ -322,7 +314,7 @@ TEST(HostScript, ErrorLinesNameTheLineAndTheRunGoesOn) {
     for (const auto& row : rows) {
         HostRun run = runHost(row.script + "settings\n");
         EXPECT_EQ(run.exitCode, 2) << row.what << "\n" << run.out;
-        auto errors = errorLines(run);
+        auto errors = run.errors();
         ASSERT_EQ(errors.size(), 1u) << row.what << "\n" << run.out;
         EXPECT_EQ(errors[0]["line"], row.line) << row.what << ": " << errors[0].dump();
         EXPECT_TRUE(errors[0]["error"].is_string()) << row.what;
@@ -338,7 +330,7 @@ TEST(HostScript, InvalidUTF8StaysValidJSON) {
     expectOnlyJSONLines(run);
     EXPECT_EQ(onlyAnswer(run, "state")["controls"]["textBox"]["text"], "12")
         << "each invalid byte is one refused character";
-    ASSERT_EQ(errorLines(run).size(), 1u) << run.out;
+    ASSERT_EQ(run.errors().size(), 1u) << run.out;
 }
 
 TEST(HostScript, ScriptFileAndStandardInputRunAlike) {
@@ -354,7 +346,7 @@ TEST(HostScript, TheDemoRunsCleanly) {
     HostRun run = runHost("", {samplePath("demo.pdescript")});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     expectOnlyJSONLines(run);
-    EXPECT_TRUE(errorLines(run).empty()) << run.out;
+    EXPECT_TRUE(run.errors().empty()) << run.out;
     EXPECT_EQ(onlyAnswer(run, "print")["result"], true) << run.out;
 }
 
@@ -373,7 +365,7 @@ TEST(HostScript, TheSampleScriptsRunCleanly) {
         args.push_back(samplePath(row.script));
         HostRun run = runHost("", args);
         EXPECT_EQ(run.exitCode, 0) << row.script << "\n" << run.out << run.err;
-        EXPECT_TRUE(errorLines(run).empty()) << row.script << ": got error lines\n" << run.out;
+        EXPECT_TRUE(run.errors().empty()) << row.script << ": got error lines\n" << run.out;
         EXPECT_EQ(onlyAnswer(run, "print")["result"], true) << row.script << "\n" << run.out;
         auto states = run.answers("state");
         if (!states.empty()) {
@@ -387,7 +379,7 @@ TEST(HostScript, ScriptEndingInsideThePickerClosesIt) {
     HostRun run =
         runHost(kOpen + "output 1\naddressbook\noutput 0\n", {"--contacts", samplePath("contacts/sample.vcf")});
     EXPECT_EQ(run.exitCode, 2) << run.out;
-    auto errors = errorLines(run);
+    auto errors = run.errors();
     ASSERT_EQ(errors.size(), 1u) << "a panel command while the picker runs: " << run.out;
     EXPECT_EQ(errors[0]["line"], 6);
     EXPECT_EQ(onlyAnswer(run, "addressbook")["taken"], true);
@@ -630,8 +622,8 @@ TEST(HostProtocol, DestructionReleasesThePanelWhateverWasDone) {
 TEST(HostProtocol, DestroyLetsThePanelGoAndOpenMakesANewOne) {
     HostRun run = runHost(kOpen + "destroy\nsummary\nopen\nsummary\n");
     EXPECT_EQ(run.exitCode, 2) << run.out;
-    ASSERT_EQ(errorLines(run).size(), 1u) << run.out;
-    EXPECT_EQ(errorLines(run)[0]["line"], 5);
+    ASSERT_EQ(run.errors().size(), 1u) << run.out;
+    EXPECT_EQ(run.errors()[0]["line"], 5);
     EXPECT_EQ(run.answers("summary").size(), 1u) << "a second open makes a new panel";
 }
 

@@ -211,8 +211,8 @@ TEST(HostSettingsFile, SetRefusesWhatThePanelOrTheFileCannotHold) {
         } else {
             EXPECT_EQ(run.exitCode, 2) << row.name << ": " << run.out;
             EXPECT_TRUE(sets.empty()) << row.name << ": set answered";
-            ASSERT_FALSE(run.lines.size() < 2) << row.name;
-            const json& refusal = run.lines[1];
+            ASSERT_EQ(run.errors().size(), 1u) << row.name << ": " << run.out;
+            const json refusal = run.errors()[0];
             EXPECT_EQ(refusal.value("line", 0), 2) << row.name << ": " << refusal.dump();
             EXPECT_EQ(refusal.value("error", "").rfind("set: " + key + ": ", 0), 0u)
                 << row.name << ": " << refusal.dump();

@@ -40,6 +40,31 @@ std::vector<nlohmann::json> HostRun::alerts() const {
     return out;
 }
 
+std::vector<HostStep> HostRun::steps(const std::string& verb) const {
+    std::vector<HostStep> out;
+    HostStep pending;
+    for (const auto& l : lines) {
+        if (!l.is_object()) continue;
+        if (l.contains("alert")) {
+            pending.alerts.push_back(l["alert"]);
+        } else if (l.contains("host")) {
+            pending.hostLines.push_back(l);
+        } else if (l.contains("cmd") || l.contains("error")) {
+            pending.answer = l;
+            if (l.contains("cmd") && l["cmd"] == verb) out.push_back(pending);
+            pending = HostStep{};
+        }
+    }
+    return out;
+}
+
+std::vector<nlohmann::json> HostRun::errors() const {
+    std::vector<nlohmann::json> out;
+    for (const auto& l : lines)
+        if (l.is_object() && l.contains("error") && !l.contains("cmd")) out.push_back(l);
+    return out;
+}
+
 std::string writeTempFile(const std::string& text, const std::string& suffix) {
     std::string pattern = "/tmp/sf-host-XXXXXX" + suffix;
     std::vector<char> path(pattern.begin(), pattern.end());

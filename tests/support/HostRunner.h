@@ -7,6 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+/// One command of a run: its answer line and the alert and host lines written while it ran.
+struct HostStep {
+    nlohmann::json answer;                  ///< the command's answer line ({"cmd":verb,...})
+    std::vector<nlohmann::json> alerts;     ///< the alerts raised while it ran ({"alert":{...}}'s inner object)
+    std::vector<nlohmann::json> hostLines;  ///< the host's own lines written while it ran ({"host":...})
+};
+
 struct HostRun {
     int exitCode = -1;
     std::string out;
@@ -19,6 +26,11 @@ struct HostRun {
     std::vector<nlohmann::json> answers(const std::string& verb) const;
     /// The alert lines ({"alert":{...}}), in order.
     std::vector<nlohmann::json> alerts() const;
+    /// The commands `verb` ran, in order: each answer line {"cmd":verb,...} with the alert and host lines written
+    /// between the previous answer or error line and it.
+    std::vector<HostStep> steps(const std::string& verb) const;
+    /// The error lines of the script ({"error":...,"line":N} with no "cmd"), in order.
+    std::vector<nlohmann::json> errors() const;
 };
 
 /// Runs `pdehost run ARGS` with `script` on standard input; ARGS are passed as they stand (no shell). Every
