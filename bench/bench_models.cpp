@@ -14,10 +14,14 @@ namespace {
 /// A record of two string keys, as the destination list holds.
 class Record : public NSObject {
 public:
-    explicit Record(int i) : name_("name " + std::to_string(i)), fax_("03-5555-" + std::to_string(1000 + i)) {
-        registerKey("name", [this]() -> KVValue { return name_; });
-        registerKey("fax", [this]() -> KVValue { return fax_; });
+    explicit Record(int i) : name_("name " + std::to_string(i)), fax_("03-5555-" + std::to_string(1000 + i)) {}
+    static const NSClassNames& classNames() {
+        static const NSClassNames names = NSClassNamesOf<Record>(NSObject::classNames())
+                                              .key("name", [](const Record& r) -> KVValue { return r.name_; })
+                                              .key("fax", [](const Record& r) -> KVValue { return r.fax_; });
+        return names;
     }
+    const NSClassNames& names() const override { return classNames(); }
 
 private:
     std::string name_, fax_;

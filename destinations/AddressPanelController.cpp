@@ -13,31 +13,39 @@ std::shared_ptr<ABPeoplePickerView> pickerOf(const id& view) { return as<ABPeopl
 
 }  // namespace
 
-AddressPanelController::AddressPanelController() : NSWindowController("AddressPanelController", pluginBundle) {
-    registerOutlet("addButton", [this](const id& value) { addButton = as<NSButton>(value); });
-    registerOutlet("peoplePickerView", [this](const id& value) { peoplePickerView = value; });
-    registerAction("addFAXNumber:", [this](const id& sender) { addFAXNumber(sender); });
-    registerAction("windowWillClose:",
-                   [this](const id& notification) { windowWillClose(as<NSNotification>(notification)); });
-    registerKey("addButton", [this]() -> KVValue { return id(addButton); });
-    registerKey("peoplePickerView", [this]() -> KVValue { return peoplePickerView; });
-    registerKey("openVal", [this]() -> KVValue { return static_cast<long long>(openVal); });
-    registerKey("people", [this]() -> KVValue {
-        if (auto picker = pickerOf(peoplePickerView)) return picker->valueForKey("people");
-        return std::monostate{};
-    });
-    registerKey("values", [this]() -> KVValue {
-        if (auto picker = pickerOf(peoplePickerView)) return picker->valueForKey("values");
-        return std::monostate{};
-    });
-    registerKey("selection", [this]() -> KVValue {
-        auto picker = pickerOf(peoplePickerView);
-        if (!picker) return std::monostate{};
-        std::vector<std::string> selection;
-        for (const auto& person : picker->selectedRecords()) selection.push_back(person->displayName());
-        for (const auto& value : picker->selectedValues()) selection.push_back(value);
-        return selection;
-    });
+AddressPanelController::AddressPanelController() : NSWindowController("AddressPanelController", pluginBundle) {}
+
+const NSClassNames& AddressPanelController::classNames() {
+    using Controller = AddressPanelController;
+    static const NSClassNames names =
+        NSClassNamesOf<Controller>(NSWindowController::classNames())
+            .outlet("addButton", [](Controller& c, const id& value) { c.addButton = as<NSButton>(value); })
+            .outlet("peoplePickerView", [](Controller& c, const id& value) { c.peoplePickerView = value; })
+            .action("addFAXNumber:", &Controller::addFAXNumber)
+            .action("windowWillClose:",
+                    [](Controller& c, const id& notification) { c.windowWillClose(as<NSNotification>(notification)); })
+            .key("addButton", [](const Controller& c) -> KVValue { return id(c.addButton); })
+            .key("peoplePickerView", [](const Controller& c) -> KVValue { return c.peoplePickerView; })
+            .key("openVal", [](const Controller& c) -> KVValue { return static_cast<long long>(c.openVal); })
+            .key("people",
+                 [](const Controller& c) -> KVValue {
+                     if (auto picker = pickerOf(c.peoplePickerView)) return picker->valueForKey("people");
+                     return std::monostate{};
+                 })
+            .key("values",
+                 [](const Controller& c) -> KVValue {
+                     if (auto picker = pickerOf(c.peoplePickerView)) return picker->valueForKey("values");
+                     return std::monostate{};
+                 })
+            .key("selection", [](const Controller& c) -> KVValue {
+                auto picker = pickerOf(c.peoplePickerView);
+                if (!picker) return std::monostate{};
+                std::vector<std::string> selection;
+                for (const auto& person : picker->selectedRecords()) selection.push_back(person->displayName());
+                for (const auto& value : picker->selectedValues()) selection.push_back(value);
+                return selection;
+            });
+    return names;
 }
 
 std::optional<std::string> AddressPanelController::fullNameOf(const ABPerson& person) {

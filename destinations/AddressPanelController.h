@@ -21,6 +21,10 @@ public:
     /// loaded when first asked for.
     AddressPanelController();
     std::string className() const override { return "AddressPanelController"; }
+    /// Its names: the outlets and fields addButton and peoplePickerView, the actions addFAXNumber: and
+    /// windowWillClose:, and the fields openVal, people, values and selection (the picker's, read through it).
+    static const NSClassNames& classNames();
+    const NSClassNames& names() const override { return classNames(); }
 
     /// The add flag: 0 when created, 1 from the first press of the add button, 0 again when the window closes.
     std::int16_t getdata() const { return openVal; }

@@ -14,9 +14,13 @@ struct NumControllerRegistrar {
 const NumControllerRegistrar numControllerRegistrar;
 }  // namespace
 
-NumController::NumController() : _pstrName("TEST DESU"), _pstrFax("Unknown") {
-    registerKey("name", [this]() -> KVValue { return _pstrName; });
-    registerKey("fax", [this]() -> KVValue { return _pstrFax; });
+NumController::NumController() : _pstrName("TEST DESU"), _pstrFax("Unknown") {}
+
+const NSClassNames& NumController::classNames() {
+    static const NSClassNames names = NSClassNamesOf<NumController>(NSObject::classNames())
+                                          .key("name", [](const NumController& r) -> KVValue { return r._pstrName; })
+                                          .key("fax", [](const NumController& r) -> KVValue { return r._pstrFax; });
+    return names;
 }
 
 NumController::~NumController() = default;

@@ -13,6 +13,9 @@ public:
     NumController();
     ~NumController() override;
     std::string className() const override { return "NumController"; }
+    /// Its names: the fields "name" and "fax".
+    static const NSClassNames& classNames();
+    const NSClassNames& names() const override { return classNames(); }
 
     void encodeWithCoder(NSCoder& coder) const override;
     /// Reads both keys; a missing key leaves that field as it was and the record is still made.

@@ -19,30 +19,37 @@ struct RegisterPeoplePicker {
 
 ABPeoplePickerView::ABPeoplePickerView() : book_(ABAddressBook::sharedAddressBook()) {
     if (!book_) book_ = std::make_shared<ABAddressBook>();
-    registerNames();
 }
 
-void ABPeoplePickerView::registerNames() {
-    registerKey("people", [this]() -> KVValue {
-        std::vector<std::string> names;
-        for (const auto& person : displayedPeople()) names.push_back(person->displayName());
-        return names;
-    });
-    registerKey("searchString", [this]() -> KVValue { return search_; });
-    registerKey("selectedPerson", [this]() -> KVValue {
-        if (auto index = selectedPersonIndex()) return static_cast<long long>(*index);
-        return std::monostate{};
-    });
-    registerKey("values", [this]() -> KVValue {
-        std::vector<std::string> values;
-        for (const auto& entry : valuesOf(selectedPerson_)) values.push_back(shownValue(entry));
-        return values;
-    });
-    registerKey("selectedValue", [this]() -> KVValue {
-        if (selectedValue_) return static_cast<long long>(*selectedValue_);
-        return std::monostate{};
-    });
-    registerKey("addressBookMessage", [this]() -> KVValue { return book_->loadReport().message; });
+const NSClassNames& ABPeoplePickerView::classNames() {
+    using Picker = ABPeoplePickerView;
+    static const NSClassNames names =
+        NSClassNamesOf<Picker>(NSObject::classNames())
+            .key("people",
+                 [](const Picker& p) -> KVValue {
+                     std::vector<std::string> shown;
+                     for (const auto& person : p.displayedPeople()) shown.push_back(person->displayName());
+                     return shown;
+                 })
+            .key("searchString", [](const Picker& p) -> KVValue { return p.search_; })
+            .key("selectedPerson",
+                 [](const Picker& p) -> KVValue {
+                     if (auto index = p.selectedPersonIndex()) return static_cast<long long>(*index);
+                     return std::monostate{};
+                 })
+            .key("values",
+                 [](const Picker& p) -> KVValue {
+                     std::vector<std::string> values;
+                     for (const auto& entry : p.valuesOf(p.selectedPerson_)) values.push_back(p.shownValue(entry));
+                     return values;
+                 })
+            .key("selectedValue",
+                 [](const Picker& p) -> KVValue {
+                     if (p.selectedValue_) return static_cast<long long>(*p.selectedValue_);
+                     return std::monostate{};
+                 })
+            .key("addressBookMessage", [](const Picker& p) -> KVValue { return p.book_->loadReport().message; });
+    return names;
 }
 
 void ABPeoplePickerView::addProperty(const std::string& property) {

@@ -26,6 +26,9 @@ public:
     /// A picker on the shared address book (read on first use), showing no property, selecting people only.
     ABPeoplePickerView();
     std::string className() const override { return "ABPeoplePickerView"; }
+    /// Its names: the fields people, searchString, selectedPerson, values, selectedValue and addressBookMessage.
+    static const NSClassNames& classNames();
+    const NSClassNames& names() const override { return classNames(); }
 
     /// Adds `property` to the shown properties; once kABPhoneProperty is shown, a person's phone numbers are the
     /// values that can be selected. An empty name or one already shown does nothing.
@@ -86,7 +89,6 @@ private:
         std::vector<std::string> searchKeys;
     };
 
-    void registerNames();
     /// Deselects the person and value and tells Selection; without a selection it does nothing.
     void clearSelection();
     std::optional<std::string> valueProperty() const;

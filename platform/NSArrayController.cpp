@@ -3,8 +3,12 @@
 
 #include <algorithm>
 
-NSArrayController::NSArrayController() : NSObservable(this), content_(std::make_shared<NSMutableArray>()) {
-    registerAction("remove:", [this](const id& sender) { remove(sender); });
+NSArrayController::NSArrayController() : NSObservable(this), content_(std::make_shared<NSMutableArray>()) {}
+
+const NSClassNames& NSArrayController::classNames() {
+    static const NSClassNames names =
+        NSClassNamesOf<NSArrayController>(NSObject::classNames()).action("remove:", &NSArrayController::remove);
+    return names;
 }
 
 void NSArrayController::setContent(std::shared_ptr<NSMutableArray> content) {

@@ -16,6 +16,9 @@ class NSArrayController : public NSObject, public NSObservable {
 public:
     NSArrayController();
     std::string className() const override { return "NSArrayController"; }
+    /// Its names: the action "remove:" (a delete button's).
+    static const NSClassNames& classNames();
+    const NSClassNames& names() const override { return classNames(); }
 
     /// The content array, or empty when the controller holds no content. Read it; change it through the
     /// controller's operations, which tell the observers (an edit made through this pointer is told to no one).

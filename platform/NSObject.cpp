@@ -1,61 +1,80 @@
-// The root object: selectors, outlets and readable keys declared by name, and the class registry.
+// The root object: selectors, outlets and readable keys looked up in the class's table of names, and the class
+// registry.
 #include "platform/NSObject.h"
 
 #include <algorithm>
 
 NSObject::~NSObject() = default;
 
+const NSClassNames& NSObject::classNames() {
+    static const NSClassNames names;
+    return names;
+}
+
 bool NSObject::respondsToSelector(const SEL& selector) const {
     if (selector.empty()) return false;
-    return actions_.count(selector) != 0 ||
+    return names().action(selector) != nullptr ||
            std::find(capabilities_.begin(), capabilities_.end(), selector) != capabilities_.end();
 }
 
 bool NSObject::performSelector(const SEL& selector, const id& argument) {
-    auto it = actions_.find(selector);
-    if (it == actions_.end()) return false;
-    const auto action = it->second;  // held while it runs: the action may change the table
-    (*action)(argument);
+    const NSClassNames::Action* action = names().action(selector);
+    if (!action) return false;
+    (*action)(*this, argument);
     return true;
 }
 
 bool NSObject::setValueForKey(const std::string& key, const id& value) {
-    auto it = outlets_.find(key);
-    if (it == outlets_.end()) return false;
-    it->second(value);
+    const NSClassNames::Action* setter = names().outlet(key);
+    if (!setter) return false;
+    (*setter)(*this, value);
     return true;
 }
 
+bool NSObject::hasOutlet(const std::string& key) const { return names().outlet(key) != nullptr; }
+
 KVValue NSObject::valueForKey(const std::string& key) const {
-    auto it = keys_.find(key);
-    if (it == keys_.end()) return std::monostate{};
-    return it->second();
+    const NSClassNames::Getter* getter = names().getter(key);
+    if (!getter) return std::monostate{};
+    return (*getter)(*this);
 }
 
-void NSObject::registerAction(const SEL& selector, std::function<void(const id&)> action) {
-    if (selector.empty() || !action) return;
-    actions_[selector] = std::make_shared<const std::function<void(const id&)>>(std::move(action));
-}
+const std::vector<std::string>& NSObject::keyValueKeys() const { return names().keys(); }
 
 void NSObject::registerCapability(const SEL& selector) {
     if (selector.empty() || respondsToSelector(selector)) return;
     capabilities_.push_back(selector);
 }
 
-void NSObject::registerOutlet(const std::string& key, std::function<void(const id&)> setter) {
+const NSClassNames::Action* NSClassNames::action(const SEL& selector) const {
+    auto it = actions_.find(selector);
+    return it == actions_.end() ? nullptr : &it->second;
+}
+
+const NSClassNames::Action* NSClassNames::outlet(const std::string& key) const {
+    auto it = outlets_.find(key);
+    return it == outlets_.end() ? nullptr : &it->second;
+}
+
+const NSClassNames::Getter* NSClassNames::getter(const std::string& key) const {
+    auto it = getters_.find(key);
+    return it == getters_.end() ? nullptr : &it->second;
+}
+
+void NSClassNames::addAction(const SEL& selector, Action action) {
+    if (selector.empty() || !action) return;
+    actions_[selector] = std::move(action);
+}
+
+void NSClassNames::addOutlet(const std::string& key, Action setter) {
     if (key.empty() || !setter) return;
     outlets_[key] = std::move(setter);
 }
 
-void NSObject::registerKey(const std::string& key, std::function<KVValue()> getter) {
+void NSClassNames::addGetter(const std::string& key, Getter getter, bool listed) {
     if (key.empty() || !getter) return;
-    if (keys_.count(key) == 0) keyOrder_.push_back(key);
-    keys_[key] = std::move(getter);
-}
-
-void NSObject::registerAnswer(const std::string& key, std::function<KVValue()> getter) {
-    if (key.empty() || !getter) return;
-    keys_[key] = std::move(getter);
+    if (listed && getters_.count(key) == 0) keyOrder_.push_back(key);
+    getters_[key] = std::move(getter);
 }
 
 namespace {

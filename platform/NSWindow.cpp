@@ -91,8 +91,14 @@ void NSWindow::close() {
 }
 
 NSWindowController::NSWindowController(std::string nibName, std::shared_ptr<NSBundle> bundle)
-    : NSObservable(this), nibName_(std::move(nibName)), bundle_(std::move(bundle)) {
-    registerOutlet("window", [this](const id& value) { window_ = as<NSWindow>(value); });
+    : NSObservable(this), nibName_(std::move(nibName)), bundle_(std::move(bundle)) {}
+
+const NSClassNames& NSWindowController::classNames() {
+    static const NSClassNames names = NSClassNamesOf<NSWindowController>(NSObject::classNames())
+                                          .outlet("window", [](NSWindowController& controller, const id& value) {
+                                              controller.window_ = as<NSWindow>(value);
+                                          });
+    return names;
 }
 
 std::shared_ptr<NSWindow> NSWindowController::window() {

@@ -88,6 +88,9 @@ public:
     /// A controller whose window comes from the interface resource `nibName` of `bundle`, loaded on first request.
     NSWindowController(std::string nibName, std::shared_ptr<NSBundle> bundle);
     std::string className() const override { return "NSWindowController"; }
+    /// Its names: the outlet "window".
+    static const NSClassNames& classNames();
+    const NSClassNames& names() const override { return classNames(); }
 
     /// The window, loading the resource with this controller as owner on first request (then windowDidLoad
     /// runs once). Empty when the resource cannot be loaded or connects no window; a failed load is tried again

@@ -40,7 +40,7 @@ KVValue fieldValue(const ppd_option_t* option) {
 }
 }  // namespace
 
-SendFaxPDE::SendFaxPDE() { registerNames(); }
+SendFaxPDE::SendFaxPDE() = default;
 
 SendFaxPDE::~SendFaxPDE() {
     NSNotificationCenter::defaultCenter().removeObserver(this);
@@ -120,38 +120,48 @@ void SendFaxPDE::alertKind(const std::string& mainKey, const std::string& subKey
     NSRunCriticalAlertPanel(title, message, button, std::nullopt, std::nullopt, NSAlertKeys{mainKey, subKey});
 }
 
-void SendFaxPDE::registerNames() {
-    auto notificationHandler = [this](void (SendFaxPDE::*handler)(const std::shared_ptr<NSNotification>&)) {
-        return [this, handler](const id& argument) { (this->*handler)(as<NSNotification>(argument)); };
+const NSClassNames& SendFaxPDE::classNames() {
+    // A notification's handler, sent as an action with the notification as its argument.
+    using Handler = void (SendFaxPDE::*)(const std::shared_ptr<NSNotification>&);
+    auto notification = [](Handler handler) {
+        return [handler](SendFaxPDE& panel, const id& argument) { (panel.*handler)(as<NSNotification>(argument)); };
     };
-    registerAction("requestNewOutput:", [this](const id& sender) { requestNewOutput(sender); });
-    registerAction("clickDestnation:", [this](const id& sender) { clickDestnation(sender); });
-    registerAction("pushAddButton:", [this](const id& sender) { pushAddButton(sender); });
-    registerAction("pushAddressBoookButton:", [this](const id& sender) { pushAddressBoookButton(sender); });
-    registerAction("clickDialiSrictButton:", [this](const id& sender) { clickDialiSrictButton(sender); });
-    registerAction("controlTextDidChange:", notificationHandler(&SendFaxPDE::controlTextDidChange));
-    registerAction("checkPageSizeChange:", notificationHandler(&SendFaxPDE::checkPageSizeChange));
-    registerAction("getvalue:", notificationHandler(&SendFaxPDE::getvalue));
-
-#define SENDFAX_PDE_REGISTER_FIELD(type, name) registerKey(#name, [this] { return fieldValue(name); });
-#define SENDFAX_PDE_REGISTER_OUTLET(type, name)                                 \
-    registerOutlet(#name, [this](const id& value) { name = as<type>(value); }); \
-    registerKey(#name, [this] { return fieldValue(name); });
-    SENDFAX_PDE_FIELDS(SENDFAX_PDE_REGISTER_FIELD, SENDFAX_PDE_REGISTER_OUTLET, SENDFAX_PDE_REGISTER_FIELD)
-#undef SENDFAX_PDE_REGISTER_FIELD
-#undef SENDFAX_PDE_REGISTER_OUTLET
-    // The Delete button's action goes straight to the list, so the panel listens to the list it is given.
-    registerOutlet("_numArrayCtrl", [this](const id& value) {
-        _numArrayCtrl = as<NSArrayController>(value);
-        watchDestinationList();
-    });
-
-    registerAnswer(kAnswerA3InkModel, [this] { return KVValue((paperFlag & paperFlagA3Model) != 0); });
-    registerAnswer(kAnswerPaperFaxable,
-                   [this] { return KVValue((paperFlag & (paperFlagSizeError | paperFlagA3SizeError)) == 0); });
-    registerAnswer(kAnswerFaxablePaper, [this] {
-        const auto [width, height] = faxablePaperLimit();
-        return KVValue(std::vector<std::string>{std::to_string(static_cast<long long>(width)),
-                                                std::to_string(static_cast<long long>(height))});
-    });
+    static const NSClassNames names = [&] {
+        NSClassNamesOf<SendFaxPDE> table(PDEPanel::classNames());
+        table.action("requestNewOutput:", &SendFaxPDE::requestNewOutput)
+            .action("clickDestnation:", &SendFaxPDE::clickDestnation)
+            .action("pushAddButton:", &SendFaxPDE::pushAddButton)
+            .action("pushAddressBoookButton:", &SendFaxPDE::pushAddressBoookButton)
+            .action("clickDialiSrictButton:", &SendFaxPDE::clickDialiSrictButton)
+            .action("controlTextDidChange:", notification(&SendFaxPDE::controlTextDidChange))
+            .action("checkPageSizeChange:", notification(&SendFaxPDE::checkPageSizeChange))
+            .action("getvalue:", notification(&SendFaxPDE::getvalue));
+#define SENDFAX_PDE_NAME_FIELD(type, name) \
+    table.key(#name, [](const SendFaxPDE& panel) { return fieldValue(panel.name); });
+#define SENDFAX_PDE_NAME_OUTLET(type, name)                                                       \
+    table.outlet(#name, [](SendFaxPDE& panel, const id& value) { panel.name = as<type>(value); }) \
+        .key(#name, [](const SendFaxPDE& panel) { return fieldValue(panel.name); });
+        SENDFAX_PDE_FIELDS(SENDFAX_PDE_NAME_FIELD, SENDFAX_PDE_NAME_OUTLET, SENDFAX_PDE_NAME_FIELD)
+#undef SENDFAX_PDE_NAME_FIELD
+#undef SENDFAX_PDE_NAME_OUTLET
+        return table
+            // The Delete button's action goes straight to the list, so the panel listens to the list it is given.
+            .outlet("_numArrayCtrl",
+                    [](SendFaxPDE& panel, const id& value) {
+                        panel._numArrayCtrl = as<NSArrayController>(value);
+                        panel.watchDestinationList();
+                    })
+            .answer(kAnswerA3InkModel,
+                    [](const SendFaxPDE& panel) { return KVValue((panel.paperFlag & paperFlagA3Model) != 0); })
+            .answer(kAnswerPaperFaxable,
+                    [](const SendFaxPDE& panel) {
+                        return KVValue((panel.paperFlag & (paperFlagSizeError | paperFlagA3SizeError)) == 0);
+                    })
+            .answer(kAnswerFaxablePaper, [](const SendFaxPDE& panel) {
+                const auto [width, height] = panel.faxablePaperLimit();
+                return KVValue(std::vector<std::string>{std::to_string(static_cast<long long>(width)),
+                                                        std::to_string(static_cast<long long>(height))});
+            });
+    }();
+    return names;
 }

@@ -35,8 +35,8 @@ inline const char* const kAnswerFaxablePaper = "faxablePaperLimit";  ///< ["W", 
 inline const char* const kSendFaxPanelKind = "com.quorvel.print.pde.CocoaSendFaxKind";
 inline const char* const kSendFaxNibName = "SendFaxPDE";
 
-// The panel's fields, in declaration order: the one list the members, their key-value reading (registerKey)
-// and the interface resource's outlets (registerOutlet) are made from. Every field is private: the host reads
+// The panel's fields, in declaration order: the one list the members, their key-value reading and the
+// interface resource's outlets (both in classNames) are made from. Every field is private: the host reads
 // them by name. FIELD(type, name) is a field read by name; OUTLET(class, name) is a std::shared_ptr<class> that
 // the interface resource connects and that is read by name too; the tests reach both through SendFaxPDETestPeer
 // (tests/support/SendFaxPDETestPeer.h, made from this list). OWN_FIELD(type, name) is a field only the panel's
@@ -125,6 +125,10 @@ public:
     SendFaxPDE();
     ~SendFaxPDE() override;
     std::string className() const override { return "SendFaxPDE"; }
+    /// Its names: the actions of its controls and notifications, every row of SENDFAX_PDE_FIELDS as a field (and
+    /// each OUTLET row as an outlet), and the answers kAnswerA3InkModel, kAnswerPaperFaxable and kAnswerFaxablePaper.
+    static const NSClassNames& classNames();
+    const NSClassNames& names() const override { return classNames(); }
 
     /// Constructs a panel for the host callback `callback`: no panel (empty) when the callback is absent, lacks
     /// willChangePPDOptionKeyValue:ppdChoice:, gives no PPD, or the PPD has no option "QVOutput".
@@ -218,8 +222,6 @@ private:
 
     /// The number test of a fax save (settings/): true when inputString is a dialable number; otherwise one alert.
     bool passesNumberTest();
-    /// Registers actions, outlets and readable keys by name (for the interface resource and the host).
-    void registerNames();
     /// Listens to the destination list on screen from the moment it is connected (destinations/).
     void watchDestinationList();
     /// The objects the interface resource built, kept while the panel lives.

@@ -18,10 +18,15 @@ namespace {
 /// A destination record as the list shows it.
 class Record : public NSObject {
 public:
-    Record(std::string name, std::string fax) : name_(std::move(name)), fax_(std::move(fax)) {
-        registerKey(HostPanelKeys::kRecordName, [this]() -> KVValue { return name_; });
-        registerKey(HostPanelKeys::kRecordFax, [this]() -> KVValue { return fax_; });
+    Record(std::string name, std::string fax) : name_(std::move(name)), fax_(std::move(fax)) {}
+    static const NSClassNames& classNames() {
+        static const NSClassNames names =
+            NSClassNamesOf<Record>(NSObject::classNames())
+                .key(HostPanelKeys::kRecordName, [](const Record& r) -> KVValue { return r.name_; })
+                .key(HostPanelKeys::kRecordFax, [](const Record& r) -> KVValue { return r.fax_; });
+        return names;
     }
+    const NSClassNames& names() const override { return classNames(); }
 
 private:
     std::string name_, fax_;
@@ -42,12 +47,18 @@ public:
         box->setButtonType(NSButtonTypeSwitch);
         for (const auto& v : std::initializer_list<std::shared_ptr<NSView>>{field, box, popup, table})
             view->addSubview(v);
-        registerKey(HostPanelKeys::kNumberField, [this]() -> KVValue { return field; });
-        registerKey(HostPanelKeys::kDialRestrictButton, [this]() -> KVValue { return box; });
-        registerKey(HostPanelKeys::kOutputPopup, [this]() -> KVValue { return popup; });
-        registerKey(HostPanelKeys::kDestinationTable, [this]() -> KVValue { return table; });
-        registerKey(HostPanelKeys::kDestinationList, [this]() -> KVValue { return list; });
     }
+    static const NSClassNames& classNames() {
+        static const NSClassNames names =
+            NSClassNamesOf<SmallPanel>(NSObject::classNames())
+                .key(HostPanelKeys::kNumberField, [](const SmallPanel& p) -> KVValue { return p.field; })
+                .key(HostPanelKeys::kDialRestrictButton, [](const SmallPanel& p) -> KVValue { return p.box; })
+                .key(HostPanelKeys::kOutputPopup, [](const SmallPanel& p) -> KVValue { return p.popup; })
+                .key(HostPanelKeys::kDestinationTable, [](const SmallPanel& p) -> KVValue { return p.table; })
+                .key(HostPanelKeys::kDestinationList, [](const SmallPanel& p) -> KVValue { return p.list; });
+        return names;
+    }
+    const NSClassNames& names() const override { return classNames(); }
     /// Puts the view in a window; call once the panel is held by a shared pointer.
     void show() {
         window->setContentView(view);

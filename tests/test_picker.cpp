@@ -59,9 +59,14 @@ std::string describe(const NSUserInfo& info) {
 /// Hears "QVNGetValue" from one sender.
 class NotificationRecorder : public NSObject {
 public:
-    NotificationRecorder() {
-        registerAction("heard:", [this](const id& n) { heard.push_back(as<NSNotification>(n)); });
+    static const NSClassNames& classNames() {
+        static const NSClassNames names = NSClassNamesOf<NotificationRecorder>(NSObject::classNames())
+                                              .action("heard:", [](NotificationRecorder& r, const id& n) {
+                                                  r.heard.push_back(as<NSNotification>(n));
+                                              });
+        return names;
     }
+    const NSClassNames& names() const override { return classNames(); }
     std::vector<std::shared_ptr<NSNotification>> heard;
 };
 

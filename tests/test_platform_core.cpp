@@ -1,5 +1,5 @@
 // Tests of the platform core: UTF-16 strings, the notification centre, controls' person entry points, the
-// array controller and the field editor.
+// array controller, the field editor and the names a class answers by.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -266,13 +266,16 @@ TEST(NSStringTest, XMLCarriesOnlyItsCharacters) {
 // An observer that counts what it hears and can remove itself or others while a post is delivered.
 class Listener : public NSObject {
 public:
-    Listener() {
-        registerAction("heard:", [this](const id& n) {
-            ++heard;
-            last = as<NSNotification>(n);
-            if (onHear) onHear();
-        });
+    static const NSClassNames& classNames() {
+        static const NSClassNames names =
+            NSClassNamesOf<Listener>(NSObject::classNames()).action("heard:", [](Listener& l, const id& n) {
+                ++l.heard;
+                l.last = as<NSNotification>(n);
+                if (l.onHear) l.onHear();
+            });
+        return names;
     }
+    const NSClassNames& names() const override { return classNames(); }
     int heard = 0;
     std::shared_ptr<NSNotification> last;
     std::function<void()> onHear;
@@ -341,13 +344,16 @@ TEST(NSNotificationCenterTest, GoneObserverIsSkipped) {
 // A delegate that records each text change with the field's text and selection at that moment.
 class TextDelegate : public NSObject {
 public:
-    TextDelegate() {
-        registerAction("controlTextDidChange:", [this](const id& n) {
-            auto field = as<NSTextField>(as<NSNotification>(n)->object());
-            changes.push_back(field->stringValue());
-            if (rewrite) field->setStringValue(*rewrite);
-        });
+    static const NSClassNames& classNames() {
+        static const NSClassNames names = NSClassNamesOf<TextDelegate>(NSObject::classNames())
+                                              .action("controlTextDidChange:", [](TextDelegate& d, const id& n) {
+                                                  auto field = as<NSTextField>(as<NSNotification>(n)->object());
+                                                  d.changes.push_back(field->stringValue());
+                                                  if (d.rewrite) field->setStringValue(*d.rewrite);
+                                              });
+        return names;
     }
+    const NSClassNames& names() const override { return classNames(); }
     std::vector<std::string> changes;
     std::optional<std::string> rewrite;
 };
@@ -401,9 +407,14 @@ TEST(NSTextFieldTest, DisabledOrHiddenFieldTakesNoEdit) {
 
 class ActionTarget : public NSObject {
 public:
-    ActionTarget() {
-        registerAction("act:", [this](const id& sender) { senders.push_back(sender); });
+    static const NSClassNames& classNames() {
+        static const NSClassNames names =
+            NSClassNamesOf<ActionTarget>(NSObject::classNames()).action("act:", [](ActionTarget& t, const id& sender) {
+                t.senders.push_back(sender);
+            });
+        return names;
     }
+    const NSClassNames& names() const override { return classNames(); }
     std::vector<id> senders;
 };
 
@@ -446,9 +457,13 @@ TEST(NSPopUpButtonTest, PickSelectsThenActsHiddenItemsCannotBePicked) {
 
 class Record : public NSObject {
 public:
-    explicit Record(std::string n) : name(std::move(n)) {
-        registerKey("name", [this] { return KVValue(name); });
+    explicit Record(std::string n) : name(std::move(n)) {}
+    static const NSClassNames& classNames() {
+        static const NSClassNames names =
+            NSClassNamesOf<Record>(NSObject::classNames()).key("name", [](const Record& r) { return KVValue(r.name); });
+        return names;
     }
+    const NSClassNames& names() const override { return classNames(); }
     std::string name;
 };
 
@@ -484,12 +499,15 @@ TEST(NSTableViewTest, ShowsRecordsByColumnKeyAndSelectsThroughController) {
 
 class ClosingDelegate : public NSObject {
 public:
-    ClosingDelegate() {
-        registerAction("windowWillClose:", [this](const id&) {
-            ++closes;
-            NSApplication::sharedApplication().abortModal();
-        });
+    static const NSClassNames& classNames() {
+        static const NSClassNames names = NSClassNamesOf<ClosingDelegate>(NSObject::classNames())
+                                              .action("windowWillClose:", [](ClosingDelegate& d, const id&) {
+                                                  ++d.closes;
+                                                  NSApplication::sharedApplication().abortModal();
+                                              });
+        return names;
     }
+    const NSClassNames& names() const override { return classNames(); }
     int closes = 0;
 };
 
@@ -517,6 +535,82 @@ TEST(NSApplicationTest, ModalRunEndsWhenTheWindowCloses) {
     EXPECT_FALSE(window->isVisible());
     app.setPresenter(nullptr);
     EXPECT_EQ(app.runModalForWindow(nullptr), NSModalResponseAbort);
+}
+
+// A class with names of its own and a subclass that adds to them, replaces one and adds an answer.
+class NamedBase : public NSObject {
+public:
+    explicit NamedBase(std::string a) : a(std::move(a)) {}
+    static const NSClassNames& classNames() {
+        static const NSClassNames names =
+            NSClassNamesOf<NamedBase>(NSObject::classNames())
+                .key("a", [](const NamedBase& o) -> KVValue { return o.a; })
+                .key("b", [](const NamedBase&) -> KVValue { return std::string("base b"); })
+                .outlet("target", [](NamedBase& o, const id& value) { o.target = value; })
+                .action("act:", [](NamedBase& o, const id& sender) { o.acted.push_back(sender); });
+        return names;
+    }
+    const NSClassNames& names() const override { return classNames(); }
+    std::string a;
+    id target;
+    std::vector<id> acted;
+};
+
+class NamedDerived : public NamedBase {
+public:
+    using NamedBase::NamedBase;
+    static const NSClassNames& classNames() {
+        static const NSClassNames names =
+            NSClassNamesOf<NamedDerived>(NamedBase::classNames())
+                .key("b", [](const NamedDerived&) -> KVValue { return std::string("derived b"); })
+                .key("c", [](const NamedDerived& o) -> KVValue { return static_cast<long long>(o.a.size()); })
+                .answer("worked out", [](const NamedDerived&) -> KVValue { return true; })
+                .key("", [](const NamedDerived&) -> KVValue { return true; });
+        return names;
+    }
+    const NSClassNames& names() const override { return classNames(); }
+};
+
+TEST(NSClassNamesTest, ASubclassExtendsItsBasesNamesAndEachObjectAnswersForItself) {
+    auto first = std::make_shared<NamedDerived>("one");
+    auto second = std::make_shared<NamedDerived>("three");
+    auto base = std::make_shared<NamedBase>("base");
+    struct Row {
+        const char* name;
+        std::shared_ptr<NamedBase> object;
+        std::string key;
+        KVValue expected;
+    };
+    const Row rows[] = {
+        {"own field of the first", first, "a", std::string("one")},
+        {"own field of the second", second, "a", std::string("three")},
+        {"replaced field", first, "b", std::string("derived b")},
+        {"base keeps its field", base, "b", std::string("base b")},
+        {"added field", second, "c", 5LL},
+        {"answer", first, "worked out", true},
+        {"subclass's name on the base", base, "c", std::monostate{}},
+        {"empty key", first, "", std::monostate{}},
+        {"unknown key", first, "d", std::monostate{}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.object->valueForKey(row.key), row.expected) << row.name << ": key \"" << row.key << "\"";
+    EXPECT_EQ(first->keyValueKeys(), (std::vector<std::string>{"a", "b", "c"}))
+        << "the base's fields first, a replaced one in its place, answers not listed";
+    EXPECT_EQ(base->keyValueKeys(), (std::vector<std::string>{"a", "b"}));
+
+    EXPECT_TRUE(second->respondsToSelector("act:"));
+    EXPECT_FALSE(second->respondsToSelector("other:"));
+    EXPECT_FALSE(second->performSelector("other:", first));
+    EXPECT_TRUE(second->performSelector("act:", first));
+    EXPECT_EQ(second->acted, std::vector<id>{first});
+    EXPECT_TRUE(first->acted.empty()) << "the action ran on another object of the class";
+
+    EXPECT_TRUE(second->hasOutlet("target"));
+    EXPECT_FALSE(second->hasOutlet("a")) << "a field is no outlet";
+    EXPECT_TRUE(second->setValueForKey("target", base));
+    EXPECT_FALSE(second->setValueForKey("a", base));
+    EXPECT_EQ(second->target, base);
+    EXPECT_FALSE(first->target);
 }
 
 TEST(NSExceptionTest, RaiseThrowsWithNameAndReason) {

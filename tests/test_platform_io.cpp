@@ -1059,28 +1059,35 @@ TEST_F(LocalizedStrings, BundleWithoutCatalogsGivesTheFallback) {
 /// An owner with four outlets and one action, counting every outlet connection it receives.
 class NibOwner : public NSObject {
 public:
-    NibOwner() {
-        registerOutlet("nameField", [this](const id& value) {
-            nameField = as<NSTextField>(value);
-            ++outletCalls;
-        });
-        registerOutlet("okButton", [this](const id& value) {
-            okButton = as<NSButton>(value);
-            ++outletCalls;
-        });
-        registerOutlet("window", [this](const id& value) {
-            window = as<NSWindow>(value);
-            ++outletCalls;
-        });
-        registerOutlet("records", [this](const id& value) {
-            records = as<NSArrayController>(value);
-            ++outletCalls;
-        });
-        registerAction("pushOK:", [this](const id& sender) {
-            ++pushes;
-            lastSender = sender;
-        });
+    static const NSClassNames& classNames() {
+        static const NSClassNames names = NSClassNamesOf<NibOwner>(NSObject::classNames())
+                                              .outlet("nameField",
+                                                      [](NibOwner& o, const id& value) {
+                                                          o.nameField = as<NSTextField>(value);
+                                                          ++o.outletCalls;
+                                                      })
+                                              .outlet("okButton",
+                                                      [](NibOwner& o, const id& value) {
+                                                          o.okButton = as<NSButton>(value);
+                                                          ++o.outletCalls;
+                                                      })
+                                              .outlet("window",
+                                                      [](NibOwner& o, const id& value) {
+                                                          o.window = as<NSWindow>(value);
+                                                          ++o.outletCalls;
+                                                      })
+                                              .outlet("records",
+                                                      [](NibOwner& o, const id& value) {
+                                                          o.records = as<NSArrayController>(value);
+                                                          ++o.outletCalls;
+                                                      })
+                                              .action("pushOK:", [](NibOwner& o, const id& sender) {
+                                                  ++o.pushes;
+                                                  o.lastSender = sender;
+                                              });
+        return names;
     }
+    const NSClassNames& names() const override { return classNames(); }
     std::string className() const override { return "TestNibOwner"; }
 
     std::shared_ptr<NSTextField> nameField;

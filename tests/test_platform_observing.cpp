@@ -50,9 +50,13 @@ private:
 /// A record the array controller and the table show.
 class Row : public NSObject {
 public:
-    explicit Row(std::string name) : name_(std::move(name)) {
-        registerKey("name", [this]() -> KVValue { return name_; });
+    explicit Row(std::string name) : name_(std::move(name)) {}
+    static const NSClassNames& classNames() {
+        static const NSClassNames names =
+            NSClassNamesOf<Row>(NSObject::classNames()).key("name", [](const Row& r) -> KVValue { return r.name_; });
+        return names;
     }
+    const NSClassNames& names() const override { return classNames(); }
 
 private:
     std::string name_;
