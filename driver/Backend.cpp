@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "driver/Cancel.h"
+#include "driver/FaxServer.h"
 #include "driver/Outbox.h"
 #include "platform/FileAccess.h"
 #include "platform/NSString.h"
@@ -51,6 +52,11 @@ std::optional<std::string> outboxOfDeviceURI(const std::string& uri) {
 
 int runBackend(const std::vector<std::string>& args, const std::string& deviceURI, std::istream& document,
                std::ostream& out, std::ostream& err) {
+    return runBackend(args, deviceURI, document, out, err, FaxTools{});
+}
+
+int runBackend(const std::vector<std::string>& args, const std::string& deviceURI, std::istream& document,
+               std::ostream& out, std::ostream& err, const FaxTools& tools) {
     if (args.empty()) {
         out << "direct " << kBackendScheme << " \"Unknown\" \"SendFax fax outbox\"\n";
         return CUPS_BACKEND_OK;
@@ -69,7 +75,9 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
             << kBackendScheme << ":/absolute/folder sendfax job-id user title copies options [file]\n";
         return CUPS_BACKEND_FAILED;
     }
-    std::optional<std::string> outbox = outboxOfDeviceURI(deviceURI);
+    std::optional<FaxServerURI> server = faxServerOfDeviceURI(deviceURI);
+    std::optional<std::string> outbox =
+        server ? std::optional<std::string>(server->outbox) : outboxOfDeviceURI(deviceURI);
     if (!outbox) {
         err << "ERROR: sendfax: the device URI " << NSStringByEscapingControls(deviceURI)
             << " does not name an outbox (sendfax:/absolute/folder)\n";
@@ -93,6 +101,12 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
         for (std::size_t i = 1; i < violations.size(); ++i)
             err << "ERROR: sendfax: job " << *job << ": also " << NSStringByEscapingControls(violations[i]) << "\n";
         return CUPS_BACKEND_CANCEL;
+    }
+    std::optional<FaxHandOff> handOff;
+    if (server && record.isFax()) {
+        int refused = CUPS_BACKEND_OK;
+        handOff = faxHandOffOf(*job, args, *server, record, err, refused);
+        if (!handOff) return refused;
     }
 
     // Folders a killed backend left behind go first; they are no job any more.
@@ -155,6 +169,7 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
             << "\n";
         return CUPS_BACKEND_CANCEL;
     }
+    if (handOff) return sendToFaxServer(*handOff, tools, err);
     if (record.isFax())
         err << "INFO: Fax job " << *job << " for " << plan["count"].get<std::size_t>()
             << " destination(s) is in the outbox\n";

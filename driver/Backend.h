@@ -26,4 +26,10 @@ std::optional<std::string> outboxOfDeviceURI(const std::string& uri);
 int runBackend(const std::vector<std::string>& args, const std::string& deviceURI, std::istream& document,
                std::ostream& out, std::ostream& err);
 
+struct FaxTools;
+/// runBackend with a device URI that may name a fax server ("sendfax://HOST[:PORT]/outbox", driver/FaxServer.h):
+/// a fax job is then also handed to that server with `tools` and followed to its end (sendToFaxServer's status).
+int runBackend(const std::vector<std::string>& args, const std::string& deviceURI, std::istream& document,
+               std::ostream& out, std::ostream& err, const FaxTools& tools);
+
 }  // namespace jobrecord

@@ -1,0 +1,718 @@
+// The hand-off to a HylaFAX server: HylaFAX's clients run by absolute path with an argument vector (never a
+// shell), each value checked first; the server's jobs followed over its protocol until each has ended.
+#include "driver/FaxServer.h"
+
+#include <cups/backend.h>
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <ostream>
+#include <thread>
+
+#include "driver/Backend.h"
+#include "driver/FaxQuery.h"
+#include "driver/FaxStatus.h"
+#include "driver/Outbox.h"
+#include "platform/NSString.h"
+#include "record/RecordCheck.h"
+
+extern char** environ;
+
+namespace jobrecord {
+
+namespace {
+
+/// The protocol's and the client's words for a job's states.
+constexpr const char* kServerActive = "ACTIVE";
+constexpr const char* kServerDone = "DONE";
+constexpr const char* kServerFailed = "FAILED";
+
+/// The most characters a cover page's text or a name may hold.
+constexpr std::size_t kMaxTextLength = 250;
+
+bool fail(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+bool isHostCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+/// A whole decimal number in [low, high]; nothing otherwise.
+std::optional<int> wholeNumber(std::string_view text, int low, int high) {
+    if (text.empty() || text.size() > 6) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+std::string utcNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+/// What one run of a client gave: its exit status (-1 when it could not run or was stopped) and its output.
+struct ClientRun {
+    int status = -1;
+    std::string output;   ///< standard output and standard error together
+    std::string problem;  ///< why it did not run to its end; empty when it did
+};
+
+/// Runs `program` with `args` (no shell), FAXUSER set to `user`, collecting its output; a run longer than
+/// `timeOut` is ended.
+ClientRun runClient(const std::string& program, const std::vector<std::string>& args, const std::string& user,
+                    std::chrono::seconds timeOut) {
+    ClientRun run;
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "FAXUSER=", 8) != 0) env.emplace_back(*e);
+    env.push_back("FAXUSER=" + user);
+    std::vector<char*> envp, argv;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words = args;
+    words.insert(words.begin(), program);
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        run.problem = std::string("no pipe: ") + std::strerror(errno);
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    pid_t pid = -1;
+    int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        run.problem = program + " cannot be run: " + std::strerror(spawned);
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeOut;
+    bool timedOut = false;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
+        char chunk[4096];
+        ssize_t n = ::read(pipeFds[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (run.output.size() < 1 << 20) run.output.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    if (timedOut) ::kill(pid, SIGKILL);
+    int waited = 0;
+    while (::waitpid(pid, &waited, 0) < 0 && errno == EINTR) {}
+    if (timedOut) {
+        run.problem = program + " did not end within " + std::to_string(timeOut.count()) + " s";
+        return run;
+    }
+    if (WIFEXITED(waited))
+        run.status = WEXITSTATUS(waited);
+    else
+        run.problem = program + " ended by signal " + std::to_string(WTERMSIG(waited));
+    return run;
+}
+
+/// The client's output as one line for a message.
+std::string oneLine(const std::string& output) {
+    std::string line;
+    for (char c : output) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return NSStringByEscapingControls(line);
+}
+
+/// The arguments of the one sendfax run that submits every destination, each its own job.
+std::vector<std::string> submitArguments(const FaxHandOff& h) {
+    const FaxOptions& o = h.options;
+    std::vector<std::string> args = {"-h", h.server.host + ":" + std::to_string(h.server.port)};
+    args.push_back(o.fine ? "-m" : "-l");
+    const std::string calls = std::to_string(o.retries + 1);
+    args.insert(args.end(), {"-t", calls, "-T", calls, "-I", std::to_string(o.retryInterval)});
+    args.insert(args.end(), {"-k", "now + " + std::to_string((o.retryTimeOut + 59) / 60) + " minutes"});
+    if (o.coverSheet) {
+        if (!o.coverFrom.empty()) args.insert(args.end(), {"-X", o.coverFrom});
+        if (!o.coverSubject.empty()) args.insert(args.end(), {"-r", o.coverSubject});
+        if (!o.coverMessage.empty()) args.insert(args.end(), {"-c", o.coverMessage});
+    } else {
+        args.push_back("-n");
+    }
+    for (const auto& d : h.destinations)
+        args.insert(args.end(), {"-d", d.name.empty() ? d.number : d.name + "@" + d.number});
+    args.push_back(h.document);
+    return args;
+}
+
+/// The job ids of sendfax's "request id is N (group id G) for host H (F files)" lines, in order.
+std::vector<std::string> submittedJobs(const std::string& output) {
+    std::vector<std::string> jobs;
+    const std::string mark = "request id is ";
+    std::size_t at = 0;
+    while ((at = output.find(mark, at)) != std::string::npos) {
+        at += mark.size();
+        std::size_t end = output.find_first_not_of("0123456789", at);
+        if (end != at) jobs.push_back(output.substr(at, end - at));
+    }
+    return jobs;
+}
+
+/// "1 of 2 sent, 1 retrying: No answer from remote".
+std::string summary(const JobStatus& status) {
+    std::size_t sent = 0;
+    for (const auto& d : status.destinations) sent += d.state == faxstate::kSent;
+    std::string text = std::to_string(sent) + " of " + std::to_string(status.destinations.size()) + " sent";
+    for (const char* state :
+         {faxstate::kSending, faxstate::kRetrying, faxstate::kPending, faxstate::kFailed, faxstate::kCanceled}) {
+        std::size_t count = 0;
+        std::string reason;
+        for (const auto& d : status.destinations)
+            if (d.state == state) {
+                ++count;
+                if (reason.empty()) reason = d.reason;
+            }
+        if (count == 0) continue;
+        text += ", " + std::to_string(count) + " " + state;
+        bool withReason = std::string(state) == faxstate::kRetrying || std::string(state) == faxstate::kFailed;
+        if (withReason && !reason.empty()) text += ": " + reason;
+    }
+    return text;
+}
+
+/// The state a destination is in by what the server reports of its job.
+void takeParameters(DestinationStatus& d, const FaxJobParameters& p, bool cancelling) {
+    const std::string state = p.value("STATE");
+    d.pages = p.number("NPAGES");
+    d.totalPages = p.number("TOTPAGES");
+    d.tries = p.number("TOTDIALS");
+    if (!p.value("STATUS").empty() || state == kServerDone) d.reason = NSStringByEscapingControls(p.value("STATUS"));
+    if (state == kServerActive)
+        d.state = faxstate::kSending;
+    else if (state == kServerDone)
+        d.state = faxstate::kSent;
+    else if (state == kServerFailed)
+        d.state = cancelling ? faxstate::kCanceled : faxstate::kFailed;
+    else
+        d.state = d.tries > 0 ? faxstate::kRetrying : faxstate::kPending;
+}
+
+extern "C" void onTerminate(int) { faxCancelRequested().store(true); }
+
+/// Catches SIGTERM while it lives (the scheduler's cancel), without restarting the pause it interrupts.
+class CancelCatcher {
+public:
+    CancelCatcher() {
+        struct sigaction action {};
+        action.sa_handler = onTerminate;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGTERM, &action, &previous_);
+    }
+    ~CancelCatcher() { ::sigaction(SIGTERM, &previous_, nullptr); }
+    CancelCatcher(const CancelCatcher&) = delete;
+    CancelCatcher& operator=(const CancelCatcher&) = delete;
+
+private:
+    struct sigaction previous_ {};
+};
+
+/// Follows one job's destinations at the server; owns its status and journal.
+class Follower {
+public:
+    Follower(const FaxHandOff& handOff, const FaxTools& tools, std::ostream& err)
+        : h_(handOff), tools_(tools), err_(err) {
+        status_.job = h_.job;
+        for (const auto& d : h_.destinations) {
+            DestinationStatus row;
+            row.number = d.number;
+            row.name = d.name;
+            status_.destinations.push_back(std::move(row));
+        }
+        journaled_.assign(status_.destinations.size(), 0);
+    }
+
+    int run() {
+        if (!submit()) return CUPS_BACKEND_FAILED;
+        CancelCatcher catcher;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(h_.options.retryTimeOut) + tools_.grace;
+        std::string lastSummary;
+        int unreachable = 0;
+        while (!allFinished()) {
+            if (faxCancelRequested().load()) {
+                cancelAll();
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                giveUp("not finished within the retry time-out of " + std::to_string(h_.options.retryTimeOut) + " s");
+                break;
+            }
+            std::string error;
+            if (!look(&error)) {
+                err_ << "INFO: " << NSStringByEscapingControls(error) << "\n";
+                // The server may be restarting: a minute of misses gives the job up.
+                if (++unreachable * tools_.poll > std::chrono::seconds(60)) {
+                    giveUp(error);
+                    break;
+                }
+            } else {
+                unreachable = 0;
+            }
+            std::string now = summary(status_);
+            if (now != lastSummary) {
+                err_ << "INFO: " << now << "\n";
+                bool sending = false;
+                for (const auto& d : status_.destinations) sending = sending || d.state == faxstate::kSending;
+                err_ << "STATE: " << (sending ? "+" : "-") << "connecting-to-device\n";
+                lastSummary = now;
+                save();
+            }
+            if (allFinished()) break;
+            pause();
+        }
+        return finish();
+    }
+
+private:
+    bool submit() {
+        ClientRun run = runClient(tools_.sendfax, submitArguments(h_), h_.user, tools_.clientTimeOut);
+        std::vector<std::string> jobs = submittedJobs(run.output);
+        if (run.status != 0 || jobs.size() != status_.destinations.size()) {
+            // Whatever the client did queue is taken back, so nothing is sent that the job reports as failed.
+            for (const auto& job : jobs) runClient(tools_.faxrm, removeArguments(job), h_.user, tools_.clientTimeOut);
+            std::string why = !run.problem.empty() ? run.problem
+                              : run.status != 0    ? tools_.sendfax + " failed (exit status " +
+                                                      std::to_string(run.status) + "): " + oneLine(run.output)
+                                                : tools_.sendfax + " queued " + std::to_string(jobs.size()) + " of " +
+                                                      std::to_string(status_.destinations.size()) +
+                                                      " destinations: " + oneLine(run.output);
+            for (auto& d : status_.destinations) {
+                d.state = faxstate::kFailed;
+                d.reason = why;
+                d.ended = utcNow();
+            }
+            status_.state = faxstate::kAborted;
+            save();
+            err_ << "ERROR: sendfax: job " << h_.job << ": the fax server did not take the job: " << why << "\n";
+            return false;
+        }
+        const std::string when = utcNow();
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            status_.destinations[i].faxJob = jobs[i];
+            status_.destinations[i].submitted = when;
+        }
+        save();
+        err_ << "INFO: Fax job " << h_.job << ": " << jobs.size() << " destination(s) queued at the fax server "
+             << h_.server.host << ":" << h_.server.port << "\n";
+        return true;
+    }
+
+    std::vector<std::string> removeArguments(const std::string& job) const {
+        return {"-h", h_.server.host + ":" + std::to_string(h_.server.port), job};
+    }
+
+    bool look(std::string* error) {
+        std::vector<std::string> jobs;
+        std::vector<std::size_t> rows;
+        for (std::size_t i = 0; i < status_.destinations.size(); ++i)
+            if (!status_.destinations[i].finished()) {
+                jobs.push_back(status_.destinations[i].faxJob);
+                rows.push_back(i);
+            }
+        if (jobs.empty()) return true;
+        auto found = queryFaxJobs(h_.server.host, h_.server.port, h_.user, jobs, tools_.clientTimeOut, error);
+        if (!found) return false;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            DestinationStatus& d = status_.destinations[rows[k]];
+            if (!(*found)[k].known) {
+                d.state = faxstate::kFailed;
+                d.reason = "the fax server no longer has job " + d.faxJob;
+            } else {
+                takeParameters(d, (*found)[k], false);
+            }
+            if (d.finished()) d.ended = utcNow();
+            journal(rows[k]);
+        }
+        return true;
+    }
+
+    /// One journal line for each call of destination `i` that has ended since the last.
+    void journal(std::size_t i) {
+        const DestinationStatus& d = status_.destinations[i];
+        int ended = d.state == faxstate::kSending ? d.tries - 1 : d.tries;
+        while (journaled_[i] < ended) {
+            ++journaled_[i];
+            bool last = journaled_[i] == ended;
+            nlohmann::ordered_json line;
+            line["time"] = utcNow();
+            line["job"] = h_.job;
+            line["faxJob"] = d.faxJob;
+            line["number"] = d.number;
+            line["name"] = d.name;
+            line["attempt"] = journaled_[i];
+            line["result"] = last && d.finished() ? d.state : std::string(faxstate::kRetrying);
+            line["pages"] = d.pages;
+            line["totalPages"] = d.totalPages;
+            line["reason"] = d.reason;
+            std::string error;
+            if (!appendJournal(h_.outbox, line, &error))
+                err_ << "INFO: sendfax: " << NSStringByEscapingControls(error) << "\n";
+        }
+    }
+
+    void cancelAll() {
+        err_ << "INFO: Fax job " << h_.job << " cancelled: removing its destinations from the fax server\n";
+        for (std::size_t i = 0; i < status_.destinations.size(); ++i) {
+            DestinationStatus& d = status_.destinations[i];
+            if (d.finished()) continue;
+            ClientRun run = runClient(tools_.faxrm, removeArguments(d.faxJob), h_.user, tools_.clientTimeOut);
+            // faxrm's exit status says nothing: its reply does ("Job N removed.", "460 Failed to kill job").
+            const bool removed =
+                run.output.find("removed") != std::string::npos || run.output.find("aborted") != std::string::npos;
+            if (removed) {
+                d.state = faxstate::kCanceled;
+                d.reason = "cancelled";
+            } else {
+                d.state = faxstate::kFailed;
+                d.reason = "cancelled, but the fax server did not remove job " + d.faxJob + ": " +
+                           (run.problem.empty() ? oneLine(run.output) : run.problem);
+            }
+            d.ended = utcNow();
+            journal(i);
+        }
+        cancelled_ = true;
+    }
+
+    void giveUp(const std::string& why) {
+        for (std::size_t i = 0; i < status_.destinations.size(); ++i) {
+            DestinationStatus& d = status_.destinations[i];
+            if (d.finished()) continue;
+            if (!d.faxJob.empty()) runClient(tools_.faxrm, removeArguments(d.faxJob), h_.user, tools_.clientTimeOut);
+            d.state = faxstate::kFailed;
+            d.reason = why;
+            d.ended = utcNow();
+        }
+    }
+
+    int finish() {
+        bool allSent = true;
+        std::string notSent;
+        for (const auto& d : status_.destinations) {
+            if (d.state == faxstate::kSent) continue;
+            allSent = false;
+            if (d.state != faxstate::kFailed) continue;
+            notSent += (notSent.empty() ? "" : "; ") + d.number + " (" +
+                       (d.reason.empty() ? std::string("no reason given") : d.reason) +
+                       (d.totalPages > 0 ? ", " + std::to_string(d.pages) + " of " + std::to_string(d.totalPages) +
+                                               " pages confirmed"
+                                         : std::string()) +
+                       ")";
+        }
+        status_.state = allSent ? faxstate::kCompleted : cancelled_ ? faxstate::kCanceled : faxstate::kAborted;
+        save();
+        err_ << "STATE: -connecting-to-device\n";
+        if (allSent) {
+            err_ << "INFO: Fax job " << h_.job << ": " << summary(status_) << "\n";
+            return CUPS_BACKEND_OK;
+        }
+        if (cancelled_) {
+            err_ << "INFO: Fax job " << h_.job << " cancelled: " << summary(status_) << "\n";
+            return CUPS_BACKEND_CANCEL;
+        }
+        err_ << "ERROR: Fax job " << h_.job << " not sent to " << notSent << "\n";
+        return CUPS_BACKEND_FAILED;
+    }
+
+    bool allFinished() const {
+        for (const auto& d : status_.destinations)
+            if (!d.finished()) return false;
+        return true;
+    }
+
+    void save() {
+        std::string error;
+        if (!writeStatusFile(h_.entry, status_, &error))
+            err_ << "INFO: sendfax: " << NSStringByEscapingControls(error) << "\n";
+    }
+
+    /// Waits one poll interval; a SIGTERM ends the wait early.
+    void pause() {
+        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(tools_.poll).count();
+        timespec left{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        while (::nanosleep(&left, &left) != 0 && errno == EINTR && !faxCancelRequested().load()) {}
+    }
+
+    const FaxHandOff& h_;
+    const FaxTools& tools_;
+    std::ostream& err_;
+    JobStatus status_;
+    std::vector<int> journaled_;  ///< per destination, the calls already in the journal
+    bool cancelled_ = false;
+};
+
+/// The option table: each option's name and how it sets its field.
+struct OptionRule {
+    std::string_view name;
+    bool (*set)(FaxOptions& o, std::string_view value, std::string& reason);
+};
+
+bool setText(std::string& field, std::string_view value, std::string& reason) {
+    reason = unsafeClientValue(value);
+    if (reason.empty() && value.size() > kMaxTextLength)
+        reason = "longer than " + std::to_string(kMaxTextLength) + " bytes";
+    if (!reason.empty()) return false;
+    field = std::string(value);
+    return true;
+}
+
+const std::vector<OptionRule>& optionRules() {
+    static const std::vector<OptionRule> rules = {
+        {"number-of-retries",
+         [](FaxOptions& o, std::string_view v, std::string& reason) {
+             auto n = wholeNumber(v, 0, 20);
+             if (!n)
+                 reason = "expected a whole number from 0 to 20";
+             else
+                 o.retries = *n;
+             return n.has_value();
+         }},
+        {"retry-interval",
+         [](FaxOptions& o, std::string_view v, std::string& reason) {
+             auto n = wholeNumber(v, 0, 86400);
+             if (!n)
+                 reason = "expected seconds, a whole number from 0 to 86400";
+             else
+                 o.retryInterval = *n;
+             return n.has_value();
+         }},
+        {"retry-time-out",
+         [](FaxOptions& o, std::string_view v, std::string& reason) {
+             auto n = wholeNumber(v, 60, 86400);
+             if (!n)
+                 reason = "expected seconds, a whole number from 60 to 86400";
+             else
+                 o.retryTimeOut = *n;
+             return n.has_value();
+         }},
+        {"fax-resolution",
+         [](FaxOptions& o, std::string_view v, std::string& reason) {
+             if (v != "fine" && v != "standard") {
+                 reason = "expected fine or standard";
+                 return false;
+             }
+             o.fine = v == "fine";
+             return true;
+         }},
+        {"cover-sheet",
+         [](FaxOptions& o, std::string_view v, std::string& reason) {
+             if (v != "none" && v != "standard") {
+                 reason = "expected none or standard";
+                 return false;
+             }
+             o.coverSheet = v == "standard";
+             return true;
+         }},
+        {"cover-sheet-from",
+         [](FaxOptions& o, std::string_view v, std::string& reason) { return setText(o.coverFrom, v, reason); }},
+        {"cover-sheet-subject",
+         [](FaxOptions& o, std::string_view v, std::string& reason) { return setText(o.coverSubject, v, reason); }},
+        {"cover-sheet-message",
+         [](FaxOptions& o, std::string_view v, std::string& reason) { return setText(o.coverMessage, v, reason); }},
+    };
+    return rules;
+}
+
+}  // namespace
+
+std::optional<FaxServerURI> faxServerOfDeviceURI(const std::string& uri) {
+    const std::string scheme = std::string(kBackendScheme) + "://";
+    if (uri.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    std::size_t slash = uri.find('/', scheme.size());
+    if (slash == std::string::npos) return std::nullopt;
+    std::string authority = uri.substr(scheme.size(), slash - scheme.size());
+    if (authority.empty()) return std::nullopt;
+    FaxServerURI server;
+    std::size_t colon = authority.find(':');
+    server.host = authority.substr(0, colon);
+    if (colon != std::string::npos) {
+        auto port = wholeNumber(std::string_view(authority).substr(colon + 1), 1, 65535);
+        if (!port) return std::nullopt;
+        server.port = *port;
+    }
+    if (server.host.empty() || server.host[0] == '-' || server.host.size() > 253) return std::nullopt;
+    for (char c : server.host)
+        if (!isHostCharacter(c)) return std::nullopt;
+    std::optional<std::string> outbox = outboxOfDeviceURI(std::string(kBackendScheme) + ":" + uri.substr(slash));
+    if (!outbox) return std::nullopt;
+    server.outbox = *outbox;
+    return server;
+}
+
+const std::vector<std::string_view>& faxOptionNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> list;
+        for (const auto& rule : optionRules()) list.push_back(rule.name);
+        return list;
+    }();
+    return names;
+}
+
+bool setFaxOption(FaxOptions& options, std::string_view name, std::string_view value, std::string* error) {
+    const std::string shown = NSStringByEscapingControls(std::string(name) + "=" + std::string(value));
+    for (const auto& rule : optionRules()) {
+        if (rule.name != name) continue;
+        FaxOptions changed = options;
+        std::string reason;
+        if (!rule.set(changed, value, reason)) return fail(error, shown + ": " + reason);
+        options = changed;
+        return true;
+    }
+    return fail(
+        error, shown + ": not a fax option (" + [] {
+            std::string list;
+            for (auto n : faxOptionNames()) list += (list.empty() ? "" : ", ") + std::string(n);
+            return list;
+        }() + ")");
+}
+
+std::optional<FaxOptions> readFaxOptions(std::string_view jobOptions, std::string* error) {
+    FaxOptions options;
+    cups_option_t* parsed = nullptr;
+    const std::string text(jobOptions);
+    int count = cupsParseOptions(text.c_str(), 0, &parsed);
+    bool ok = true;
+    for (const auto& rule : optionRules()) {
+        const char* value = cupsGetOption(std::string(rule.name).c_str(), count, parsed);
+        if (value && !setFaxOption(options, rule.name, value, error)) {
+            ok = false;
+            break;
+        }
+    }
+    cupsFreeOptions(count, parsed);
+    if (!ok) return std::nullopt;
+    return options;
+}
+
+std::string unsafeClientValue(std::string_view value) {
+    const std::string text(value);
+    if (!text.empty() && text[0] == '-') return "begins with \"-\", which the client would read as an option";
+    if (!text.empty() && (text.front() == ' ' || text.back() == ' '))
+        return "begins or ends with a blank, which the client drops";
+    if (NSStringHasControlCharacter(text)) return "holds a control character";
+    if (text.find('"') != std::string::npos) return "holds a double quote, which the fax server's protocol quotes with";
+    if (NSStringLength(text) == 0 && !text.empty()) return "is not valid UTF-8";
+    return "";
+}
+
+std::vector<std::string> handOffProblems(const FaxHandOff& h) {
+    std::vector<std::string> problems;
+    auto check = [&](const std::string& what, const std::string& value, bool allowEmpty) {
+        std::string reason = value.empty() && !allowEmpty ? "is empty" : unsafeClientValue(value);
+        if (!reason.empty()) problems.push_back(what + " \"" + NSStringByEscapingControls(value) + "\" " + reason);
+    };
+    check("the job's user", h.user, false);
+    if (h.user.find_first_of(" @") != std::string::npos)
+        problems.push_back("the job's user \"" + NSStringByEscapingControls(h.user) + "\" holds a blank or \"@\"");
+    for (const auto& d : h.destinations) {
+        check("the number", d.number, false);
+        check("the name", d.name, true);
+        if (d.name.find_first_of("@#") != std::string::npos)
+            problems.push_back("the name \"" + NSStringByEscapingControls(d.name) +
+                               "\" holds \"@\" or \"#\", which the client reads as the number's start");
+        if (d.name.size() > kMaxTextLength)
+            problems.push_back("the name \"" + NSStringByEscapingControls(d.name) + "\" is longer than " +
+                               std::to_string(kMaxTextLength) + " bytes");
+    }
+    check("the cover page's sender", h.options.coverFrom, true);
+    check("the cover page's subject", h.options.coverSubject, true);
+    check("the cover page's message", h.options.coverMessage, true);
+    return problems;
+}
+
+std::atomic<bool>& faxCancelRequested() {
+    static std::atomic<bool> requested{false};
+    return requested;
+}
+
+std::optional<FaxHandOff> faxHandOffOf(long job, const std::vector<std::string>& args, const FaxServerURI& server,
+                                       const FaxJobRecord& record, std::ostream& err, int& refused) {
+    refused = CUPS_BACKEND_CANCEL;
+    std::string error;
+    std::optional<FaxOptions> options = readFaxOptions(args.size() > 4 ? args[4] : "", &error);
+    if (!options) {
+        err << "ERROR: sendfax: job " << job
+            << ": a fax option is refused, the job is cancelled: " << NSStringByEscapingControls(error) << "\n";
+        return std::nullopt;
+    }
+    FaxHandOff h;
+    h.job = job;
+    h.user = args.size() > 1 ? args[1] : "";
+    h.server = server;
+    h.outbox = server.outbox;
+    h.entry = (std::filesystem::path(server.outbox) / std::to_string(job)).string();
+    h.document = (std::filesystem::path(h.entry) / kOutboxDocumentFile).string();
+    h.options = *options;
+    const auto& numbers = record.dialing.value_or(std::vector<std::string>{});
+    const auto& names = record.names.value_or(std::vector<std::string>{});
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        h.destinations.push_back({numbers[i], i < names.size() ? names[i] : ""});
+    std::vector<std::string> problems = handOffProblems(h);
+    if (!problems.empty()) {
+        err << "ERROR: sendfax: job " << job
+            << ": cannot be given to the fax server safely, the job is cancelled: " << problems.size()
+            << (problems.size() == 1 ? " problem\n" : " problems\n");
+        for (const auto& p : problems) err << "ERROR: sendfax: " << p << "\n";
+        return std::nullopt;
+    }
+    refused = CUPS_BACKEND_OK;
+    return h;
+}
+
+int sendToFaxServer(const FaxHandOff& handOff, const FaxTools& tools, std::ostream& err) {
+    std::vector<std::string> problems = handOffProblems(handOff);
+    if (!problems.empty()) {
+        err << "ERROR: sendfax: job " << handOff.job
+            << ": cannot be given to the fax server safely, the job is cancelled: " << problems.front() << "\n";
+        for (std::size_t i = 1; i < problems.size(); ++i) err << "ERROR: sendfax: " << problems[i] << "\n";
+        return CUPS_BACKEND_CANCEL;
+    }
+    Follower follower(handOff, tools, err);
+    return follower.run();
+}
+
+}  // namespace jobrecord

@@ -1,0 +1,113 @@
+// The fax server a queue hands its jobs to: the device URI that names it, the job's fax options, the checks on
+// every value given to HylaFAX's client, and the hand-off that submits each destination and follows it to its end.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jobrecord {
+
+/// The fax server's port when the device URI names none (HylaFAX's own).
+inline constexpr int kFaxServerDefaultPort = 4559;
+
+/// What a device URI of the form "sendfax://HOST[:PORT]/OUTBOX" names.
+struct FaxServerURI {
+    std::string host;                  ///< a host name or IPv4 address: letters, digits, "." and "-"
+    int port = kFaxServerDefaultPort;  ///< 1..65535
+    std::string outbox;                ///< the absolute outbox folder, as outboxOfDeviceURI reads it
+};
+
+/// The fax server and outbox a device URI names; nothing for the outbox-only forms ("sendfax:/dir",
+/// "sendfax:///dir"), another scheme, a host that is empty or holds anything but letters, digits, "." and "-" (or
+/// begins with "-"), a port outside 1..65535, or an outbox path outboxOfDeviceURI refuses.
+std::optional<FaxServerURI> faxServerOfDeviceURI(const std::string& uri);
+
+/// A job's fax options, as CUPS job options; each field holds its documented default until an option sets it.
+struct FaxOptions {
+    int retries = 2;           ///< number-of-retries: calls after the first, 0..20
+    int retryInterval = 300;   ///< retry-interval: seconds between calls to one number, 0..86400
+    int retryTimeOut = 3600;   ///< retry-time-out: seconds after which the fax server gives a number up, 60..86400
+    bool fine = true;          ///< fax-resolution: "fine" (196 lines/inch) or "standard" (98)
+    bool coverSheet = false;   ///< cover-sheet: "standard" (a cover page per destination) or "none"
+    std::string coverFrom;     ///< cover-sheet-from: the sender shown on the cover page
+    std::string coverSubject;  ///< cover-sheet-subject: its "Re:" line
+    std::string coverMessage;  ///< cover-sheet-message: its comments
+};
+
+/// The names of the fax options, in the order the documentation lists them.
+const std::vector<std::string_view>& faxOptionNames();
+
+/// Sets the option `name` to `value` in `options`. False, with "NAME=VALUE: reason" in `*error`, for a name that
+/// is no fax option or a value it does not take (a number out of range, an unknown word, a text unsafeClientValue
+/// refuses); `options` is then unchanged.
+bool setFaxOption(FaxOptions& options, std::string_view name, std::string_view value, std::string* error);
+
+/// The fax options of a job's options as a backend receives them (argv[5], parsed by libcups); options that are no
+/// fax options are ignored, absent ones keep their defaults. Nothing, with the reason in `*error`, when one of
+/// them holds a value setFaxOption refuses.
+std::optional<FaxOptions> readFaxOptions(std::string_view jobOptions, std::string* error);
+
+/// Why `value` cannot be given to the fax server's client as one argument: it begins with "-" (the client would
+/// read an option), begins or ends with a blank (the client and its protocol trim them), holds a control
+/// character (the protocol is line based) or a double quote (the protocol's quoting), or is not valid UTF-8.
+/// Empty when it can.
+std::string unsafeClientValue(std::string_view value);
+
+/// One destination of the job, as the record gives it.
+struct FaxDestination {
+    std::string number;  ///< the dialing form
+    std::string name;    ///< the name for the tagline and the cover page; may be empty
+};
+
+/// What the backend hands on for one job.
+struct FaxHandOff {
+    long job = 0;                              ///< the CUPS job id
+    std::string user;                          ///< the job's owner, the fax jobs' owner at the fax server
+    std::string outbox;                        ///< the outbox folder (journal.jsonl lives here)
+    std::string entry;                         ///< the job's folder in the outbox (status.json lives here)
+    std::string document;                      ///< the document file in the entry
+    FaxServerURI server;                       ///< where the fax server listens
+    FaxOptions options;                        ///< the job's fax options
+    std::vector<FaxDestination> destinations;  ///< in the record's order
+};
+
+/// Every value of `handOff` that cannot be given to the client safely, each as "WHAT VALUE: reason" (the user, each
+/// number and name, the cover page's texts); empty when all can. A name may not hold "@" or "#" either, which
+/// the client reads as the number's and the subaddress's start.
+std::vector<std::string> handOffProblems(const FaxHandOff& handOff);
+
+struct FaxJobRecord;
+/// The hand-off of job `job` whose checked record is `record`, as the backend runs it (`args` are its argv[1..]):
+/// the user, the fax options of argv[5], the destinations, the entry and document in the server's outbox.
+/// Nothing when the fax options or a value cannot pass (handOffProblems), with an "ERROR:" line for each on
+/// `err` and `refused` set to CUPS_BACKEND_CANCEL: nothing has been written or submitted then.
+std::optional<FaxHandOff> faxHandOffOf(long job, const std::vector<std::string>& args, const FaxServerURI& server,
+                                       const FaxJobRecord& record, std::ostream& err, int& refused);
+
+/// The fax server's programs and how often the backend looks at its jobs; tests put stand-ins here.
+struct FaxTools {
+    std::string sendfax = "/usr/bin/sendfax";  ///< HylaFAX's client that submits (by absolute path: it shares
+                                               ///< its name with this backend)
+    std::string faxrm = "/usr/bin/faxrm";      ///< HylaFAX's client that removes a job
+    std::chrono::milliseconds poll{1000};      ///< the pause between two looks at the server's jobs
+    std::chrono::seconds clientTimeOut{60};    ///< how long one client run or server answer may take
+    std::chrono::seconds grace{180};           ///< past the retry time-out, how long the backend still waits
+};
+
+/// Set when the job is to be cancelled (the backend's SIGTERM handler sets it while it follows a job).
+std::atomic<bool>& faxCancelRequested();
+
+/// Submits every destination of `handOff` to the fax server (one HylaFAX job each), follows them until each was
+/// sent, failed after its tries or was cancelled, and keeps `entry/status.json` and `outbox/journal.jsonl`
+/// current; progress goes to `err` as "INFO:"/"STATE:" lines. A cancel (faxCancelRequested) removes the
+/// destinations still at the server. Returns a CUPS backend status: OK when every destination was sent, CANCEL
+/// for values handOffProblems refuses (nothing submitted) or a cancelled job, FAILED otherwise (with an "ERROR:"
+/// line naming each number not sent and why).
+int sendToFaxServer(const FaxHandOff& handOff, const FaxTools& tools, std::ostream& err);
+
+}  // namespace jobrecord
