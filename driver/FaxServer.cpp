@@ -285,8 +285,8 @@ public:
             std::string error;
             if (!look(&error)) {
                 err_ << "INFO: " << NSStringByEscapingControls(error) << "\n";
-                // The server may be restarting: a minute of misses gives the job up.
-                if (++unreachable * tools_.poll > std::chrono::seconds(60)) {
+                // The server may be restarting: only misses for longer than tools_.unreachable give the job up.
+                if (++unreachable * tools_.poll > tools_.unreachable) {
                     giveUp(error);
                     break;
                 }

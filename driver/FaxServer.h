@@ -97,6 +97,7 @@ struct FaxTools {
     std::chrono::milliseconds poll{1000};      ///< the pause between two looks at the server's jobs
     std::chrono::seconds clientTimeOut{60};    ///< how long one client run or server answer may take
     std::chrono::seconds grace{180};           ///< past the retry time-out, how long the backend still waits
+    std::chrono::seconds unreachable{60};      ///< how long the server may not answer before the job is given up
 };
 
 /// Set when the job is to be cancelled (the backend's SIGTERM handler sets it while it follows a job).
