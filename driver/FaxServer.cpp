@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "driver/Backend.h"
+#include "driver/Cancel.h"
 #include "driver/FaxQuery.h"
 #include "driver/FaxStatus.h"
 #include "driver/Outbox.h"
@@ -232,24 +233,8 @@ void takeParameters(DestinationStatus& d, const FaxJobParameters& p, bool cancel
         d.state = d.tries > 0 ? faxstate::kRetrying : faxstate::kPending;
 }
 
-extern "C" void onTerminate(int) { faxCancelRequested().store(true); }
-
-/// Catches SIGTERM while it lives (the scheduler's cancel), without restarting the pause it interrupts.
-class CancelCatcher {
-public:
-    CancelCatcher() {
-        struct sigaction action {};
-        action.sa_handler = onTerminate;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGTERM, &action, &previous_);
-    }
-    ~CancelCatcher() { ::sigaction(SIGTERM, &previous_, nullptr); }
-    CancelCatcher(const CancelCatcher&) = delete;
-    CancelCatcher& operator=(const CancelCatcher&) = delete;
-
-private:
-    struct sigaction previous_ {};
-};
+/// Whether the job is to be cancelled: the scheduler's SIGTERM (driver/Cancel.h) or faxCancelRequested.
+bool cancelling() { return faxCancelRequested().load() || cancelRequested(); }
 
 /// Follows one job's destinations at the server; owns its status and journal.
 class Follower {
@@ -268,13 +253,12 @@ public:
 
     int run() {
         if (!submit()) return CUPS_BACKEND_FAILED;
-        CancelCatcher catcher;
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::seconds(h_.options.retryTimeOut) + tools_.grace;
         std::string lastSummary;
         int unreachable = 0;
         while (!allFinished()) {
-            if (faxCancelRequested().load()) {
+            if (cancelling()) {
                 cancelAll();
                 break;
             }
@@ -474,7 +458,7 @@ private:
     void pause() {
         auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(tools_.poll).count();
         timespec left{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        while (::nanosleep(&left, &left) != 0 && errno == EINTR && !faxCancelRequested().load()) {}
+        while (::nanosleep(&left, &left) != 0 && errno == EINTR && !cancelling()) {}
     }
 
     const FaxHandOff& h_;

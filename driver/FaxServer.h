@@ -100,7 +100,7 @@ struct FaxTools {
     std::chrono::seconds unreachable{60};      ///< how long the server may not answer before the job is given up
 };
 
-/// Set when the job is to be cancelled (the backend's SIGTERM handler sets it while it follows a job).
+/// Set when the job is to be cancelled by its caller; the scheduler's SIGTERM (driver/Cancel.h) cancels as well.
 std::atomic<bool>& faxCancelRequested();
 
 /// Submits every destination of `handOff` to the fax server (one HylaFAX job each), follows them until each was
