@@ -190,7 +190,8 @@ void GuiTextEntry::flushPending() {
 
 bool GuiTextEntry::replace(NSRange range, const std::string& text) {
     if (!acceptsPerson() || !entry_.get_editable()) return false;
-    if (range.length == 0 && text.empty()) return false;
+    // An empty edit changes no text of the entry; the field editor still hears it, as the headless host's does.
+    if (range.length == 0 && text.empty()) return edit(range, text);
     const std::string current = entry_.get_text();
     int start = static_cast<int>(GuiCharsFromUnits(current, range.location));
     int end = static_cast<int>(GuiCharsFromUnits(current, range.location + range.length));

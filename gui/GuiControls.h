@@ -126,7 +126,8 @@ public:
 
     /// A person replaces the UTF-16 range `range` of the entry's text by `text` (an empty range inserts, an
     /// empty text deletes): the entry's selection is set and the edit made through the entry. False when the
-    /// entry takes no edit (hidden, insensitive) or the model refused it; an empty edit is false.
+    /// entry takes no edit (hidden, insensitive) or the model refused it; an empty edit goes to the model as it
+    /// stands.
     bool replace(NSRange range, const std::string& text);
     /// Called when Enter is pressed in the entry.
     std::function<void()> onEnter;

@@ -6,6 +6,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/shortcutcontroller.h>
 
+#include "gui/GuiIdentity.h"
 #include "gui/GuiScreenshot.h"
 #include "gui/GuiStyle.h"
 #include "gui/GuiText.h"
@@ -32,6 +33,7 @@ GuiDialog::GuiDialog(const std::string& printer, std::vector<GuiPaper> papers, c
     : printerTexts_(Gtk::StringList::create({})), paperTexts_(Gtk::StringList::create({})), papers_(std::move(papers)) {
     GuiInstallStylesheet();
     window_.set_title(GuiText("Print"));
+    GuiClaimWindowClass(window_);
     // The window may grow; the panel keeps its size and its place at the top left of its area.
     window_.set_resizable(true);
 

@@ -6,12 +6,14 @@
 #include <gtkmm/shortcutcontroller.h>
 
 #include "gui/GuiDialog.h"
+#include "gui/GuiIdentity.h"
 #include "gui/GuiScreenshot.h"
 #include "platform/NSApplication.h"
 #include "platform/NSWindow.h"
 
 GuiModalWindow::GuiModalWindow(const std::shared_ptr<NSWindow>& model, Gtk::Window& parent) : model_(model) {
     window_.set_title(model ? model->title() : "");
+    GuiClaimWindowClass(window_);
     window_.set_transient_for(parent);
     window_.set_modal(true);
     window_.set_resizable(false);
@@ -63,6 +65,7 @@ int GuiPresenter::runCriticalAlert(const NSAlertShown& shown) {
     Gtk::Window& parent = topmost();
     Gtk::MessageDialog alert(parent, shown.title, false, Gtk::MessageType::WARNING, Gtk::ButtonsType::NONE, true);
     alert.set_title(shown.title);
+    GuiClaimWindowClass(alert);
     alert.set_secondary_text(shown.message, false);
     alert.add_button(shown.defaultButton, Gtk::ResponseType::OK);
     alert.set_default_response(Gtk::ResponseType::OK);

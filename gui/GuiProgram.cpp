@@ -13,6 +13,7 @@
 
 #include "gui/GuiDialog.h"
 #include "gui/GuiFace.h"
+#include "gui/GuiIdentity.h"
 #include "gui/GuiPresenter.h"
 #include "gui/GuiPrinters.h"
 #include "gui/GuiScreenshot.h"
@@ -21,6 +22,7 @@
 #include "host/HostQueuePPD.h"
 #include "host/HostSession.h"
 #include "host/HostSubmit.h"
+#include "host/HostTextFilter.h"
 #include "platform/FileAccess.h"
 #include "platform/PDEPlugIn.h"
 
@@ -277,7 +279,10 @@ void GuiWriteUsage(std::ostream& out) {
            "line failed, 3 cancelled, 4 the job could not be submitted to --queue\n";
 }
 
-int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream& shownOut, std::ostream& shownErr) {
+    // Every line written from here on is shown with its control characters escaped, as pdehost shows its own.
+    HostEscapingStream out(shownOut);
+    HostEscapingStream err(shownErr);
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
             GuiWriteUsage(out);
@@ -307,6 +312,7 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
         err << "sendfax-dialog: cannot write the screenshot: " << refused << "\n";
         return 1;
     }
+    GuiSetUpIdentity();
     if (!gtk_init_check()) {
         err << "sendfax-dialog: cannot open a display (DISPLAY or WAYLAND_DISPLAY); pdehost run drives the panel "
                "without one\n";
@@ -320,7 +326,7 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     std::istringstream noScript;
     options.run.scriptPath = options.script;
     std::istream& script = options.script ? in : noScript;
-    std::ostream& answers = options.script ? out : discarded;
+    std::ostream& answers = options.script ? static_cast<std::ostream&>(out) : discarded;
     // Without a PPD of its own the dialog offers the server's printers, on the one named by --queue or else the
     // default one; it opens on the first of them whose PPD the server gives. A server without printers leaves the
     // dialog on its sample printer.

@@ -72,10 +72,13 @@ bool GuiWriteScreenshot(Gtk::Window& window, const std::string& path, std::strin
     if (width <= 0 || height <= 0 || !renderer) return fail("the window " + window.get_title() + " is not shown");
     auto paintable = Gtk::WidgetPaintable::create(window);
     GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(GDK_PAINTABLE(paintable->gobj()), GDK_SNAPSHOT(snapshot), width, height);
+    // The picture has the display's pixels: a window at scale 2 gives one twice as wide and high, drawn sharp.
+    const int scale = std::max(1, window.get_scale_factor());
+    gdk_paintable_snapshot(GDK_PAINTABLE(paintable->gobj()), GDK_SNAPSHOT(snapshot), width * scale, height * scale);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
     if (!node) return fail("the window " + window.get_title() + " drew nothing");
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width * scale), static_cast<float>(height * scale));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
     gsk_render_node_unref(node);
     GBytes* png = texture ? gdk_texture_save_to_png_bytes(texture) : nullptr;

@@ -87,6 +87,7 @@ std::vector<Scenario> inlineScenarios() {
                  "click-list\nstate\n"},
         {"DestroyAndOpenAgain", kOpen + "output 1\ntype number 1\nadd\nsave\ndestroy\n" + kOpen + "state\n"},
         {"HostRefusesAndMarks", kOpen + "host refuse\noutput 1\nhost accept\noutput 1\nmark QVOutput Printer\nstate\n"},
+        {"EmptyPastes", kOpen + "output 1\npaste number\ntype number 12\npaste number \npaste verify\nstate\nsave\n"},
         {"PaperChanges", kOpen + "output 1\npaper Legal\npaper 841.9 1190.6 A3\npaper 612 792\nstate\n"},
         {"ScriptErrorsFailTheRun", "add\nopen\nadd\nbogus\nview\nshow\npick 0\nstate\n"},
         {"PickerLeftOpenAtTheEnd", kOpen + "output 1\naddressbook\npick 0\n", {"--contacts", contacts}},
@@ -196,6 +197,20 @@ TEST(BothHosts, AWriteErrorOnStandardOutputFailsEveryProgram) {
     }
 }
 
+// A message naming a file with ESC, BEL and a C1 control in its name shows them escaped, in both hosts alike.
+TEST(BothHosts, ControlsInMessagesAreEscapedAlike) {
+    const std::string missing =
+        "/nonexistent/\x1b]0;title\x07\xc2\x9b"
+        "2J.ppd";
+    ProcessRun headless = runProgram(SF_TEST_PDEHOST, {"run", "--ppd", missing, "-"}, "");
+    ProcessRun window = runProgram(SF_TEST_DIALOG, {"--ppd", missing, "--script", "-"}, "");
+    const std::string prefix = "pdehost: ";
+    ASSERT_EQ(headless.err.rfind(prefix, 0), 0u) << headless.err;
+    EXPECT_EQ(window.err, "sendfax-dialog: " + headless.err.substr(prefix.size()));
+    for (const char* raw : {"\x1b", "\x07", "\xc2\x9b"})
+        EXPECT_EQ(window.err.find(raw), std::string::npos) << "a raw control in: " << window.err;
+}
+
 // ---- Screenshots ----
 
 /// Width and height of a PNG file from its header; {0, 0} when it is no PNG.
@@ -218,6 +233,18 @@ std::pair<unsigned, unsigned> screenshotOf(const std::string& script, std::vecto
     ProcessRun run = runProgram(SF_TEST_DIALOG, args, "");
     EXPECT_EQ(run.status, 0) << run.err;
     return pngSize(png);
+}
+
+// A display at scale 2 gives a picture of twice the window's size in each direction.
+TEST(Screenshots, TakenAtTheDisplaysScale) {
+    auto plain = screenshotOf(kOpen + "output 1\n");
+    setenv("GDK_SCALE", "2", 1);
+    auto doubled = screenshotOf(kOpen + "output 1\n");
+    unsetenv("GDK_SCALE");
+    ASSERT_GT(plain.first, 0u);
+    EXPECT_EQ(doubled, std::make_pair(plain.first * 2, plain.second * 2))
+        << "got " << doubled.first << "x" << doubled.second << " at scale 2, " << plain.first << "x" << plain.second
+        << " at scale 1";
 }
 
 TEST(Screenshots, HeightFollowsThePanelsLayout) {
@@ -398,6 +425,32 @@ TEST(Keys, RefusedPrinterPrintsPlainly) {
         EXPECT_EQ(dialog.exit(), row.status) << dialog.err();
         EXPECT_EQ(fs::exists(dialog.outPath()), row.settingsWritten) << "--out " << dialog.outPath();
         EXPECT_EQ(server.jobCount(), row.jobs) << "got the server's job count, expected the row's";
+    }
+}
+
+// ---- The program on the desktop ----
+
+// The .desktop file kept in the tree is valid, and its StartupWMClass is the class of every window of the dialog.
+TEST(Desktop, FileIsValidAndNamesTheWindowsClass) {
+    const std::string desktop = std::string(SF_TEST_SOURCE_DIR) + "/gui/com.quorvel.print.SendFaxDialog.desktop";
+    ProcessRun validated = runProcess({"desktop-file-validate", desktop});
+    EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+    std::string wmClass;
+    for (const auto& line : linesOf(fileText(desktop)))
+        if (line.rfind("StartupWMClass=", 0) == 0) wmClass = line.substr(15);
+    ASSERT_EQ(wmClass, "com.quorvel.print.SendFaxDialog") << "the file's StartupWMClass";
+
+    // The dialog and an alert it raises (an invalid number added).
+    TypedDialog dialog({"--ppd", faxDefaultPPD()});
+    ASSERT_FALSE(dialog.window().empty()) << "no dialog window appeared: " << dialog.err();
+    dialog.type("---");
+    dialog.key("Return");
+    std::vector<std::string> windows = dialog.waitForWindows(2);
+    ASSERT_FALSE(windows.front().empty()) << "the invalid number raised no alert window";
+    for (const auto& w : windows) {
+        std::string shown = xdotool({"getwindowname", w});
+        ProcessRun hint = runProcess({"xprop", "-id", w, "WM_CLASS"});
+        EXPECT_EQ(hint.out, "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"\n") << "window " << shown;
     }
 }
 
