@@ -67,7 +67,8 @@ const std::vector<HostCommand>& HostCommands() {
          [](std::ostream& out) { HostWriteOptionHelp(HostInspectOptionTable(), out); }, inspectCommand},
         {"record", "[OPTIONS] FILE",
          "shows the fax job record of a print-settings file (or an outbox's record.plist) and lists every\n"
-         "invariant it breaks. Exit status: 0 valid, 1 the file cannot be read, 3 an invariant is broken.",
+         "invariant it breaks. Exit status: 0 valid, 1 the file cannot be read, 3 an invariant is broken, 5 --ipp\n"
+         "cannot map the valid record (a number with a pause, or one over IPP's limits).",
          [] { return HostRequiredOptionsSynopsis(HostRecordOptionTable()); },
          [](std::ostream& out) { HostWriteOptionHelp(HostRecordOptionTable(), out); }, recordCommand},
     };

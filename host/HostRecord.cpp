@@ -94,6 +94,9 @@ bool HostParseRecordOptions(const std::vector<std::string>& args, HostRecordOpti
     std::optional<std::string> context = phoneContextOf(*options->region, error);
     if (!context) return false;
     options->phoneContext = *context;
+    if (options->region->size() == 2 && !std::isdigit(static_cast<unsigned char>((*options->region)[0])))
+        for (char c : *options->region)
+            options->regionCode += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return true;
 }
 
@@ -111,21 +114,33 @@ int HostShowRecord(const HostRecordOptions& options, std::ostream& out, std::ost
         if (jobrecord::isRecordKey(key)) keys[key] = jsonOf(value);
     Json plan = jobrecord::faxPlan(record, 0);
     plan.erase("job");
-    std::vector<jobrecord::FaxOutDestination> ipp;
-    if (options.ipp && violations.empty()) ipp = jobrecord::faxOutDestinations(record, options.phoneContext);
+    jobrecord::FaxOutExport ipp;
+    if (options.ipp && violations.empty()) {
+        jobrecord::GlobalTelURI global;
+        if (!options.regionCode.empty())
+            global = [&options](const std::string& number) -> std::string {
+                std::string message;
+                ABContactsModule* module = ABContactsModuleShared(&message);
+                return module ? module->globalTelURI(number, options.regionCode) : "";
+            };
+        ipp = jobrecord::faxOutDestinations(record, options.phoneContext, global);
+    }
+    const int status = !violations.empty() ? kHostRecordInvalidStatus : !ipp.error.empty() ? kHostRecordNoIPPStatus : 0;
 
     if (options.json) {
         // The host's JSON Lines writer: DEL and the C1 controls leave as \u escapes, which every JSON reader takes.
         HostLineWriter lines(out);
         lines.line({{"file", options.path}, {"record", keys}, {"plan", plan}});
         for (const auto& v : violations) lines.line({{"violation", v}});
-        if (options.ipp && violations.empty()) {
+        if (options.ipp && violations.empty() && !ipp.error.empty()) {
+            lines.line({{"ippError", ipp.error}});
+        } else if (options.ipp && violations.empty()) {
             Json uris = Json::array();
-            for (const auto& d : ipp) uris.push_back({{"destination-uri", d.uri}, {"destination-name", d.name}});
+            for (const auto& d : ipp.destinations) uris.push_back({{"destination-uri", d.uri}});
             lines.line({{"ipp", {{"destination-uris", uris}}}});
         }
         lines.line({{"valid", violations.empty()}});
-        return violations.empty() ? 0 : kHostRecordInvalidStatus;
+        return status;
     }
 
     out << shown(options.path) << "\n";
@@ -149,15 +164,18 @@ int HostShowRecord(const HostRecordOptions& options, std::ostream& out, std::ost
         }
         if (options.ipp) {
             out << "IPP FaxOut job attributes:\n";
-            if (ipp.empty()) out << "  (none: a print job has no destination-uris)\n";
+            if (!ipp.error.empty())
+                out << "  none can be made: " << ipp.error << "\n";
+            else if (ipp.destinations.empty())
+                out << "  (none: a print job has no destination-uris)\n";
+            else
+                out << "  (the names stay out: destination-uris has no member for a destination's name)\n";
             std::size_t n = 0;
-            for (const auto& d : ipp) {
-                out << "  destination-uris[" << ++n << "]: destination-uri=" << d.uri
-                    << " destination-name=" << shown(d.name) << "\n";
-            }
+            for (const auto& d : ipp.destinations)
+                out << "  destination-uris[" << ++n << "]: destination-uri=" << d.uri << "\n";
         }
         out << "valid: the record keeps every invariant\n";
-        return 0;
+        return status;
     }
     out << "not valid: " << violations.size()
         << (violations.size() == 1 ? " broken invariant\n" : " broken invariants\n");

@@ -72,6 +72,10 @@ public:
     /// The country calling code of `region` (an ISO country code such as "JP" gives 81); 0 for a region the
     /// phone-number library does not know, or an empty one.
     virtual int countryCallingCode(const std::string& region) = 0;
+    /// The global tel: URI (RFC 3966) of `number` dialled in `region`: "tel:+81-3-5555-0100" for "03-5555-0100"
+    /// in "JP". "" for an empty region or number, a number holding anything but digits and "-", or one the
+    /// phone-number library cannot parse or does not hold valid for the region.
+    virtual std::string globalTelURI(const std::string& number, const std::string& region) = 0;
     /// One collation key per text for `locale` (an ICU locale name such as "de_DE"; "" for the root
     /// collation): comparing two keys bytewise orders their texts as the language does.
     virtual std::vector<std::string> collationKeys(const std::vector<std::string>& texts,

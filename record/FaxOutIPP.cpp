@@ -1,6 +1,8 @@
-// Maps a fax job record's destinations to IPP FaxOut's destination-uris: tel: URIs of local numbers with the
-// phone context of the caller's country.
+// Maps a fax job record's destinations to IPP FaxOut's destination-uris: global tel: URIs where the number's
+// region is known, local ones in the phone context of the caller's country otherwise.
 #include "record/FaxOutIPP.h"
+
+#include "record/RecordKeys.h"
 
 namespace jobrecord {
 
@@ -24,15 +26,39 @@ std::optional<std::string> telURIOfDialingForm(const std::string& number, const 
     return uri + ";phone-context=" + phoneContext;
 }
 
-std::vector<FaxOutDestination> faxOutDestinations(const FaxJobRecord& record, const std::string& phoneContext) {
-    std::vector<FaxOutDestination> out;
+FaxOutExport faxOutDestinations(const FaxJobRecord& record, const std::string& phoneContext,
+                                const GlobalTelURI& global) {
+    FaxOutExport out;
     if (!record.isFax() || !record.dialing) return out;
-    for (std::size_t i = 0; i < record.dialing->size(); ++i) {
-        std::optional<std::string> uri = telURIOfDialingForm((*record.dialing)[i], phoneContext);
-        if (!uri) continue;
-        std::string name = record.names && i < record.names->size() ? (*record.names)[i] : "";
-        out.push_back({*uri, name});
+    const std::vector<std::string>& dialing = *record.dialing;
+    const bool entered = record.entered && record.entered->size() == dialing.size();
+    for (std::size_t i = 0; i < dialing.size(); ++i) {
+        const std::string which = "number " + std::to_string(i + 1) + " (" + dialing[i] + ")";
+        if (!entered || dialingFormOf((*record.entered)[i]) != dialing[i]) {
+            out.error = which + ": its number as entered (" + std::string(kFaxKeyPresetFaxArray) +
+                        ") is not there, so a pause cannot be told from a separator";
+            break;
+        }
+        if ((*record.entered)[i].find(',') != std::string::npos) {
+            out.error = which +
+                        " holds a pause (\",\"), which a tel: URI cannot carry; the record does not say what "
+                        "is dialled before the number (pre-dial-string) and what after it (post-dial-string)";
+            break;
+        }
+        std::string uri = global ? global(dialing[i]) : "";
+        if (uri.empty()) uri = telURIOfDialingForm(dialing[i], phoneContext).value_or("");
+        if (uri.empty()) {
+            out.error = which + " is not in dialing form";
+            break;
+        }
+        if (uri.size() > kIPPURIOctets) {
+            out.error = which + ": its tel: URI takes " + std::to_string(uri.size()) + " octets, more than the " +
+                        std::to_string(kIPPURIOctets) + " of an IPP uri";
+            break;
+        }
+        out.destinations.push_back({uri});
     }
+    if (!out.error.empty()) out.destinations.clear();
     return out;
 }
 

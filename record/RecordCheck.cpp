@@ -90,6 +90,8 @@ FaxJobRecord readFaxJobRecord(const PMPrintSettings& record) {
     readKey(record, kFaxKeyCount, r.count, r.shapeProblems);
     readKey(record, kFaxKeyPrintFaxArray, r.dialing, r.shapeProblems);
     readKey(record, kFaxKeyNameArray, r.names, r.shapeProblems);
+    std::vector<std::string> ignored;
+    readKey(record, kFaxKeyPresetFaxArray, r.entered, ignored);
     readKey(record, kFaxKeyDialStrictCheckBox, r.dialRestriction, r.shapeProblems);
     readKey(record, kFaxKeyDialStrictFaxNum, r.verify, r.shapeProblems);
     return r;

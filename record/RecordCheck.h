@@ -18,8 +18,11 @@ struct FaxJobRecord {
     std::optional<std::string> count;                 ///< PrintSettings.count
     std::optional<std::vector<std::string>> dialing;  ///< PrintSettings.faxarray, the numbers in dialing form
     std::optional<std::vector<std::string>> names;    ///< PrintSettings.namearray
-    std::optional<std::string> dialRestriction;       ///< PrintSettings.dialstrictCheckBox
-    std::optional<std::string> verify;                ///< PrintSettings.dialstrictfaxnum
+    /// PresetSettings.faxarray, the numbers as entered (with their pauses); empty when missing or not a list, and
+    /// never judged: the panel reads it back, the driver does not.
+    std::optional<std::vector<std::string>> entered;
+    std::optional<std::string> dialRestriction;  ///< PrintSettings.dialstrictCheckBox
+    std::optional<std::string> verify;           ///< PrintSettings.dialstrictfaxnum
     /// The job's QVOutput choice when its job options carry one (set by the backend; a settings file has none).
     std::optional<std::string> outputChoice;
     /// "KEY holds a list, expected a string" and the like, for the driver's keys and for any record key whose

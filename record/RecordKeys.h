@@ -49,6 +49,11 @@ inline constexpr std::string_view kRecordKeyPrefix = "com.quorvel.print.";
 /// the job-option codec and the backend all decide by this one rule; false for "".
 bool isRecordKey(std::string_view key);
 
+/// The dialing form of a number as entered: "(" and ")" dropped, "," (a pause) made "-", blanks dropped (a number
+/// restored from settings written elsewhere may hold them; no blank is dialled), every other character kept in
+/// order; the empty string gives the empty string.
+std::string dialingFormOf(const std::string& number);
+
 /// Why `text` cannot stand in a record value, or "" when it can: a record text is valid UTF-8 that an XML
 /// settings file can carry, without a control character. The panel's reads, the print gate, the writers and
 /// the job-option codec all judge by this one rule.

@@ -208,17 +208,5 @@ void SendFaxPDE::checkParenthesisOfFaxArray(const PMPrintSettings& settings) {
     writeString(settings, kFaxKeyCount, count);
 }
 
-// The dialing form of `number`: "(" and ")" dropped, "," made "-", blanks dropped (a number restored from settings
-// written elsewhere may hold them; no blank is dialled), every other character kept in order; the empty string
-// gives the empty string.
-std::string SendFaxPDE::removeParenthesis(const std::string& number) {
-    std::string out;
-    out.reserve(number.size());
-    for (char c : number) {
-        if (c == ',')
-            out += '-';
-        else if (c != '(' && c != ')' && c != ' ')
-            out += c;
-    }
-    return out;
-}
+// The dialing form of `number`, by the record's rule (jobrecord::dialingFormOf).
+std::string SendFaxPDE::removeParenthesis(const std::string& number) { return jobrecord::dialingFormOf(number); }

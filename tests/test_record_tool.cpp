@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/HostCommands.h"
+#include "record/FaxOutIPP.h"
 #include "settings/FaxRecordAccess.h"
 #include "support/RowNames.h"
 #include "support/TempDir.h"
@@ -257,35 +258,98 @@ TEST(RecordTool, UnreadableFilesExitOneNamingTheFile) {
     }
 }
 
-TEST(RecordTool, IppMapsDialingFormsToTelURIsInTheRegionsContext) {
+// destination-uris as PWG 5100.15 defines it: a tel: URI of RFC 3966 per destination and no name member (the
+// collection has none); global form where the country is known and the number valid there, local form in the
+// calling code's context otherwise; a number with a pause refused, never passed on as a separator.
+TEST(RecordTool, IppMapsDialingFormsToTelURIs) {
+    struct Row {
+        const char* name;
+        Values record;
+        const char* region;
+        int status;
+        nlohmann::json uris;  ///< the destination-uris expected; null when refused
+        const char* says;     ///< part of the refusal
+    };
+    const List dialing = {"035555-0100", "#12*3"};
+    const Values fax = faxRecord(dialing, {"Ito, Hana", "山田"});
+    const Values entered = with(fax, kFaxKeyPresetFaxArray, List{"(03)5555-0100", "#12*3"});
+    const nlohmann::json local = {{{"destination-uri", "tel:035555-0100;phone-context=+81"}},
+                                  {{"destination-uri", "tel:%2312*3;phone-context=+81"}}};
+    const nlohmann::json global = {{{"destination-uri", "tel:+81-3-5555-0100"}},
+                                   {{"destination-uri", "tel:%2312*3;phone-context=+81"}}};
+    const Row rows[] = {
+        {"calling code: local form", fax, "+81", 0, local, ""},
+        {"calling code without plus", fax, "81", 0, local, ""},
+        {"country: global form", entered, "JP", 0, global, ""},
+        {"country in lower case", fax, "jp", 0, global, ""},
+        {"number not valid in the country stays local",
+         faxRecord({"0312"}, {""}),
+         "JP",
+         0,
+         {{{"destination-uri", "tel:0312;phone-context=+81"}}},
+         ""},
+        {"a pause", with(faxRecord({"9-0355550100"}, {""}), kFaxKeyPresetFaxArray, List{"9,0355550100"}), "JP", 5,
+         nullptr, "number 1 (9-0355550100) holds a pause"},
+        {"numbers as entered missing", without(fax, kFaxKeyPresetFaxArray), "+81", 5, nullptr,
+         "a pause cannot be told from a separator"},
+        {"numbers as entered not the dialing forms", with(fax, kFaxKeyPresetFaxArray, List{"0355550100", "#12*3"}),
+         "+81", 5, nullptr, "a pause cannot be told from a separator"},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        auto settings = std::make_shared<PMPrintSettingsObject>();
+        for (const auto& [key, value] : row.record) settings->setValue(key, value, false);
+        std::string path = dir.path("job.plist");
+        ASSERT_TRUE(PMPrintSettingsWriteFile(settings, path).ok);
+        ToolRun run = runTool({"--json", "--ipp", "--region", row.region, path});
+        EXPECT_EQ(run.status, row.status) << row.name << ": " << run.out << run.err;
+        nlohmann::json got;
+        std::string refusal;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            if (j.is_object() && j.contains("ipp")) got = j["ipp"]["destination-uris"];
+            if (j.is_object() && j.contains("ippError")) refusal = j["ippError"];
+        }
+        EXPECT_EQ(got, row.uris) << row.name << ": got " << got.dump() << ", expected " << row.uris.dump();
+        EXPECT_NE(refusal.find(row.says), std::string::npos)
+            << row.name << ": got the refusal \"" << refusal << "\", expected it to say " << row.says;
+        // The readable form shows the same URIs or the same refusal.
+        ToolRun text = runTool({"--ipp", "--region", row.region, path});
+        EXPECT_EQ(text.status, row.status) << row.name << ": " << text.out;
+        for (const auto& uri : row.uris)
+            EXPECT_NE(text.out.find("destination-uri=" + uri["destination-uri"].get<std::string>() + "\n"),
+                      std::string::npos)
+                << row.name << ": got\n"
+                << text.out;
+        if (*row.says) {
+            EXPECT_NE(text.out.find(row.says), std::string::npos) << row.name << ": got\n" << text.out;
+        }
+    }
+}
+
+// A number no tel: URI of IPP's size can hold is refused, naming the limit; the record check's own limit on a
+// number keeps the panel's records far below it.
+TEST(RecordTool, IppRefusesAURIOverIPPsLimit) {
+    jobrecord::FaxJobRecord record = jobrecord::readFaxJobRecord(nullptr);
+    record.mode = kFaxOutputFacsimile;
+    record.dialing = List{std::string(1020, '1')};
+    record.entered = record.dialing;
+    jobrecord::FaxOutExport refused = jobrecord::faxOutDestinations(record, "+81");
+    EXPECT_TRUE(refused.destinations.empty());
+    EXPECT_NE(refused.error.find("more than the 1023 of an IPP uri"), std::string::npos) << "got " << refused.error;
+    record.dialing = List{std::string(996, '1')};  // "tel:" + 996 + ";phone-context=+81" = 1023
+    record.entered = record.dialing;
+    jobrecord::FaxOutExport taken = jobrecord::faxOutDestinations(record, "+81");
+    EXPECT_EQ(taken.destinations.size(), 1u) << taken.error;
+}
+
+TEST(RecordTool, IppNeedsARegionItKnows) {
     TempDir dir;
     auto settings = std::make_shared<PMPrintSettingsObject>();
-    for (const auto& [key, value] : faxRecord({"035555-0100", "#12*3"}, {"Ito, Hana", "山田"}))
-        settings->setValue(key, value, false);
+    for (const auto& [key, value] : faxRecord({"0312"}, {""})) settings->setValue(key, value, false);
     std::string path = dir.path("job.plist");
     ASSERT_TRUE(PMPrintSettingsWriteFile(settings, path).ok);
-
-    ToolRun run = runTool({"--json", "--ipp", "--region", "+81", path});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    nlohmann::json expected = {
-        {"destination-uris",
-         {{{"destination-uri", "tel:035555-0100;phone-context=+81"}, {"destination-name", "Ito, Hana"}},
-          {{"destination-uri", "tel:%2312*3;phone-context=+81"}, {"destination-name", "山田"}}}}};
-    nlohmann::json got;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_object() && j.contains("ipp")) got = j["ipp"];
-    }
-    EXPECT_EQ(got, expected) << "got " << got.dump() << ", expected " << expected.dump();
-
-    // The country as pdehost run takes it gives the same context as its calling code.
-    for (const char* region : {"JP", "jp", "81"}) {
-        ToolRun text = runTool({"--ipp", "--region", region, path});
-        EXPECT_NE(text.out.find("destination-uri=tel:035555-0100;phone-context=+81"), std::string::npos)
-            << "--region " << region << ": got\n"
-            << text.out;
-    }
 
     struct Refusal {
         std::vector<std::string> args;

@@ -12,6 +12,9 @@ public:
         return ABDialingFormFrom(number, region);
     }
     int countryCallingCode(const std::string& region) override { return ABCountryCallingCode(region); }
+    std::string globalTelURI(const std::string& number, const std::string& region) override {
+        return ABGlobalTelURI(number, region);
+    }
     std::vector<std::string> collationKeys(const std::vector<std::string>& texts, const std::string& locale) override {
         return ABCollationKeys(texts, locale);
     }

@@ -15,6 +15,9 @@ ABDialingForm ABDialingFormFrom(const std::string& number, const std::string& re
 /// The country calling code of `region` (ABContactsModule::countryCallingCode).
 int ABCountryCallingCode(const std::string& region);
 
+/// The global tel: URI of `number` dialled in `region` (ABContactsModule::globalTelURI).
+std::string ABGlobalTelURI(const std::string& number, const std::string& region);
+
 /// Collation keys of `texts` for `locale` (ABContactsModule::collationKeys).
 std::vector<std::string> ABCollationKeys(const std::vector<std::string>& texts, const std::string& locale);
 

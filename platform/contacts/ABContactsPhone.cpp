@@ -39,3 +39,18 @@ int ABCountryCallingCode(const std::string& region) {
     if (region.empty()) return 0;
     return i18n::phonenumbers::PhoneNumberUtil::GetInstance()->GetCountryCodeForRegion(region);
 }
+
+std::string ABGlobalTelURI(const std::string& number, const std::string& region) {
+    using i18n::phonenumbers::PhoneNumber;
+    using i18n::phonenumbers::PhoneNumberUtil;
+    if (region.empty() || number.empty()) return "";
+    if (!std::all_of(number.begin(), number.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; }))
+        return "";
+    PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
+    PhoneNumber parsed;
+    if (util->Parse(number, region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) return "";
+    if (!util->IsValidNumberForRegion(parsed, region)) return "";
+    std::string uri;
+    util->Format(parsed, PhoneNumberUtil::RFC3966, &uri);
+    return uri;
+}
