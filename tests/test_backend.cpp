@@ -387,7 +387,8 @@ TEST(SendfaxBackend, EveryFileIsOnDiskBeforeAndAfterTheRename) {
     const std::string outbox = dir.path("outbox");
     BackendProcess backend({"-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", trace,
                             SF_TEST_BACKEND, "9", "root", "t", "1", faxOptions({"0312"}, "1")},
-                           {"DEVICE_URI=sendfax:" + outbox}, "", strace);
+                           // The sanitizers' leak check cannot run under ptrace.
+                           {"DEVICE_URI=sendfax:" + outbox, "ASAN_OPTIONS=detect_leaks=0"}, "", strace);
     backend.write("%PDF-x");
     ProgramRun run = backend.finish();
     ASSERT_EQ(run.exitCode, 0) << run.err;
