@@ -374,6 +374,29 @@ TEST_F(PrintPath, BadInputGivesAMessageAndNoJob) {
     }
 }
 
+// A document whose read fails after the job was created (pdehost's own /proc/self/mem: a regular file whose first
+// page is never mapped) fails the submission; the job it created is cancelled, not left waiting for a document.
+TEST_F(PrintPath, DocumentFailingPartWayCancelsTheJobItCreated) {
+    const std::vector<int> before = sandbox().jobIds();
+    HostRun run =
+        runHost(std::string(kSessionStart) + "save\nprint\n", {"--queue", "SendFax", "--document", "/proc/self/mem"});
+    EXPECT_EQ(run.exitCode, 4) << run.out << run.err;
+    auto answers = run.answers("print");
+    ASSERT_EQ(answers.size(), 1u) << run.out;
+    const std::string error = answers[0].value("submitError", "");
+    ASSERT_NE(error.find("the document could not be read to its end"), std::string::npos)
+        << "got \"" << error << "\", expected a read error after the job was created";
+    EXPECT_FALSE(answers[0].contains("job")) << answers[0].dump();
+    std::vector<int> created;
+    for (int job : sandbox().jobIds())
+        if (std::find(before.begin(), before.end(), job) == before.end()) created.push_back(job);
+    for (int job : created) {
+        const std::string state = sandbox().jobAttributes(job)["job-state"];
+        EXPECT_EQ(state, "canceled") << "job " << job << ": got the state \"" << state
+                                     << "\", expected the failed submission's job canceled";
+    }
+}
+
 TEST_F(PrintPath, StoppedSchedulerGivesAMessageAndNoJob) {
     CupsSandbox stopped;
     ASSERT_TRUE(stopped.started()) << stopped.error();

@@ -211,6 +211,44 @@ TEST_F(WindowFixture, NumberFieldHasTheFocusWhenThePanelShowsWithFax) {
         << "the focus is on " << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing");
 }
 
+// Enter in either number field presses Add when Add may be pressed: in the verify field too, where a person who
+// has typed the number twice under dial restriction presses it.
+TEST_F(WindowFixture, EnterInANumberFieldAdds) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> lines;  // after the panel shows with fax
+        const char* field;               // the field Enter is pressed in
+        nlohmann::json list;             // the destination list afterwards
+    };
+    const Row rows[] = {
+        {"number field", {"type number 0311"}, HostPanelKeys::kNumberField, {{{"name", ""}, {"fax", "0311"}}}},
+        {"verify field under dial restriction",
+         {"dialrestrict", "type number 0311", "type verify 0311"},
+         HostPanelKeys::kVerifyField,
+         {{{"name", ""}, {"fax", "0311"}}}},
+        {"verify field with Add disabled (no number typed)",
+         {"dialrestrict", "type verify 0311"},
+         HostPanelKeys::kVerifyField,
+         nlohmann::json::array()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        run(kFaxShown);
+        run(row.lines);
+        auto* entry = dynamic_cast<GuiTextEntry*>(control(row.field));
+        ASSERT_NE(entry, nullptr) << "no text entry for " << row.field;
+        g_signal_emit_by_name(entry->entry().gobj(), "activate");  // what the entry says when Enter is pressed
+        answers_.str("");
+        run({"state"});
+        const auto state = nlohmann::json::parse(answers_.str(), nullptr, false);
+        ASSERT_TRUE(state.is_object()) << "got " << answers_.str() << ", expected one state answer";
+        EXPECT_EQ(state["list"], row.list)
+            << "got the list " << state["list"].dump() << ", expected " << row.list.dump();
+    }
+}
+
 TEST_F(WindowFixture, PickerRunsModallyForTheDialog) {
     struct Seen {
         std::size_t windows = 0;

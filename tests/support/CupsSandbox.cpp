@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,19 @@ int CupsSandbox::jobCount() const {
     cupsFreeJobs(count, jobs);
     httpClose(http);
     return count;
+}
+
+std::vector<int> CupsSandbox::jobIds() const {
+    std::vector<int> ids;
+    http_t* http = connect(socket());
+    if (!http) return ids;
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < count; ++i) ids.push_back(jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    httpClose(http);
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 bool CupsSandbox::queueReady(const std::string& queue) const {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class CupsSandbox {
 public:
@@ -30,6 +31,9 @@ public:
     int waitForJob(int job) const;
     /// How many jobs the scheduler knows, finished ones included; -1 when it cannot be asked.
     int jobCount() const;
+    /// The ids of every job the scheduler knows, finished ones included, in increasing order; none when it cannot
+    /// be asked.
+    std::vector<int> jobIds() const;
     /// Whether the queue accepts jobs and is not stopped.
     bool queueReady(const std::string& queue = "SendFax") const;
 
