@@ -117,7 +117,6 @@ void InputStream::close() {
     fd_ = -1;
     buffer_.clear();
     position_ = 0;
-    bytesRead_ = 0;
 }
 
 bool InputStream::open(const std::string& path, std::string& error) {
@@ -125,13 +124,6 @@ bool InputStream::open(const std::string& path, std::string& error) {
     path_ = path;
     fd_ = openRegularFile(path, error);
     return fd_ >= 0;
-}
-
-int InputStream::release() {
-    int fd = fd_;
-    fd_ = -1;
-    close();
-    return fd;
 }
 
 long InputStream::read(char* buffer, std::size_t size, std::string& error) {
@@ -149,7 +141,6 @@ long InputStream::read(char* buffer, std::size_t size, std::string& error) {
             error = path_ + ": " + reasonOf(errno);
             return -1;
         }
-        bytesRead_ += static_cast<std::size_t>(got);
         return static_cast<long>(got);
     }
 }
@@ -168,7 +159,6 @@ bool InputStream::fill(std::string& error) {
             return false;
         }
         buffer_.resize(kept + static_cast<std::size_t>(got));
-        bytesRead_ += static_cast<std::size_t>(got);
         return got > 0;
     }
 }

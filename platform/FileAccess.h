@@ -33,8 +33,6 @@ public:
 
     /// Opens `path` as openRegularFile does (closing any file open before); false with the message in `error`.
     bool open(const std::string& path, std::string& error);
-    /// Whether a file is open.
-    bool isOpen() const { return fd_ >= 0; }
     /// Reads up to `size` bytes into `buffer`: the count read, 0 at the end of the file (or when none is open),
     /// -1 with "<path>: <reason>" in `error` when the read fails.
     long read(char* buffer, std::size_t size, std::string& error);
@@ -42,10 +40,6 @@ public:
     /// the file, and false with "<path>: <reason>" in `error` when a read fails or a line is longer than
     /// `maxLength` bytes (`error` stays empty at the end of the file).
     bool readLine(std::string& line, std::size_t maxLength, std::string& error);
-    /// How many bytes were read so far (lines count with their "\n").
-    std::size_t bytesRead() const { return bytesRead_; }
-    /// Gives up the open descriptor to the caller (who must close it); -1 when none is open.
-    int release();
     /// The path given to open.
     const std::string& path() const { return path_; }
 
@@ -58,7 +52,6 @@ private:
     std::string path_;
     std::string buffer_;        ///< bytes read from the file and not yet handed out
     std::size_t position_ = 0;  ///< where in buffer_ the next byte to hand out is
-    std::size_t bytesRead_ = 0;
 };
 
 /// Whether `path` may be written by writeFileAtomically, and where the data would go: the path itself, or for a

@@ -140,14 +140,6 @@ std::string NSBundle::principalClassName() const { return objectForInfoDictionar
 
 std::string NSBundle::resourcePath() const { return path_ + "/Contents/Resources"; }
 
-std::optional<std::string> NSBundle::pathForResource(const std::string& name, const std::string& type) const {
-    if (name.empty()) return std::nullopt;
-    std::string path = resourcePath() + "/" + name + (type.empty() ? "" : "." + type);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return path;
-}
-
 std::string NSBundle::localizedStringForKey(const std::string& key, const std::string& value,
                                             const std::string& table) const {
     // gettext("") would answer the catalog's header, so an empty key is never looked up.

@@ -27,8 +27,6 @@ public:
     static std::shared_ptr<NSBundle> bundleWithPath(const std::string& path, std::string* error = nullptr);
 
     const std::string& bundlePath() const { return path_; }
-    /// The information property list's string values (CFBundleIdentifier, CFBundleExecutable, NSPrincipalClass, ...).
-    const std::map<std::string, std::string>& infoDictionary() const { return info_; }
     /// A value of the information property list, or nothing.
     std::optional<std::string> objectForInfoDictionaryKey(const std::string& key) const;
     std::string bundleIdentifier() const;
@@ -36,8 +34,6 @@ public:
     std::string executablePath() const;
     std::string principalClassName() const;
     std::string resourcePath() const;
-    /// The path of resource `name`.`type` when that file exists, else nothing.
-    std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
 
     /// The text of `key` in the user's language from the bundle's strings (gettext domain = bundle identifier,
     /// bound to the bundle's own locale folder); `value` when there is no entry (the key when `value` is empty);

@@ -26,7 +26,6 @@ public:
     void encodeObject(const std::optional<std::string>& value, const std::string& key);
     /// The string stored under `key`, or nothing when the key is missing.
     std::optional<std::string> decodeObjectForKey(const std::string& key) const;
-    bool containsValueForKey(const std::string& key) const { return values_.count(key) != 0; }
     const std::map<std::string, std::string>& values() const { return values_; }
 
 private:

@@ -62,7 +62,6 @@ public:
 
     /// Every stored key with its value, in key order.
     const std::map<std::string, PMValue>& values() const { return values_; }
-    bool isLocked(const std::string& key) const { return locked_.count(key) != 0; }
 
 private:
     std::map<std::string, PMValue> values_;

@@ -89,7 +89,6 @@ TEST_P(FileAccessInput, StreamOpensOnlyRegularFiles) {
     std::string error;
     bool ok = in.open(path, error);
     EXPECT_EQ(ok, row.readable) << "got " << (ok ? "opened" : "refused: " + error);
-    EXPECT_EQ(in.isOpen(), row.readable);
     if (!row.readable) {
         EXPECT_NE(error.find(row.expected), std::string::npos)
             << "got \"" << error << "\", expected it to say \"" << row.expected << "\"";
@@ -138,7 +137,8 @@ TEST(FileAccessRead, StreamGivesLinesAndBytes) {
         EXPECT_EQ(lines, row.lines) << row.name;
         EXPECT_EQ(!error.empty(), row.error) << row.name << ": got error \"" << error << "\"";
         if (!row.error) {
-            EXPECT_EQ(in.bytesRead(), row.text.size()) << row.name;
+            char rest = 0;
+            EXPECT_EQ(in.read(&rest, 1, error), 0) << row.name << ": got bytes left after the last line";
         }
     }
 }
