@@ -1,31 +1,20 @@
-# Lays out an image's code so that what a fax session runs sits together: sf_order_session_code(TARGET LIST)
-# links TARGET (a program or a shared object) with the system linker's own default script, changed in two ways. The functions LIST names (one
-# mangled name a line, as bench/session/order-functions writes it) come first in .text, after the start-up code;
-# and .fini and the read-only data move in front of .text. The kernel maps an image's code 64 KB around each
+# Lays out a program's code so that what a fax session runs sits together: sf_order_session_code(TARGET LIST) links
+# the program TARGET with the system linker's own default script, changed in two ways. The functions LIST names
+# (one mangled name a line, as bench/session/order-functions writes it) come first in .text, after the start-up
+# code; and .fini and the read-only data move in front of .text. The kernel maps an image's code 64 KB around each
 # page first touched, so code a session runs that is spread over the whole image keeps the whole image resident;
 # gathered, it keeps only its own pages and those around them. A name the program no longer has only loses its
-# place. Only the optimised builds are laid out so; where the linker's script does not have the expected shape,
-# TARGET links as before, with a warning.
+# place. The start-up tuning calls it (docs/startup.md); where the linker's script does not have the expected
+# shape, TARGET links as before, with a warning.
 
 function(sf_order_session_code target list)
-  if(SF_SANITIZE OR SF_FUZZ OR NOT CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
-    return()
-  endif()
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}-order)
   file(MAKE_DIRECTORY ${work})
   file(WRITE ${work}/empty.c "int main(void) { return 0; }\n")
-  # The script the linker uses for a position-independent program, or a shared object, with read-only data in
-  # the code's segment, which is how every image here is linked. A program's start-up code comes first.
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "EXECUTABLE")
-    set(kind -pie -fPIE)
-    set(first "    *Scrt1.o(.text)\n")
-  else()
-    set(kind -shared -fPIC)
-    set(first "")
-  endif()
+  # The script the linker uses for a position-independent program, whose start-up code comes first.
+  set(first "    *Scrt1.o(.text)\n")
   execute_process(
-    COMMAND ${CMAKE_C_COMPILER} ${kind} -Wl,-z,noseparate-code -Wl,--verbose ${work}/empty.c -o ${work}/empty
+    COMMAND ${CMAKE_C_COMPILER} -pie -fPIE -Wl,--verbose ${work}/empty.c -o ${work}/empty
     OUTPUT_VARIABLE verbose ERROR_QUIET RESULT_VARIABLE failed)
   string(FIND "${verbose}" "==================================================\n" open)
   string(FIND "${verbose}" "\n==================================================" close REVERSE)

@@ -131,8 +131,10 @@ long HostPPDCountOptions(int fd, long limit) {
 }
 
 void HostPPDSetUpAllocator() {
-    constexpr int kHeapGrowth = 4 << 20;  // more than the largest PPD's constraint table (1.5 MiB)
+#if SF_STARTUP_TUNING
+    constexpr int kHeapGrowth = 4 << 20;  // more than the constraint table of the largest PPDs
     mallopt(M_TOP_PAD, kHeapGrowth);
+#endif
 }
 
 std::unique_ptr<HostPPD> HostPPD::open(const std::string& path, std::string* error) {

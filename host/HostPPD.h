@@ -29,10 +29,10 @@ constexpr long kHostPPDMaximumOptions = 20000;
 /// offset is left where it was. -1 when the file cannot be read.
 long HostPPDCountOptions(int fd, long limit);
 
-/// Sets the process's allocator up for reading large PPDs; a program calls it once, before it opens its first PPD.
-/// libcups grows its table of constraints one entry at a time; past 128 KiB the allocator keeps such a table in a
-/// mapping of its own and moves it with a system call for every 4 KiB it grows (315 times on the largest PPD,
-/// about a millisecond). Growing the heap 4 MiB at a time keeps the table at its top, where it grows in place.
+/// Sets the process's allocator up for reading large PPDs (with the start-up tuning; else it does nothing); a program
+/// calls it once, before it opens its first PPD. libcups grows its table of constraints one entry at a time; past
+/// 128 KiB the allocator keeps such a table in a mapping of its own and moves it with a system call for every 4 KiB
+/// it grows. Growing the heap 4 MiB at a time keeps the table at its top, where it grows in place.
 void HostPPDSetUpAllocator();
 
 class HostPPD {

@@ -1,6 +1,6 @@
 // pdehost: the print-dialog host that loads the SendFax bundle, runs scripted Print dialogs and inspects printers.
 #include <unistd.h>
-#if __has_include(<valgrind/valgrind.h>)
+#if SF_STARTUP_TUNING && __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
 #endif
 
@@ -20,31 +20,20 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLeakCheckAtExit = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kLeakCheckAtExit = true;
-#else
-constexpr bool kLeakCheckAtExit = false;
-#endif
-#else
-constexpr bool kLeakCheckAtExit = false;
-#endif
-
-/// Whether a leak checker looks at the process when it ends: a sanitizer build's, or valgrind's.
+#if SF_STARTUP_TUNING
+/// Whether a leak checker looks at the process when it ends: valgrind's. (A sanitizer build is never tuned.)
 bool leaksAreCheckedAtExit() {
 #if defined(RUNNING_ON_VALGRIND)
-    if (RUNNING_ON_VALGRIND) return true;
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
 #endif
-    return kLeakCheckAtExit;
 }
 
 /// Ends the process with `status` once everything written is out. Nothing is left to do by then: the session's
-/// files are written and closed, and its objects freed or left to the exit. The teardown of the 34 libraries a
-/// session maps would run each one's finalisers, which touch a page of code in every library, and the kernel maps
-/// code 64 KB around each page first touched: a normal exit kept about 400 KiB more resident at its very end than
-/// the whole session before it.
+/// files are written and closed, and its objects freed or left to the exit. A normal exit would run the finalisers
+/// of every library the session maps, each touching a page of code that the kernel maps together with the code
+/// around it, so that the process would keep more resident at its very end than in the whole session before.
 [[noreturn]] void exitWhenFlushed(int status) {
     std::cout.flush();
     std::cerr.flush();
@@ -52,26 +41,31 @@ bool leaksAreCheckedAtExit() {
     std::fflush(nullptr);
     ::_exit(status);
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
     HostPPDSetUpAllocator();
     NSBundleSetUpLocale();
-    // The platform's code is part of this program, so the address book's module is looked for in the program's own
-    // folders (it has no library search path: its libraries are all the system's).
+    // The address book's module is looked for in the program's own folders: with the platform's code linked into
+    // the program, which then has no library search path, there is no platform library to look beside.
     ABContactsModuleSetSearchFolders(HostPrivateFolders(HostProgramFolder()));
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+#if SF_STARTUP_TUNING
     // The process ends with `_exit` once a run is done, so the run need not free its session; a leak checker sees
     // every object freed.
     HostSetRunLeavesSessionToExit(!leaksAreCheckedAtExit());
+#endif
     int status = HostMain(args, std::cin, std::cout, std::cerr);
     // As GNU tools do: what could not be written to standard output fails the run.
     if (std::string writeError; !FileAccess::finishStandardOutput(writeError)) {
         std::cerr << HostProgramName() << ": " << writeError << "\n";
         if (status == 0) status = 1;
     }
-    // A sanitizer build exits normally, for the leak check that runs at exit.
-    if constexpr (kLeakCheckAtExit) return status;
+#if SF_STARTUP_TUNING
     exitWhenFlushed(status);
+#else
+    return status;
+#endif
 }

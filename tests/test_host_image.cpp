@@ -1,5 +1,5 @@
-// The programs' images: pdehost holds the platform's code itself (a session maps no platform library, and the
-// bundle and the address book's module bind every platform symbol they use to the program's one copy), no
+// The programs' images: a tuned pdehost holds the platform's code itself (a session maps no platform library, and
+// the bundle and the address book's module bind every platform symbol they use to the program's one copy), no
 // program looks for its libraries in the folder it is run from, and the code a session runs comes first.
 #include <gtest/gtest.h>
 
@@ -35,6 +35,9 @@ std::set<std::string> lentSymbols() {
 std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 TEST(HostImage, TheModulesBindThePlatformToTheProgramsOneCopy) {
+#ifndef SF_TEST_STARTUP_TUNING
+    GTEST_SKIP() << "without the start-up tuning pdehost links the platform library";
+#endif
     const std::set<std::string> lent = lentSymbols();
     ASSERT_FALSE(lent.empty()) << "the build wrote no list of the platform symbols pdehost lends";
     HostRun run =
@@ -84,9 +87,14 @@ std::string searchPathOf(const std::string& file) {
 TEST(HostImage, NoProgramSearchesTheFolderItIsRunFrom) {
     struct Row {
         std::string program;
-        bool hasPath;  ///< it needs one: the window links the platform library
+        bool hasPath;  ///< it needs one: it links the platform library
     };
-    std::vector<Row> rows = {{SF_TEST_PDEHOST, false}, {SF_TEST_BACKEND, false}};
+#ifdef SF_TEST_STARTUP_TUNING
+    const bool hostLinksPlatform = false;
+#else
+    const bool hostLinksPlatform = true;
+#endif
+    std::vector<Row> rows = {{SF_TEST_PDEHOST, hostLinksPlatform}, {SF_TEST_BACKEND, false}};
     const std::string window = std::string(SF_TEST_BUILD_DIR) + "/sendfax-dialog";
     if (std::ifstream(window).good()) rows.push_back({window, true});
     for (const Row& row : rows) {
@@ -133,7 +141,7 @@ std::vector<ImageFunction> functionsOf(const std::string& file) {
 // resident pages the order saves without anything else showing it.
 TEST(HostImage, TheCodeASessionRunsComesFirst) {
 #ifndef SF_TEST_ORDERED_CODE
-    GTEST_SKIP() << "this build does not order the code (only the optimised builds do)";
+    GTEST_SKIP() << "this build does not order the code (only the start-up tuning does)";
 #endif
     struct Row {
         std::string image;
@@ -141,8 +149,6 @@ TEST(HostImage, TheCodeASessionRunsComesFirst) {
     };
     const std::vector<Row> rows = {
         {SF_TEST_PDEHOST, std::string(SF_TEST_SOURCE_DIR) + "/host/pdehost-session.order"},
-        {std::string(SF_TEST_BUNDLE_DIR) + "/Contents/Linux/SendFax.so",
-         std::string(SF_TEST_SOURCE_DIR) + "/plugin/SendFax-session.order"},
     };
     for (const Row& row : rows) {
         std::set<std::string> listed;
