@@ -97,6 +97,8 @@ TEST(ContactsModule, AMissingModuleIsAnEmptyAddressBookWithOneMessage) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "lib");
     std::filesystem::copy_file(SF_TEST_PDEHOST, folder / "pdehost");
+    // Beside it the platform library, which a pdehost without the start-up tuning links.
+    std::filesystem::copy_file(std::string(SF_TEST_LIB_DIR) + "/libsfplatform.so", folder / "lib" / "libsfplatform.so");
     {
         std::FILE* broken = std::fopen((folder / "lib" / "sfaddressbook.so").c_str(), "w");
         ASSERT_TRUE(broken);
