@@ -21,9 +21,9 @@
 #include "driver/Backend.h"
 #include "driver/Cancel.h"
 #include "driver/FaxQuery.h"
-#include "driver/FaxStatus.h"
 #include "driver/Outbox.h"
 #include "platform/NSString.h"
+#include "record/FaxStatus.h"
 #include "record/RecordCheck.h"
 
 extern char** environ;
@@ -36,14 +36,6 @@ namespace {
 constexpr const char* kServerActive = "ACTIVE";
 constexpr const char* kServerDone = "DONE";
 constexpr const char* kServerFailed = "FAILED";
-
-/// The most characters a cover page's text or a name may hold.
-constexpr std::size_t kMaxTextLength = 250;
-
-bool fail(std::string* error, const std::string& message) {
-    if (error) *error = message;
-    return false;
-}
 
 bool isHostCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
@@ -226,7 +218,7 @@ void takeParameters(DestinationStatus& d, const FaxJobParameters& p, bool cancel
     if (state == kServerActive)
         d.state = faxstate::kSending;
     else if (state == kServerDone)
-        d.state = faxstate::kSent;
+        d.state = destinationStateOfCall(true, d.pages, d.totalPages);
     else if (state == kServerFailed)
         d.state = cancelling ? faxstate::kCanceled : faxstate::kFailed;
     else
@@ -469,78 +461,6 @@ private:
     bool cancelled_ = false;
 };
 
-/// The option table: each option's name and how it sets its field.
-struct OptionRule {
-    std::string_view name;
-    bool (*set)(FaxOptions& o, std::string_view value, std::string& reason);
-};
-
-bool setText(std::string& field, std::string_view value, std::string& reason) {
-    reason = unsafeClientValue(value);
-    if (reason.empty() && value.size() > kMaxTextLength)
-        reason = "longer than " + std::to_string(kMaxTextLength) + " bytes";
-    if (!reason.empty()) return false;
-    field = std::string(value);
-    return true;
-}
-
-const std::vector<OptionRule>& optionRules() {
-    static const std::vector<OptionRule> rules = {
-        {"number-of-retries",
-         [](FaxOptions& o, std::string_view v, std::string& reason) {
-             auto n = wholeNumber(v, 0, 20);
-             if (!n)
-                 reason = "expected a whole number from 0 to 20";
-             else
-                 o.retries = *n;
-             return n.has_value();
-         }},
-        {"retry-interval",
-         [](FaxOptions& o, std::string_view v, std::string& reason) {
-             auto n = wholeNumber(v, 0, 86400);
-             if (!n)
-                 reason = "expected seconds, a whole number from 0 to 86400";
-             else
-                 o.retryInterval = *n;
-             return n.has_value();
-         }},
-        {"retry-time-out",
-         [](FaxOptions& o, std::string_view v, std::string& reason) {
-             auto n = wholeNumber(v, 60, 86400);
-             if (!n)
-                 reason = "expected seconds, a whole number from 60 to 86400";
-             else
-                 o.retryTimeOut = *n;
-             return n.has_value();
-         }},
-        {"fax-resolution",
-         [](FaxOptions& o, std::string_view v, std::string& reason) {
-             if (v != "fine" && v != "standard") {
-                 reason = "expected fine or standard";
-                 return false;
-             }
-             o.fine = v == "fine";
-             return true;
-         }},
-        {"cover-sheet",
-         [](FaxOptions& o, std::string_view v, std::string& reason) {
-             if (v != "none" && v != "standard") {
-                 reason = "expected none or standard";
-                 return false;
-             }
-             o.coverSheet = v == "standard";
-             return true;
-         }},
-        {"cover-sheet-from",
-         [](FaxOptions& o, std::string_view v, std::string& reason) { return setText(o.coverFrom, v, reason); }},
-        {"cover-sheet-subject",
-         [](FaxOptions& o, std::string_view v, std::string& reason) { return setText(o.coverSubject, v, reason); }},
-        {"cover-sheet-message",
-         [](FaxOptions& o, std::string_view v, std::string& reason) { return setText(o.coverMessage, v, reason); }},
-    };
-    return rules;
-}
-
 }  // namespace
 
 std::optional<FaxServerURI> faxServerOfDeviceURI(const std::string& uri) {
@@ -567,60 +487,8 @@ std::optional<FaxServerURI> faxServerOfDeviceURI(const std::string& uri) {
     return server;
 }
 
-const std::vector<std::string_view>& faxOptionNames() {
-    static const std::vector<std::string_view> names = [] {
-        std::vector<std::string_view> list;
-        for (const auto& rule : optionRules()) list.push_back(rule.name);
-        return list;
-    }();
-    return names;
-}
-
-bool setFaxOption(FaxOptions& options, std::string_view name, std::string_view value, std::string* error) {
-    const std::string shown = NSStringByEscapingControls(std::string(name) + "=" + std::string(value));
-    for (const auto& rule : optionRules()) {
-        if (rule.name != name) continue;
-        FaxOptions changed = options;
-        std::string reason;
-        if (!rule.set(changed, value, reason)) return fail(error, shown + ": " + reason);
-        options = changed;
-        return true;
-    }
-    return fail(
-        error, shown + ": not a fax option (" + [] {
-            std::string list;
-            for (auto n : faxOptionNames()) list += (list.empty() ? "" : ", ") + std::string(n);
-            return list;
-        }() + ")");
-}
-
-std::optional<FaxOptions> readFaxOptions(std::string_view jobOptions, std::string* error) {
-    FaxOptions options;
-    cups_option_t* parsed = nullptr;
-    const std::string text(jobOptions);
-    int count = cupsParseOptions(text.c_str(), 0, &parsed);
-    bool ok = true;
-    for (const auto& rule : optionRules()) {
-        const char* value = cupsGetOption(std::string(rule.name).c_str(), count, parsed);
-        if (value && !setFaxOption(options, rule.name, value, error)) {
-            ok = false;
-            break;
-        }
-    }
-    cupsFreeOptions(count, parsed);
-    if (!ok) return std::nullopt;
-    return options;
-}
-
-std::string unsafeClientValue(std::string_view value) {
-    const std::string text(value);
-    if (!text.empty() && text[0] == '-') return "begins with \"-\", which the client would read as an option";
-    if (!text.empty() && (text.front() == ' ' || text.back() == ' '))
-        return "begins or ends with a blank, which the client drops";
-    if (NSStringHasControlCharacter(text)) return "holds a control character";
-    if (text.find('"') != std::string::npos) return "holds a double quote, which the fax server's protocol quotes with";
-    if (NSStringLength(text) == 0 && !text.empty()) return "is not valid UTF-8";
-    return "";
+const char* destinationStateOfCall(bool wentThrough, int pagesConfirmed, int totalPages) {
+    return wentThrough && totalPages > 0 && pagesConfirmed >= totalPages ? faxstate::kSent : faxstate::kFailed;
 }
 
 std::vector<std::string> handOffProblems(const FaxHandOff& h) {
@@ -638,9 +506,9 @@ std::vector<std::string> handOffProblems(const FaxHandOff& h) {
         if (d.name.find_first_of("@#") != std::string::npos)
             problems.push_back("the name \"" + NSStringByEscapingControls(d.name) +
                                "\" holds \"@\" or \"#\", which the client reads as the number's start");
-        if (d.name.size() > kMaxTextLength)
+        if (d.name.size() > kFaxTextMaxBytes)
             problems.push_back("the name \"" + NSStringByEscapingControls(d.name) + "\" is longer than " +
-                               std::to_string(kMaxTextLength) + " bytes");
+                               std::to_string(kFaxTextMaxBytes) + " bytes");
     }
     check("the cover page's sender", h.options.coverFrom, true);
     check("the cover page's subject", h.options.coverSubject, true);

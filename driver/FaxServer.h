@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "record/FaxOptions.h"
+
 namespace jobrecord {
 
 /// The fax server's port when the device URI names none (HylaFAX's own).
@@ -26,37 +28,6 @@ struct FaxServerURI {
 /// "sendfax:///dir"), another scheme, a host that is empty or holds anything but letters, digits, "." and "-" (or
 /// begins with "-"), a port outside 1..65535, or an outbox path outboxOfDeviceURI refuses.
 std::optional<FaxServerURI> faxServerOfDeviceURI(const std::string& uri);
-
-/// A job's fax options, as CUPS job options; each field holds its documented default until an option sets it.
-struct FaxOptions {
-    int retries = 2;           ///< number-of-retries: calls after the first, 0..20
-    int retryInterval = 300;   ///< retry-interval: seconds between calls to one number, 0..86400
-    int retryTimeOut = 3600;   ///< retry-time-out: seconds after which the fax server gives a number up, 60..86400
-    bool fine = true;          ///< fax-resolution: "fine" (196 lines/inch) or "standard" (98)
-    bool coverSheet = false;   ///< cover-sheet: "standard" (a cover page per destination) or "none"
-    std::string coverFrom;     ///< cover-sheet-from: the sender shown on the cover page
-    std::string coverSubject;  ///< cover-sheet-subject: its "Re:" line
-    std::string coverMessage;  ///< cover-sheet-message: its comments
-};
-
-/// The names of the fax options, in the order the documentation lists them.
-const std::vector<std::string_view>& faxOptionNames();
-
-/// Sets the option `name` to `value` in `options`. False, with "NAME=VALUE: reason" in `*error`, for a name that
-/// is no fax option or a value it does not take (a number out of range, an unknown word, a text unsafeClientValue
-/// refuses); `options` is then unchanged.
-bool setFaxOption(FaxOptions& options, std::string_view name, std::string_view value, std::string* error);
-
-/// The fax options of a job's options as a backend receives them (argv[5], parsed by libcups); options that are no
-/// fax options are ignored, absent ones keep their defaults. Nothing, with the reason in `*error`, when one of
-/// them holds a value setFaxOption refuses.
-std::optional<FaxOptions> readFaxOptions(std::string_view jobOptions, std::string* error);
-
-/// Why `value` cannot be given to the fax server's client as one argument: it begins with "-" (the client would
-/// read an option), begins or ends with a blank (the client and its protocol trim them), holds a control
-/// character (the protocol is line based) or a double quote (the protocol's quoting), or is not valid UTF-8.
-/// Empty when it can.
-std::string unsafeClientValue(std::string_view value);
 
 /// One destination of the job, as the record gives it.
 struct FaxDestination {
@@ -99,6 +70,10 @@ struct FaxTools {
     std::chrono::seconds grace{180};           ///< past the retry time-out, how long the backend still waits
     std::chrono::seconds unreachable{60};      ///< how long the server may not answer before the job is given up
 };
+
+/// The state a destination ends in after its last call: "sent" when the call went through and the receiver
+/// confirmed every page (at least one), else "failed" (a last page unconfirmed included).
+const char* destinationStateOfCall(bool wentThrough, int pagesConfirmed, int totalPages);
 
 /// Set when the job is to be cancelled by its caller; the scheduler's SIGTERM (driver/Cancel.h) cancels as well.
 std::atomic<bool>& faxCancelRequested();

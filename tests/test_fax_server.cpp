@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "driver/FaxServer.h"
-#include "driver/FaxStatus.h"
+#include "record/FaxStatus.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // status.json and journal.jsonl: written by the backend as a fax job goes on, read back by `pdehost status`.
-#include "driver/FaxStatus.h"
+#include "record/FaxStatus.h"
 
 #include <fcntl.h>
 #include <unistd.h>
