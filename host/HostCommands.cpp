@@ -10,6 +10,7 @@
 #include "host/HostLocations.h"
 #include "host/HostRecord.h"
 #include "host/HostScript.h"
+#include "record/FaxStatus.h"
 
 namespace {
 
@@ -47,6 +48,29 @@ int recordCommand(const std::vector<std::string>& args, std::istream&, std::ostr
     return HostShowRecord(options, out, err);
 }
 
+int statusCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out, std::ostream& err) {
+    std::string path;
+    bool json = false;
+    for (const auto& a : args) {
+        if (a == "--json") {
+            json = true;
+        } else if (a.empty() || a[0] == '-' || !path.empty()) {
+            err << "pdehost status: " << (a.empty() || a[0] == '-' ? "unknown option " : "only one path, got ") << a
+                << "\n";
+            HostWriteUsage(err, true);
+            return jobrecord::kStatusUnreadable;
+        } else {
+            path = a;
+        }
+    }
+    if (path.empty()) {
+        err << "pdehost status: an outbox entry or an outbox is needed\n";
+        HostWriteUsage(err, true);
+        return jobrecord::kStatusUnreadable;
+    }
+    return jobrecord::showFaxStatus(path, json, out, err);
+}
+
 void runDetails(std::ostream& out) {
     HostWriteOptionHelp(HostRunOptionTable(), out);
     HostWriteScriptHelp(out);
@@ -71,6 +95,12 @@ const std::vector<HostCommand>& HostCommands() {
          "cannot map the valid record (a number with a pause, or one over IPP's limits).",
          [] { return HostRequiredOptionsSynopsis(HostRecordOptionTable()); },
          [](std::ostream& out) { HostWriteOptionHelp(HostRecordOptionTable(), out); }, recordCommand},
+        {"status", "OUTBOX-ENTRY|OUTBOX [--json]",
+         "shows how a fax job sent through a fax server went, one row per destination (name, number, state,\n"
+         "pages, tries, reason), for one outbox entry or every entry of an outbox; --json prints each entry's\n"
+         "status.json as one line. Exit status: 0 every destination sent, 1 nothing could be read, 3 a\n"
+         "destination failed or was cancelled, 5 a destination is still pending, sending or retrying.",
+         [] { return std::string(); }, [](std::ostream&) {}, statusCommand},
     };
     return table;
 }

@@ -67,5 +67,6 @@ std::vector<std::pair<std::string, std::string>> HostJobAttributes(const HostJob
                                                                        : "separate-documents-uncollated-copies");
     }
     if (!options.pageRanges.empty()) out.emplace_back("page-ranges", options.pageRanges);
+    out.insert(out.end(), options.faxOptions.begin(), options.faxOptions.end());
     return out;
 }

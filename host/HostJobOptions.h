@@ -15,6 +15,8 @@ struct HostJobOptions {
     int copies = 1;          ///< 1 to kHostMaxCopies
     bool collate = true;     ///< copies printed as whole sets (only sent with more than one copy)
     std::string pageRanges;  ///< "" all pages, else the ranges as HostParsePageRanges writes them ("1-3,5")
+    /// The fax options (record/FaxOptions.h) as NAME and VALUE, each checked, sent as job options of those names.
+    std::vector<std::pair<std::string, std::string>> faxOptions;
 };
 
 /// Reads a page range as a person types it: pages and ranges "N" or "N-M" (1 <= N <= M), separated by commas,

@@ -5,6 +5,7 @@
 #include "host/HostLocations.h"
 #include "host/HostOptions.h"
 #include "host/HostScript.h"
+#include "record/FaxOptions.h"
 
 HostRunOptions HostDefaultRunOptions() {
     HostRunOptions options;
@@ -44,6 +45,11 @@ const HostOptionTable<HostRunOptions>& HostRunOptionTable() {
              [](HostRunOptions& o, const std::string& v) { o.copiesText = v; }},
             {"--page-ranges", "R", false, "the pages submitted to --queue, as 1-3,5 (default: all)",
              [](HostRunOptions& o, const std::string& v) { o.pageRangesText = v; }},
+            {"--fax-option", "NAME=VALUE", false,
+             "a fax option submitted with the job to --queue, repeatable (number-of-retries, retry-interval, "
+             "retry-time-out, fax-resolution, cover-sheet, cover-sheet-from, cover-sheet-subject, "
+             "cover-sheet-message; docs/print-path.md)",
+             [](HostRunOptions& o, const std::string& v) { o.faxOptionTexts.push_back(v); }},
             {"--no-print-settings", nullptr, false, "the host offers no print settings",
              [](HostRunOptions& o, const std::string&) { o.capabilities.printSettings = false; }},
             {"--no-page-format", nullptr, false, "the host offers no page format",
@@ -103,6 +109,15 @@ bool HostResolveJobOptions(HostRunOptions* options, std::string* error) {
             return false;
         }
         options->job.pageRanges = *ranges;
+    }
+    options->job.faxOptions.clear();
+    for (const auto& text : options->faxOptionTexts) {
+        std::string name, value;
+        if (!jobrecord::parseFaxOptionArgument(text, &name, &value, &why)) {
+            if (error) *error = "--fax-option: " + why;
+            return false;
+        }
+        options->job.faxOptions.emplace_back(name, value);
     }
     return true;
 }

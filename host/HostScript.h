@@ -27,6 +27,7 @@ struct HostRunOptions {
     HostJobOptions job;                         ///< --copies and --page-ranges, as HostResolveJobOptions read them
     std::optional<std::string> copiesText;      ///< --copies as given, until HostResolveJobOptions reads it
     std::optional<std::string> pageRangesText;  ///< --page-ranges as given, until HostResolveJobOptions reads it
+    std::vector<std::string> faxOptionTexts;    ///< each --fax-option as given, until HostResolveJobOptions reads it
     HostCapabilities capabilities;
 };
 

@@ -27,10 +27,10 @@ bool isStillGoing(const std::string& state) {
 }
 
 /// A status.json's content, checked for the shape the backend writes; nothing with the reason in `error`.
-std::optional<nlohmann::json> readStatus(const std::filesystem::path& file, std::string& error) {
+std::optional<nlohmann::ordered_json> readStatus(const std::filesystem::path& file, std::string& error) {
     std::string text;
     if (!FileAccess::readWholeFile(file.string(), 16 * 1024 * 1024, text, error)) return std::nullopt;
-    nlohmann::json status = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::ordered_json status = nlohmann::ordered_json::parse(text, nullptr, false);
     if (status.is_discarded() || !status.is_object()) {
         error = file.string() + ": is not a JSON object";
         return std::nullopt;
@@ -40,7 +40,7 @@ std::optional<nlohmann::json> readStatus(const std::filesystem::path& file, std:
         return std::nullopt;
     }
     for (const auto& d : status["destinations"]) {
-        if (!d.is_object() || !d.value("state", nlohmann::json()).is_string()) {
+        if (!d.is_object() || !d.value("state", nlohmann::ordered_json()).is_string()) {
             error = file.string() + ": a destination has no state";
             return std::nullopt;
         }
@@ -48,7 +48,7 @@ std::optional<nlohmann::json> readStatus(const std::filesystem::path& file, std:
     return status;
 }
 
-std::string textOf(const nlohmann::json& object, const char* key) {
+std::string textOf(const nlohmann::ordered_json& object, const char* key) {
     auto at = object.find(key);
     if (at == object.end()) return "";
     if (at->is_string()) return NSStringByEscapingControls(at->get<std::string>());
@@ -139,10 +139,10 @@ int showFaxStatus(const std::string& path, bool json, std::ostream& out, std::os
         return kStatusUnreadable;
     }
 
-    std::vector<nlohmann::json> statuses;
+    std::vector<nlohmann::ordered_json> statuses;
     for (const auto& file : files) {
         std::string error;
-        std::optional<nlohmann::json> status = readStatus(file, error);
+        std::optional<nlohmann::ordered_json> status = readStatus(file, error);
         if (!status) {
             err << "pdehost status: " << NSStringByEscapingControls(error) << "\n";
             return kStatusUnreadable;

@@ -14,6 +14,10 @@ PACKAGES="$PACKAGES clang-format"
 # strace: the backend's test that each outbox file reaches the disk before the job's folder is renamed into place.
 # x11-utils (xdpyinfo): make run asks whether the display answers before it opens the dialog there.
 PACKAGES="$PACKAGES strace x11-utils"
+# The fax server road: HylaFAX's server and clients, the software modems, ghostscript (HylaFAX's PDF converter,
+# and the tests' renderer), libtiff's tools (received pages as PDF/PNG), libspandsp and libtiff for the in-process
+# fax calls of the tests, python3 for the fax network's private syslog.
+PACKAGES="$PACKAGES hylafax-server hylafax-client iaxmodem ghostscript libtiff-tools libspandsp-dev libtiff-dev python3"
 
 missing=""
 for p in $PACKAGES; do

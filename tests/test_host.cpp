@@ -734,6 +734,16 @@ TEST(HostInspect, OptionErrorsNameTheOption) {
         {"range with a word", {"run", "--page-ranges", "1,two"}, "\"two\" is neither a page nor a range N-M"},
         {"empty range part", {"run", "--page-ranges", "1,,3"}, "\"\" is neither a page nor a range N-M"},
         {"open range", {"run", "--page-ranges", "3-"}, "\"3-\" is neither a page nor a range N-M"},
+        {"fax option without a value",
+         {"run", "--fax-option", "cover-sheet"},
+         "--fax-option: cover-sheet: expected NAME=VALUE"},
+        {"unknown fax option", {"run", "--fax-option", "retries=2"}, "--fax-option: retries=2: not a fax option"},
+        {"fax option out of range",
+         {"run", "--fax-option", "number-of-retries=99"},
+         "--fax-option: number-of-retries=99: expected a whole number from 0 to 20"},
+        {"fax option read as an option",
+         {"run", "--fax-option", "cover-sheet-from=-oroot"},
+         "--fax-option: cover-sheet-from=-oroot: begins with \"-\""},
     };
     for (const auto& row : rows) {
         HostRun run = runRaw(row.args);

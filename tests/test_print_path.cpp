@@ -274,8 +274,9 @@ TEST_F(PrintPath, BadRecordIsCancelledWithItsMessageAndTheQueueGoesOn) {
     EXPECT_TRUE(fs::exists(jobFolder(good.job) + "/plan.json"));
 }
 
-// Copies, collation and pages go to the job as the standard attributes; one copy of all pages sends none of them.
-TEST_F(PrintPath, CopiesAndPagesReachTheJobAsStandardAttributes) {
+// Copies, collation and pages go to the job as the standard attributes (one copy of all pages sends none of them),
+// the fax options under their own names.
+TEST_F(PrintPath, CopiesPagesAndFaxOptionsReachTheJob) {
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -290,6 +291,9 @@ TEST_F(PrintPath, CopiesAndPagesReachTheJobAsStandardAttributes) {
           {"page-ranges", "1-3,5-5"}}},
         {"one copy of all pages", {}, {{"copies", ""}, {"multiple-document-handling", ""}, {"page-ranges", ""}}},
         {"one copy of one page", {"--page-ranges", "2"}, {{"copies", ""}, {"page-ranges", "2-2"}}},
+        {"fax options",
+         {"--fax-option", "number-of-retries=0", "--fax-option", "cover-sheet-subject=Invoice 12"},
+         {{"number-of-retries", "0"}, {"cover-sheet-subject", "Invoice 12"}, {"retry-interval", ""}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
