@@ -4,6 +4,8 @@
 #include <glib-object.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/tooltip.h>
 
 #include "gui/GuiStyle.h"
 #include "gui/GuiViewTree.h"
@@ -18,6 +20,41 @@ void setColorClass(Gtk::Widget& widget, std::string& current, const std::string&
     current = wanted;
 }
 }  // namespace
+
+// ---- keyboard and tooltips ----
+
+void GuiMakeOneTabStop(Gtk::Widget& list) {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [&list](guint key, guint, Gdk::ModifierType state) {
+            const bool back =
+                key == GDK_KEY_ISO_Left_Tab ||
+                (key == GDK_KEY_Tab && (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK);
+            if (key != GDK_KEY_Tab && key != GDK_KEY_ISO_Left_Tab && key != GDK_KEY_KP_Tab) return false;
+            const auto direction = back ? Gtk::DirectionType::TAB_BACKWARD : Gtk::DirectionType::TAB_FORWARD;
+            // The first control after (or before) the list, going out through its containers.
+            for (Gtk::Widget* at = &list; at && at->get_parent(); at = at->get_parent())
+                for (Gtk::Widget* other = back ? at->get_prev_sibling() : at->get_next_sibling(); other;
+                     other = back ? other->get_prev_sibling() : other->get_next_sibling())
+                    if (other->get_visible() && other->is_sensitive() && other->child_focus(direction)) return true;
+            return false;
+        },
+        false);
+    list.add_controller(keys);
+}
+
+void GuiTooltipWhenCut(Gtk::Label& label) {
+    label.set_has_tooltip(true);
+    label.signal_query_tooltip().connect(
+        [&label](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            auto layout = label.get_layout();
+            if (!layout || !layout->is_ellipsized()) return false;
+            tooltip->set_text(label.get_text());
+            return true;
+        },
+        false);
+}
 
 // ---- offsets ----
 
@@ -79,6 +116,7 @@ void GuiControl::setAccessibleName(const std::string& name) {
     value.init(Glib::Value<Glib::ustring>::value_type());
     value.set(name);
     widget().update_property(Gtk::Accessible::Property::LABEL, value);
+    namedAs(name);
 }
 
 bool GuiControl::acceptsPerson() { return widget().get_visible() && widget().is_sensitive(); }
@@ -92,6 +130,7 @@ GuiContainer::GuiContainer(GuiViewTree& tree, const std::shared_ptr<NSView>& vie
 GuiLabel::GuiLabel(GuiViewTree& tree, const std::shared_ptr<NSTextField>& view) : GuiControl(tree, view) {
     label_.set_xalign(0);
     label_.set_ellipsize(Pango::EllipsizeMode::END);
+    GuiTooltipWhenCut(label_);
 }
 
 void GuiLabel::syncContent(NSView& view) {
@@ -259,7 +298,10 @@ void GuiButton::syncContent(NSView& view) {
         check_->set_active(button.state() == NSControlStateValueOn);
     } else if (push_->get_label().raw() != button.title()) {
         push_->set_label(button.title());
-        if (auto label = dynamic_cast<Gtk::Label*>(push_->get_child())) label->set_ellipsize(Pango::EllipsizeMode::END);
+        if (auto label = dynamic_cast<Gtk::Label*>(push_->get_child())) {
+            label->set_ellipsize(Pango::EllipsizeMode::END);
+            GuiTooltipWhenCut(*label);
+        }
     }
 }
 
@@ -321,4 +363,14 @@ void GuiPopup::syncContent(NSView& view) {
     auto it = std::find(indexes.begin(), indexes.end(), popup.indexOfSelectedItem());
     guint wanted = it == indexes.end() ? GTK_INVALID_LIST_POSITION : static_cast<guint>(it - indexes.begin());
     if (dropDown_.get_selected() != wanted) dropDown_.set_selected(wanted);
+}
+
+void GuiPopup::namedAs(const std::string& name) {
+    // The drop-down's button is what takes the focus: it carries the name too.
+    if (Gtk::Widget* button = dropDown_.get_first_child()) {
+        Glib::Value<Glib::ustring> value;
+        value.init(Glib::Value<Glib::ustring>::value_type());
+        value.set(name);
+        button->update_property(Gtk::Accessible::Property::LABEL, value);
+    }
 }

@@ -16,10 +16,11 @@
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
-#include <gtkmm/listbox.h>
+#include <gtkmm/listview.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/searchentry.h>
+#include <gtkmm/singleselection.h>
 #include <gtkmm/stringlist.h>
 #include <gtkmm/text.h>
 
@@ -69,6 +70,8 @@ public:
     bool acceptsPerson();
 
 protected:
+    /// Called after the widget was given the accessible name `name`, for the kinds whose inner widgets take it too.
+    virtual void namedAs(const std::string&) {}
     /// Makes the widget show what the kind shows of `view`; called by sync with syncing() true.
     virtual void syncContent(NSView& view) = 0;
     /// True while the widget is changed to follow the model: its signals then come from no person.
@@ -182,6 +185,7 @@ public:
 
 protected:
     void syncContent(NSView& view) override;
+    void namedAs(const std::string& name) override;
 
 private:
     void selectedChanged();
@@ -205,8 +209,11 @@ public:
 
 protected:
     void syncContent(NSView& view) override;
+    void namedAs(const std::string& name) override;
 
 private:
+    /// Scrolls the list to its end once the rows are laid out.
+    void scrollToEnd();
     void selectionChanged();
     std::vector<std::size_t> selectedRows() const;
 
@@ -219,12 +226,15 @@ private:
     bool lastTaken_ = false;
 };
 
-/// The people picker: a search field, the people shown and the selected person's numbers.
+/// The people picker: a search field, what could not be read of the address book, the people shown and the
+/// selected person's numbers. Each list builds the rows it shows from a list model as they scroll into view.
 class GuiPicker : public GuiControl {
 public:
     GuiPicker(GuiViewTree& tree, const std::shared_ptr<ABPeoplePickerView>& view);
     Gtk::Widget& widget() override { return box_; }
     Gtk::SearchEntry& searchEntry() { return search_; }
+    Gtk::ListView& peopleList() { return people_; }
+    Gtk::ListView& valuesList() { return values_; }
     /// A person clicks person `person` of the people shown and, when given, value `value` of their numbers
     /// (nothing for the person: a click on empty space). False when the picker is hidden or insensitive or the
     /// model took no click.
@@ -232,25 +242,40 @@ public:
     /// The names and numbers shown, in order.
     std::vector<std::string> peopleShown() const { return peopleTexts_; }
     std::vector<std::string> valuesShown() const { return valueTexts_; }
+    /// What the picker says about the address book ("" when it says nothing).
+    std::string bookMessage() const { return message_.get_text(); }
 
 protected:
     void syncContent(NSView& view) override;
 
 private:
-    void fill(Gtk::ListBox& list, std::vector<std::string>& shown, const std::vector<std::string>& texts,
-              std::optional<std::size_t> selected);
+    /// One list: its texts as a model, the single selection over it and the view.
+    void setUpList(Gtk::ListView& list, Glib::RefPtr<Gtk::StringList>& texts,
+                   Glib::RefPtr<Gtk::SingleSelection>& selection, Gtk::ScrolledWindow& scroller,
+                   Pango::EllipsizeMode cut);
+    void fill(Gtk::SingleSelection& selection, Gtk::StringList& model, std::vector<std::string>& shown,
+              const std::vector<std::string>& texts, std::optional<std::size_t> selected);
     void peopleRowSelected();
     void valueRowSelected();
-    static void setLabel(Gtk::Widget& widget, const std::string& name);
 
     Gtk::Box box_{Gtk::Orientation::VERTICAL, 6};
     Gtk::SearchEntry search_;
+    Gtk::Label message_;
     Gtk::Box lists_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::ScrolledWindow peopleScroller_, valuesScroller_;
-    Gtk::ListBox people_, values_;
+    Gtk::ListView people_, values_;
+    Glib::RefPtr<Gtk::StringList> peopleModel_, valuesModel_;
+    Glib::RefPtr<Gtk::SingleSelection> peopleSelection_, valuesSelection_;
     std::vector<std::string> peopleTexts_, valueTexts_;
     bool lastTaken_ = false;
 };
+
+/// Makes `list` one stop of the Tab chain: Tab and Shift+Tab leave it for the next or previous control, where
+/// they would otherwise step from row to row; the arrow keys move inside it.
+void GuiMakeOneTabStop(Gtk::Widget& list);
+
+/// Gives `label` its whole text as a tooltip whenever the text is cut short to fit.
+void GuiTooltipWhenCut(Gtk::Label& label);
 
 /// Converts between UTF-16 offsets (the models' ranges) and character offsets (the entry's positions) of `text`.
 std::size_t GuiCharsFromUnits(const std::string& text, std::size_t units);

@@ -1,29 +1,39 @@
-// The binding of the people picker: its search field, the people it shows and the selected person's numbers,
-// each click going to the picker's person entry points.
+// The binding of the people picker: its search field, what could not be read of the address book, the people it
+// shows and the selected person's numbers, each click going to the picker's person entry points.
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/stringobject.h>
+#include <gtkmm/window.h>
+
 #include "gui/GuiControls.h"
 #include "gui/GuiViewTree.h"
 #include "platform/ABPeoplePickerView.h"
 
 namespace {
-/// The index of the selected row of `list`, or nothing.
-std::optional<std::size_t> selectedIndex(Gtk::ListBox& list) {
-    auto row = list.get_selected_row();
-    if (!row || row->get_index() < 0) return std::nullopt;
-    return static_cast<std::size_t>(row->get_index());
+void setLabel(Gtk::Widget& widget, const std::string& name) {
+    Glib::Value<Glib::ustring> value;
+    value.init(Glib::Value<Glib::ustring>::value_type());
+    value.set(name);
+    widget.update_property(Gtk::Accessible::Property::LABEL, value);
+}
+
+/// The selected position of `selection`, or nothing.
+std::optional<std::size_t> selectedIndex(const Gtk::SingleSelection& selection) {
+    guint at = selection.get_selected();
+    if (at == GTK_INVALID_LIST_POSITION) return std::nullopt;
+    return static_cast<std::size_t>(at);
 }
 }  // namespace
 
 GuiPicker::GuiPicker(GuiViewTree& tree, const std::shared_ptr<ABPeoplePickerView>& view) : GuiControl(tree, view) {
     box_.append(search_);
-    for (auto [scroller, list] : {std::pair{&peopleScroller_, &people_}, std::pair{&valuesScroller_, &values_}}) {
-        list->set_selection_mode(Gtk::SelectionMode::SINGLE);
-        scroller->set_child(*list);
-        scroller->set_has_frame(true);
-        scroller->set_hexpand(true);
-        scroller->set_vexpand(true);
-        scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-        lists_.append(*scroller);
-    }
+    message_.set_xalign(0);
+    message_.set_wrap(true);
+    message_.add_css_class("error");
+    message_.set_visible(false);
+    box_.append(message_);
+    // A long name is cut at its end; a long number's label is cut at its start, so the number stays whole.
+    setUpList(people_, peopleModel_, peopleSelection_, peopleScroller_, Pango::EllipsizeMode::END);
+    setUpList(values_, valuesModel_, valuesSelection_, valuesScroller_, Pango::EllipsizeMode::START);
     box_.append(lists_);
     lists_.set_vexpand(true);
     setLabel(search_, "Search");
@@ -35,32 +45,64 @@ GuiPicker::GuiPicker(GuiViewTree& tree, const std::shared_ptr<ABPeoplePickerView
         if (picker) picker->userSetSearchString(search_.get_text());
         sync();
     });
-    people_.signal_selected_rows_changed().connect([this] {
+    // Escape in the search field closes the picker's window, as it does anywhere else in it.
+    search_.signal_stop_search().connect([this] {
+        if (auto window = dynamic_cast<Gtk::Window*>(box_.get_root())) window->close();
+    });
+    peopleSelection_->signal_selection_changed().connect([this](guint, guint) {
         if (!syncing()) peopleRowSelected();
     });
-    values_.signal_selected_rows_changed().connect([this] {
+    valuesSelection_->signal_selection_changed().connect([this](guint, guint) {
         if (!syncing()) valueRowSelected();
     });
 }
 
-void GuiPicker::setLabel(Gtk::Widget& widget, const std::string& name) {
-    Glib::Value<Glib::ustring> value;
-    value.init(Glib::Value<Glib::ustring>::value_type());
-    value.set(name);
-    widget.update_property(Gtk::Accessible::Property::LABEL, value);
+void GuiPicker::setUpList(Gtk::ListView& list, Glib::RefPtr<Gtk::StringList>& texts,
+                          Glib::RefPtr<Gtk::SingleSelection>& selection, Gtk::ScrolledWindow& scroller,
+                          Pango::EllipsizeMode cut) {
+    texts = Gtk::StringList::create({});
+    selection = Gtk::SingleSelection::create(texts);
+    selection->set_autoselect(false);
+    selection->set_can_unselect(true);
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([cut](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto label = Gtk::make_managed<Gtk::Label>();
+        label->set_xalign(0);
+        label->set_ellipsize(cut);
+        GuiTooltipWhenCut(*label);
+        item->set_child(*label);
+    });
+    factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto label = dynamic_cast<Gtk::Label*>(item->get_child());
+        auto text = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
+        if (!label || !text) return;
+        label->set_text(text->get_string());
+        // A screen reader says the row by its text, not by the class of its widget.
+        if (auto row = label->get_parent()) setLabel(*row, text->get_string());
+    });
+    list.set_model(selection);
+    list.set_factory(factory);
+    list.set_single_click_activate(false);
+    GuiMakeOneTabStop(list);
+    scroller.set_child(list);
+    scroller.set_has_frame(true);
+    scroller.set_hexpand(true);
+    scroller.set_vexpand(true);
+    scroller.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    lists_.append(scroller);
 }
 
 void GuiPicker::peopleRowSelected() {
     auto picker = std::dynamic_pointer_cast<ABPeoplePickerView>(model());
-    std::optional<std::size_t> person = selectedIndex(people_);
+    std::optional<std::size_t> person = selectedIndex(*peopleSelection_);
     lastTaken_ = picker && (person ? picker->userSelect(*person) : picker->userSelectNone());
     sync();
 }
 
 void GuiPicker::valueRowSelected() {
     auto picker = std::dynamic_pointer_cast<ABPeoplePickerView>(model());
-    std::optional<std::size_t> person = selectedIndex(people_);
-    std::optional<std::size_t> value = selectedIndex(values_);
+    std::optional<std::size_t> person = selectedIndex(*peopleSelection_);
+    std::optional<std::size_t> value = selectedIndex(*valuesSelection_);
     lastTaken_ = picker && person && picker->userSelect(*person, value);
     sync();
 }
@@ -71,46 +113,40 @@ bool GuiPicker::pick(std::optional<std::size_t> person, std::optional<std::size_
     if (!picker) return false;
     {
         SyncScope scope(*this);
-        if (person) {
-            if (auto row = people_.get_row_at_index(static_cast<int>(*person))) people_.select_row(*row);
-        } else {
-            people_.unselect_all();
-        }
+        if (person && *person < peopleModel_->get_n_items())
+            peopleSelection_->set_selected(static_cast<guint>(*person));
+        else if (!person)
+            peopleSelection_->unselect_all();
     }
     lastTaken_ = person ? picker->userSelect(*person, value) : picker->userSelectNone();
     sync();
     return lastTaken_;
 }
 
-void GuiPicker::fill(Gtk::ListBox& list, std::vector<std::string>& shown, const std::vector<std::string>& texts,
-                     std::optional<std::size_t> selected) {
+void GuiPicker::fill(Gtk::SingleSelection& selection, Gtk::StringList& model, std::vector<std::string>& shown,
+                     const std::vector<std::string>& texts, std::optional<std::size_t> selected) {
     if (texts != shown) {
-        while (auto row = list.get_row_at_index(0)) list.remove(*row);
-        for (const auto& text : texts) {
-            auto label = Gtk::make_managed<Gtk::Label>(text);
-            label->set_xalign(0);
-            label->set_ellipsize(Pango::EllipsizeMode::END);
-            list.append(*label);
-        }
+        std::vector<Glib::ustring> strings(texts.begin(), texts.end());
+        model.splice(0, model.get_n_items(), strings);
         shown = texts;
     }
-    Gtk::ListBoxRow* row = selected ? list.get_row_at_index(static_cast<int>(*selected)) : nullptr;
-    if (row)
-        list.select_row(*row);
-    else
-        list.unselect_all();
+    guint wanted = selected && *selected < texts.size() ? static_cast<guint>(*selected) : GTK_INVALID_LIST_POSITION;
+    if (selection.get_selected() != wanted) selection.set_selected(wanted);
 }
 
 void GuiPicker::syncContent(NSView& view) {
     auto& picker = static_cast<ABPeoplePickerView&>(view);
     if (search_.get_text().raw() != picker.searchString()) search_.set_text(picker.searchString());
+    const std::string said = picker.addressBook()->loadReport().message;
+    if (message_.get_text().raw() != said) message_.set_text(said);
+    message_.set_visible(!said.empty());
     std::vector<std::string> names;
     for (const auto& person : picker.displayedPeople()) names.push_back(person ? person->displayName() : "");
-    fill(people_, peopleTexts_, names, picker.selectedPersonIndex());
+    fill(*peopleSelection_, *peopleModel_, peopleTexts_, names, picker.selectedPersonIndex());
     std::vector<std::string> numbers;
     auto selected = picker.selectedRecords();
     if (!selected.empty())
         for (const auto& value : picker.valuesOf(selected.front()))
             numbers.push_back(ABPeoplePickerView::shownValue(value));
-    fill(values_, valueTexts_, numbers, picker.selectedValueIndex());
+    fill(*valuesSelection_, *valuesModel_, valueTexts_, numbers, picker.selectedValueIndex());
 }

@@ -8,6 +8,17 @@
 #include "gui/GuiViewTree.h"
 #include "platform/NSArrayController.h"
 
+#include <glibmm/main.h>
+
+namespace {
+void nameWidget(Gtk::Widget& widget, const std::string& name) {
+    Glib::Value<Glib::ustring> value;
+    value.init(Glib::Value<Glib::ustring>::value_type());
+    value.set(name);
+    widget.update_property(Gtk::Accessible::Property::LABEL, value);
+}
+}  // namespace
+
 GuiTable::GuiTable(GuiViewTree& tree, const std::shared_ptr<NSTableView>& view)
     : GuiControl(tree, view), store_(Gtk::StringList::create({})), selection_(Gtk::MultiSelection::create(store_)) {
     columns_.set_model(selection_);
@@ -30,6 +41,15 @@ GuiTable::GuiTable(GuiViewTree& tree, const std::shared_ptr<NSTableView>& view)
                 guint row = item->get_position();
                 if (!label) return;
                 label->set_text(row < rows_.size() && column < rows_[row].size() ? rows_[row][column] : "");
+                // A screen reader says a cell by its column and text, a row by its cells' texts.
+                Gtk::Widget* cell = label->get_parent();
+                std::string header = column < headers_.size() ? headers_[column] : "";
+                if (cell) nameWidget(*cell, header.empty() ? label->get_text() : header + ": " + label->get_text());
+                if (cell && cell->get_parent() && row < rows_.size()) {
+                    std::string whole;
+                    for (const auto& text : rows_[row]) whole += (whole.empty() ? "" : ", ") + text;
+                    nameWidget(*cell->get_parent(), whole);
+                }
             });
             auto shown = Gtk::ColumnViewColumn::create("", factory);
             shown->set_expand(true);
@@ -40,6 +60,7 @@ GuiTable::GuiTable(GuiViewTree& tree, const std::shared_ptr<NSTableView>& view)
     selection_->signal_selection_changed().connect([this](guint, guint) {
         if (!syncing()) selectionChanged();
     });
+    GuiMakeOneTabStop(columns_);
 }
 
 std::vector<std::size_t> GuiTable::selectedRows() const {
@@ -94,6 +115,8 @@ void GuiTable::syncContent(NSView& view) {
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < table.tableColumns().size(); ++c) rows[r].push_back(table.cellText(r, c));
     if (rows != rows_) {
+        // A destination added (the list grew) is scrolled into view: added ones come last.
+        if (rows.size() > rows_.size()) scrollToEnd();
         rows_ = rows;
         std::vector<Glib::ustring> items;
         for (std::size_t r = 0; r < rows_.size(); ++r) items.push_back(std::to_string(r));
@@ -108,3 +131,14 @@ void GuiTable::syncContent(NSView& view) {
     all->add_range(0, store_->get_n_items());
     selection_->set_selection(selected, all);
 }
+
+void GuiTable::scrollToEnd() {
+    // Once the new row has been laid out, the list's end is in view.
+    Glib::signal_idle().connect_once([this, alive = lifetime()] {
+        if (!alive.lock()) return;
+        auto adjustment = scroller_.get_vadjustment();
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    });
+}
+
+void GuiTable::namedAs(const std::string& name) { nameWidget(columns_, name); }

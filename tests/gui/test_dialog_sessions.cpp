@@ -396,6 +396,30 @@ TEST(Keys, AlertIsDismissedByEnterAndEscapeCancels) {
     EXPECT_FALSE(fs::exists(dialog.outPath())) << "a cancelled dialog wrote " << dialog.outPath();
 }
 
+// The picker opens with the search field focused; Escape there closes the picker and leaves the dialog open. Each
+// list is one Tab stop whose arrows move the selection: the number taken is the one the arrows chose.
+TEST(Keys, PickerByKeyboard) {
+    TypedDialog dialog({"--ppd", faxDefaultPPD(), "--contacts", samplePath("contacts/sample.vcf")});
+    ASSERT_FALSE(dialog.window().empty()) << "no dialog window appeared: " << dialog.err();
+    // From the number field: the destination list, then Address Book.
+    dialog.key("Tab Tab space");
+    ASSERT_FALSE(dialog.waitForWindows(2).front().empty()) << "Address Book opened no picker";
+    dialog.key("Escape");
+    EXPECT_FALSE(dialog.waitForWindows(1).front().empty()) << "Escape in the search field did not close the picker";
+    dialog.focus(dialog.window());
+    dialog.key("space");
+    ASSERT_FALSE(dialog.waitForWindows(2).front().empty()) << "Address Book opened no picker the second time";
+    // Into the people (third person), into the numbers (second number), then To.
+    dialog.key("Tab Down Down Tab Down Tab space Escape");
+    EXPECT_FALSE(dialog.waitForWindows(1).front().empty()) << "the picker did not close";
+    dialog.focus(dialog.window());
+    dialog.key("ctrl+Return");
+    EXPECT_EQ(dialog.exit(), 0) << dialog.err();
+    std::string settings = fileText(dialog.outPath());
+    EXPECT_NE(settings.find("555-010-7701"), std::string::npos) << "got settings:\n" << settings;
+    EXPECT_EQ(settings.find("555-010-7700"), std::string::npos) << "got settings:\n" << settings;
+}
+
 // A printer the plug-in refuses has no panel, and a person's Print still prints: the settings are written and the
 // job reaches the queue; Cancel cancels.
 TEST(Keys, RefusedPrinterPrintsPlainly) {

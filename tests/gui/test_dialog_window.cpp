@@ -14,6 +14,7 @@
 #include "gui/GuiScreenshot.h"
 #include "host/HostPanelKeys.h"
 #include "host/HostSession.h"
+#include "platform/AddressBook.h"
 #include "platform/NSBundle.h"
 #include "platform/NSWindow.h"
 #include "platform/PDEPlugIn.h"
@@ -271,6 +272,26 @@ TEST_F(WindowFixture, PickerRunsModallyForTheDialog) {
     EXPECT_FALSE(seen.title.empty());
     EXPECT_TRUE(presenter_->modalWindows().empty()) << "the picker's window is still running after close";
     EXPECT_NE(answers_.str().find("\"cmd\":\"to\",\"taken\":true"), std::string::npos) << answers_.str();
+}
+
+// A contacts file that cannot be read is said in the picker itself, above its empty lists.
+TEST_F(WindowFixture, PickerSaysWhatCouldNotBeReadOfTheAddressBook) {
+    ABAddressBook::setDefaultFile("/nonexistent/contacts.vcf");
+    ABAddressBook::setSharedAddressBook(nullptr);
+    std::string said;
+    std::size_t people = 99;
+    run({"open", "view", "show", "output 1", "addressbook", "close"}, [&] {
+        if (presenter_->modalWindows().empty()) return;
+        for (const auto& control : presenter_->modalWindows().back()->tree().controls())
+            if (auto picker = dynamic_cast<GuiPicker*>(control.get())) {
+                said = picker->bookMessage();
+                people = picker->peopleShown().size();
+            }
+    });
+    ABAddressBook::setDefaultFile(samplePath("contacts/sample.vcf"));
+    ABAddressBook::setSharedAddressBook(nullptr);
+    EXPECT_NE(said.find("/nonexistent/contacts.vcf"), std::string::npos) << "got \"" << said << "\"";
+    EXPECT_EQ(people, 0u);
 }
 
 }  // namespace
