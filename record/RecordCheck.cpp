@@ -57,9 +57,9 @@ void readKey(const PMPrintSettings& record, const char* key, std::optional<T>& o
 }
 
 /// The keys readFaxJobRecord reads with a shape of their own.
-constexpr const char* kDriverKeys[] = {kFaxKeyOutputMenu,         kFaxKeyCount,
-                                       kFaxKeyPrintFaxArray,      kFaxKeyNameArray,
-                                       kFaxKeyDialStrictCheckBox, kFaxKeyDialStrictFaxNum};
+const char* const kDriverKeys[] = {kFaxKeyOutputMenu,         kFaxKeyCount,
+                                   kFaxKeyPrintFaxArray,      kFaxKeyNameArray,
+                                   kFaxKeyDialStrictCheckBox, kFaxKeyDialStrictFaxNum};
 
 }  // namespace
 
