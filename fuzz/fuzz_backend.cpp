@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -64,8 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int uriForm = in.byte() % 6;
     const std::uint8_t state = in.byte();
 
-    // Everything the run may touch lies in the scratch folder, made afresh for each input.
+    // Everything the run may touch lies in the scratch folder, made afresh for each input and removed at the end.
     static const std::string scratch = fuzzScratchPath("backend");
+    static const bool removedAtExit = std::atexit([] {
+                                          std::error_code ignored;
+                                          fs::remove_all(scratch, ignored);
+                                      }) == 0;
+    (void)removedAtExit;
     std::error_code ec;
     fs::remove_all(scratch, ec);
     fs::create_directories(scratch, ec);

@@ -471,6 +471,7 @@ std::string askSandbox(ipp_t* request, const char* resource) {
 }
 
 TEST_F(PrintPath, OtherUsersNeitherSeeAJobsRecordNorSubmitNorChangeTheQueue) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
     HostSubmitResult submitted = HostSubmitJob("SendFax", "", faxRecord({"0312"}, {"Ito Hana"}, "1"));
     ASSERT_GT(submitted.job, 0) << submitted.error;
     ASSERT_EQ(sandbox().waitForJob(submitted.job), IPP_JSTATE_COMPLETED) << sandbox().errorLog().substr(0, 2000);
