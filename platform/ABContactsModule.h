@@ -66,8 +66,9 @@ public:
     /// The number as dialled from `region` (an ISO country code such as "DE"): a number in international form
     /// (leading "+") in the region's out-of-country form without extension, a wait for a dial tone written as a
     /// pause (","), blank-free when longer than 20 characters; kept in international form, with the reason as
-    /// its problem, where the region has no one prefix for calls abroad. A number in any other form, one that
-    /// cannot be parsed, or an empty region: as given, without a problem.
+    /// its problem, where the region has no one prefix for calls abroad; as given, with the problem, when it cannot
+    /// be parsed. A number in any other form, an empty region or one the library does not know: as given, without
+    /// a problem.
     virtual ABDialingForm dialingForm(const std::string& number, const std::string& region) = 0;
     /// The country calling code of `region` (an ISO country code such as "JP" gives 81); 0 for a region the
     /// phone-number library does not know, or an empty one.

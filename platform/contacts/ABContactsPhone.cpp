@@ -19,12 +19,15 @@ ABDialingForm ABDialingFormFrom(const std::string& number, const std::string& re
     const std::string trimmed = NSStringByTrimmingWhitespace(number);
     if (region.empty() || trimmed.empty() || trimmed.front() != '+') return {number, ""};
     PhoneNumberUtil* util = PhoneNumberUtil::GetInstance();
+    if (util->GetCountryCodeForRegion(region) == 0) return {number, ""};
+    // A number with "+" that the library cannot read has no form to dial; as given, the panel refuses it.
+    const ABDialingForm unreadable = {number, "the phone-number data cannot read it"};
     PhoneNumber parsed;
-    if (util->Parse(trimmed, "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) return {number, ""};
+    if (util->Parse(trimmed, "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) return unreadable;
     parsed.clear_extension();
     std::string dialled;
     util->FormatOutOfCountryCallingNumber(parsed, region, &dialled);
-    if (dialled.empty()) return {number, ""};
+    if (dialled.empty()) return unreadable;
     // A region whose calls abroad take one of several prefixes (a carrier's) keeps the international form, which
     // no fax line dials: the person is told so.
     if (dialled.front() == '+') return {dialled, "calls abroad from " + region + " take a carrier's prefix"};
