@@ -20,6 +20,7 @@
 #include "gui/GuiText.h"
 #include "host/HostOptions.h"
 #include "host/HostQueuePPD.h"
+#include "host/HostRegion.h"
 #include "host/HostSession.h"
 #include "host/HostSubmit.h"
 #include "host/HostTextFilter.h"
@@ -300,8 +301,10 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
         document->apply(options, word);
         return true;
     };
+    std::optional<std::string>& region = options.run.region;
     if (!HostParseOptions(optionTable(), args, &options, positional, &error) ||
-        !HostResolveJobOptions(&options.run, &error)) {
+        !HostResolveJobOptions(&options.run, &error) ||
+        (region && *region != "none" && !HostCheckRegion(*region, &*region, nullptr, &error))) {
         err << "sendfax-dialog: " << error << "\n";
         GuiWriteUsage(err);
         return 1;

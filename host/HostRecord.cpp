@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/HostLineWriter.h"
+#include "host/HostRegion.h"
 #include "platform/ABContactsModule.h"
 #include "platform/NSString.h"
 #include "platform/PMPrintSettings.h"
@@ -45,13 +46,8 @@ std::optional<std::string> phoneContextOf(const std::string& region, std::string
         return fail("--region " + NSStringByEscapingControls(region) +
                     " is neither a country (an ISO code such as JP) nor a calling code (1 to 3 digits such as 81)");
     }
-    std::string code = region;
-    for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::string message;
-    ABContactsModule* module = ABContactsModuleShared(&message);
-    if (!module) return fail("--region " + code + ": the phone-number data cannot be loaded: " + message);
-    int calling = module->countryCallingCode(code);
-    if (calling <= 0) return fail("--region " + code + " is not a country the phone-number data knows");
+    int calling = 0;
+    if (!HostCheckRegion(region, nullptr, &calling, error)) return std::nullopt;
     return "+" + std::to_string(calling);
 }
 

@@ -1,9 +1,8 @@
 // The options of `pdehost run`: the defaults built into the host, the option table --help lists, and the parsing
 // of the arguments after `run`.
-#include <cctype>
-
 #include "host/HostLocations.h"
 #include "host/HostOptions.h"
+#include "host/HostRegion.h"
 #include "host/HostScript.h"
 #include "record/FaxOptions.h"
 
@@ -75,13 +74,9 @@ bool HostParseRunOptions(const std::vector<std::string>& args, HostRunOptions* o
     };
     if (!HostParseOptions(HostRunOptionTable(), args, options, script, error)) return false;
     if (options->region && *options->region != "none") {
-        const std::string& code = *options->region;
-        const bool letters = code.size() == 2 && std::isalpha(static_cast<unsigned char>(code[0])) &&
-                             std::isalpha(static_cast<unsigned char>(code[1]));
-        if (!letters) {
-            if (error) *error = "--region takes a two-letter country code (DE, US, ...) or none, got \"" + code + "\"";
-            return false;
-        }
+        std::string code;
+        if (!HostCheckRegion(*options->region, &code, nullptr, error)) return false;
+        options->region = code;
     }
     if (!HostResolveJobOptions(options, error)) return false;
     if (options->documentPath && !options->queue) {

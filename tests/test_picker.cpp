@@ -792,10 +792,30 @@ TEST(HostPicker, WithoutARegionAnInternationalNumberIsRefusedAsToday) {
     EXPECT_EQ(alerts[0]["main"], "InvalidNumMainAlert") << alerts[0].dump();
 }
 
+// A region is an ISO 3166-1 code of the phone-number library's data, in any case; anything else is a usage error.
 TEST(HostPicker, ARegionThatIsNoCountryCodeIsRefusedAtStart) {
-    HostRun run = runHost("open\n", {"--region", "Germany"});
-    EXPECT_EQ(run.exitCode, 1) << run.out;
-    EXPECT_NE(run.err.find("--region takes a two-letter country code"), std::string::npos) << run.err;
+    struct Row {
+        const char* region;
+        const char* refusal;  // nullptr when the region is taken
+    };
+    const std::vector<Row> rows = {
+        {"Germany", "--region takes a two-letter country code (DE, US, ...), got \"Germany\""},
+        {"UK", "--region UK is not a country the phone-number data knows (an ISO 3166-1 code such as DE, GB or JP)"},
+        {"XQ", "--region XQ is not a country the phone-number data knows"},
+        {"gb", nullptr},
+        {"none", nullptr},
+    };
+    for (const Row& row : rows) {
+        HostRun run = runHost("open\n", {"--region", row.region});
+        if (!row.refusal) {
+            EXPECT_EQ(run.exitCode, 0) << row.region << ": " << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << row.region << ": " << run.out;
+        EXPECT_NE(run.err.find(row.refusal), std::string::npos)
+            << row.region << ": got \"" << run.err << "\", expected it to hold \"" << row.refusal << "\"";
+        EXPECT_TRUE(run.lines.empty()) << row.region << ": the session ran:\n" << run.out;
+    }
 }
 
 }  // namespace

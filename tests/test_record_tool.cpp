@@ -364,6 +364,7 @@ TEST(RecordTool, IppNeedsARegionItKnows) {
     };
     for (const auto& refusal : std::vector<Refusal>{{{"--ipp", path}, "--ipp needs --region"},
                                                     {{"--ipp", "--region", "XQ", path}, "not a country the phone"},
+                                                    {{"--ipp", "--region", "UK", path}, "--region UK is not a country"},
                                                     {{"--ipp", "--region", "0", path}, "is neither a country"},
                                                     {{"--ipp", "--region", "1234", path}, "is neither a country"},
                                                     {{"--ipp", "--region", "J1", path}, "is neither a country"}}) {

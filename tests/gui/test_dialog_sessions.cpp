@@ -164,6 +164,13 @@ TEST(BothHosts, MessagesCarryTheirProgramsName) {
     EXPECT_EQ(headless.err.rfind("pdehost: cannot read the PPD: " + missing, 0), 0u) << "got " << headless.err;
     EXPECT_EQ(window.err.rfind("sendfax-dialog: cannot read the PPD: " + missing, 0), 0u) << "got " << window.err;
     EXPECT_NE(window.status, 0) << "the dialog opened on a PPD it cannot read";
+    // One check of --region for both: "UK" is no code of the phone-number data ("GB" is).
+    ProcessRun headlessRegion = runProgram(SF_TEST_PDEHOST, {"run", "--region", "UK", "-"}, "");
+    ProcessRun windowRegion = runProgram(SF_TEST_DIALOG, {"--region", "UK", "--script", "-"}, "");
+    EXPECT_EQ(headlessRegion.status, 1) << headlessRegion.err;
+    EXPECT_EQ(windowRegion.status, 1) << windowRegion.err;
+    EXPECT_EQ(headlessRegion.err.rfind("pdehost run: --region UK is not a country", 0), 0u) << headlessRegion.err;
+    EXPECT_EQ(windowRegion.err.rfind("sendfax-dialog: --region UK is not a country", 0), 0u) << windowRegion.err;
     ProcessRun folder = runProgram(SF_TEST_DIALOG, {"--script", "/tmp"}, "");
     EXPECT_EQ(folder.status, 1) << "a script that is a folder: " << folder.err;
     EXPECT_EQ(folder.err.rfind("sendfax-dialog: cannot read the script: /tmp: Is a directory", 0), 0u)
