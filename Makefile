@@ -6,7 +6,7 @@ BENCH_RUNS ?= 31
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run screenshots check check-sanitizers bench fuzz clean
+.PHONY: all setup build run screenshots check check-sanitizers bench fuzz package clean
 
 all: build
 
@@ -16,32 +16,38 @@ setup:
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-build: setup $(BUILD)/CMakeCache.txt
+# The product alone (no test program), with what is installed: `make run` and `make check` set up first.
+build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 
 # A private CUPS for the job; with a display the Print dialog opens on the sample printer (Cancel or closing it is
 # no failure), without one the scripted demo runs headless; then the outbox's plan (scripts/run-demo).
-run: build
+run: setup
+	$(MAKE) build
 	scripts/run-demo $(BUILD)
 
 # The README's screenshots in docs/, made by sendfax-dialog under Xvfb.
-screenshots: build
+screenshots: setup
+	$(MAKE) build
 	scripts/screenshots $(BUILD)
 
-check: build
+check: setup
+	$(MAKE) build
+	cmake --build $(BUILD) -j$(JOBS) --target sf_tests
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSF_SANITIZE=ON
 
 check-sanitizers: setup $(ASAN_BUILD)/CMakeCache.txt
-	cmake --build $(ASAN_BUILD) -j$(JOBS)
+	cmake --build $(ASAN_BUILD) -j$(JOBS) --target all sf_tests
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
 # The benchmarks: the panel's operations, the no-cliff cases and the session comparison (README, Performance).
-bench: build
+bench: setup
+	$(MAKE) build
 	@scripts/install-deps.sh --bench
 	cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j$(JOBS) --target sf_benchmarks
@@ -54,6 +60,13 @@ $(FUZZ_BUILD)/CMakeCache.txt:
 fuzz: setup $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target sf_fuzzers
 	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The Debian package (CPack) in $(BUILD), checked by lintian and run from a throwaway root
+# (scripts/check-package).
+package: setup
+	$(MAKE) build
+	cd $(BUILD) && cpack -G DEB
+	scripts/check-package $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

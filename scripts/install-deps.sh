@@ -18,6 +18,9 @@ PACKAGES="$PACKAGES strace x11-utils"
 # and the tests' renderer), libtiff's tools (received pages as PDF/PNG), libspandsp and libtiff for the in-process
 # fax calls of the tests, python3 for the fax network's private syslog.
 PACKAGES="$PACKAGES hylafax-server hylafax-client iaxmodem ghostscript libtiff-tools libspandsp-dev libtiff-dev python3"
+# lintian: make package checks the Debian package it builds (dpkg-shlibdeps, for its dependencies, comes with
+# build-essential).
+PACKAGES="$PACKAGES lintian"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,0 +1,40 @@
+# The Debian package `make package` builds with CPack: what goes in comes from the install rules, this file says
+# what the package is (name, description, relations) and adds the files Debian asks of every package.
+
+# The copyright file and the compressed changelog every Debian package carries in its documentation folder.
+set(SF_PACKAGE_CHANGELOG "${CMAKE_BINARY_DIR}/packaging/changelog.gz")
+add_custom_command(OUTPUT ${SF_PACKAGE_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${SF_PACKAGE_CHANGELOG}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(sf_package_changelog ALL DEPENDS ${SF_PACKAGE_CHANGELOG})
+install(FILES packaging/copyright ${SF_PACKAGE_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sendfax)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The SendFax developers")
+set(CPACK_PACKAGE_CONTACT "SendFax maintainers <maintainers@users.noreply.c-seed-d90df4c6.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print-dialog panel that sends a print job as a fax")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_DESCRIPTION "SendFax adds one panel to the print dialog of a multifunction printer that
+can fax: the job goes to the printer or is sent as a fax to up to 50
+numbers typed or picked from a vCard address book. The package holds the
+scripted print-dialog host pdehost, the GTK print dialog sendfax-dialog, the
+panel's plug-in bundle and the CUPS backend sendfax, which checks each fax
+job's record and hands its destinations to a HylaFAX server.")
+# The libraries the programs link decide the dependencies (dpkg-shlibdeps); the platform library and the address
+# book's module are the package's own, in its private folder.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/lib")
+# What the print path runs besides the libraries: the scheduler that runs the backend and the fax server's client.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-daemon, hylafax-client")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hylafax-server, iaxmodem")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
