@@ -27,8 +27,7 @@ const std::shared_ptr<NSBundle>& fuzzBundle() {
 bool loadAsResource(const std::string& bytes, const std::shared_ptr<SendFaxPDE>& owner, std::vector<id>* objects,
                     std::string* error) {
     {
-        std::ofstream file(fuzzBundle()->bundlePath() + "/Contents/Resources/Fuzz.nib.json",
-                           std::ios::binary | std::ios::trunc);
+        std::ofstream file(fuzzBundle()->resourcePath() + "/Fuzz.nib.json", std::ios::binary | std::ios::trunc);
         file << bytes;
     }
     return fuzzBundle()->loadNibNamed("Fuzz", owner, objects, error);

@@ -26,7 +26,6 @@ public:
     /// CFBundleIdentifier gives an empty reference and, when `error` is given, a message naming the file.
     static std::shared_ptr<NSBundle> bundleWithPath(const std::string& path, std::string* error = nullptr);
 
-    const std::string& bundlePath() const { return path_; }
     /// A value of the information property list, or nothing.
     std::optional<std::string> objectForInfoDictionaryKey(const std::string& key) const;
     std::string bundleIdentifier() const;

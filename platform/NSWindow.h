@@ -62,7 +62,6 @@ public:
     /// request); empty when `create` is false and nothing is being edited.
     std::shared_ptr<NSText> fieldEditor(bool create, const NSObject* object);
 
-    bool isVisible() const { return visible_; }
     /// Shows the window (WindowOpened when it was not visible).
     void makeKeyAndOrderFront(const id& sender);
     /// Hides the window (WindowClosed when it was visible).

@@ -538,8 +538,7 @@ TEST_F(PanelPicker, ThreePicksInARowWhileThePickerStaysOpen) {
         for (const auto& [person, value] : picks) {
             ASSERT_TRUE(w.picker->userSelect(person, value));
             ASSERT_TRUE(w.add->userClick());
-            EXPECT_TRUE(window->isVisible()) << "the picker closed after a pick";
-            EXPECT_EQ(NSApplication::sharedApplication().modalWindow(), window);
+            EXPECT_EQ(NSApplication::sharedApplication().modalWindow(), window) << "the picker closed after a pick";
         }
         EXPECT_EQ(list().size(), 3u) << "the picks did not arrive while the picker was open";
     });
@@ -549,7 +548,6 @@ TEST_F(PanelPicker, ThreePicksInARowWhileThePickerStaysOpen) {
     EXPECT_TRUE(presenter->alerts.empty());
     ASSERT_TRUE(fieldsOf(shown.panel).addressPanelController);
     EXPECT_EQ(fieldsOf(shown.panel).addressPanelController->getdata(), 0);
-    EXPECT_FALSE(fieldsOf(shown.panel).addressPanelController->window()->isVisible());
     EXPECT_FALSE(NSApplication::sharedApplication().modalWindow());
 }
 

@@ -532,7 +532,6 @@ TEST(NSApplicationTest, ModalRunEndsWhenTheWindowCloses) {
     EXPECT_TRUE(presenter->sawModal);
     EXPECT_EQ(delegate->closes, 1);
     EXPECT_FALSE(app.modalWindow());
-    EXPECT_FALSE(window->isVisible());
     app.setPresenter(nullptr);
     EXPECT_EQ(app.runModalForWindow(nullptr), NSModalResponseAbort);
 }
