@@ -1,7 +1,10 @@
 // How long the Print dialog takes to its first frame next to a bare gtkmm window with the same widgets: each
 // iteration starts the program and times until it says {"host":"first-frame"} (its window has painted once),
-// wall clock from the fork. The goal is at most 1.5 times the bare window. Needs a display: without DISPLAY the
-// program runs itself again inside xvfb-run; both programs draw in software (cairo, no GL) as the tests do.
+// wall clock from the fork. The goal is at most 1.5 times the bare window; with the printer list of a print
+// server of 2 and of 50 queues, at most 1.2 times, beside GTK's own print dialog on the same server. The servers
+// are private schedulers (scripts/cups-sandbox) started for the run and stopped by their pids at its end. Needs a
+// display: without DISPLAY the program runs itself again inside xvfb-run; every program draws in software
+// (cairo, no GL) as the tests do.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -58,11 +61,98 @@ void run(benchmark::State& state, const std::vector<std::string>& argv) {
     }
 }
 
+/// Runs `argv` (no shell) and waits for it; its exit status, -1 when it could not run.
+int runQuietly(const std::vector<std::string>& argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/// A private print server with `queues` queues: the sample fax printer "SendFax" and plain printers on the
+/// refused printer's PPD. Stopped by the sandbox script (by its pid) when it goes.
+class PrintServer {
+public:
+    explicit PrintServer(int queues) {
+        char pattern[] = "/tmp/sf-bench-cups-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        dir_ = pattern;
+        const std::string script = std::string(SF_BENCH_SOURCE_DIR) + "/scripts/cups-sandbox";
+        started_ = runQuietly({script, "start", dir_, "--backend", SF_BENCH_BACKEND, "--owner",
+                               std::to_string(getpid())}) == 0;
+        const std::string plain = std::string(SF_BENCH_SOURCE_DIR) + "/samples/NoFaxPrinter.ppd";
+        for (int i = 1; started_ && i < queues; ++i)
+            started_ =
+                runQuietly({"lpadmin", "-h", socket(), "-p", "Plain" + std::to_string(i), "-E", "-v",
+                            "sendfax:" + dir_ + "/outbox", "-P", plain, "-L", "Floor " + std::to_string(i)}) == 0;
+        started_ = started_ && runQuietly({"lpadmin", "-h", socket(), "-d", "SendFax"}) == 0;
+    }
+    ~PrintServer() {
+        if (dir_.empty()) return;
+        runQuietly({std::string(SF_BENCH_SOURCE_DIR) + "/scripts/cups-sandbox", "stop", dir_});
+        runQuietly({"rm", "-rf", dir_});
+    }
+    bool started() const { return started_; }
+    std::string socket() const { return dir_ + "/cups.sock"; }
+
+private:
+    std::string dir_;
+    bool started_ = false;
+};
+
+/// The servers of 2 and 50 queues, made on first use.
+PrintServer& server(int queues) {
+    static PrintServer two(2), fifty(50);
+    return queues == 2 ? two : fifty;
+}
+
+/// Times `argv` with CUPS_SERVER at the server of `queues` queues.
+void runOnServer(benchmark::State& state, int queues, const std::vector<std::string>& argv) {
+    PrintServer& printers = server(queues);
+    if (!printers.started()) {
+        state.SkipWithError("the private print server did not start");
+        return;
+    }
+    setenv("CUPS_SERVER", printers.socket().c_str(), 1);
+    run(state, argv);
+    // The programs without a printer list ask no server.
+    setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+}
+
 void BM_FirstFrame_BareWindow(benchmark::State& state) { run(state, {SF_BENCH_BARE_WINDOW}); }
 void BM_FirstFrame_Dialog(benchmark::State& state) { run(state, {SF_BENCH_DIALOG, "--first-frame"}); }
+void BM_FirstFrame_DialogPrinters(benchmark::State& state) {
+    runOnServer(state, static_cast<int>(state.range(0)), {SF_BENCH_DIALOG, "--first-frame"});
+}
+void BM_FirstFrame_GtkPrintDialog(benchmark::State& state) {
+    runOnServer(state, static_cast<int>(state.range(0)), {SF_BENCH_GTK_PRINT_DIALOG});
+}
 
 BENCHMARK(BM_FirstFrame_BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_FirstFrame_Dialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(BM_FirstFrame_DialogPrinters)
+    ->ArgName("queues")
+    ->Arg(2)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
+BENCHMARK(BM_FirstFrame_GtkPrintDialog)
+    ->ArgName("queues")
+    ->Arg(2)
+    ->Arg(50)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
 
 }  // namespace
 
@@ -79,6 +169,8 @@ int main(int argc, char** argv) {
     setenv("GSK_RENDERER", "cairo", 0);
     setenv("GDK_DEBUG", "gl-disable", 0);
     setenv("GTK_A11Y", "none", 0);
+    // Only the printer-list figures ask a print server, and only the private ones.
+    setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

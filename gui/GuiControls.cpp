@@ -278,6 +278,7 @@ bool GuiButton::clicked() {
     auto button = std::dynamic_pointer_cast<NSButton>(model());
     lastTaken_ = button && button->userClick();
     sync();
+    if (afterPress) afterPress();
     return lastTaken_;
 }
 

@@ -161,6 +161,8 @@ public:
     /// A person presses the button (a check box toggles): false when it is hidden or insensitive, or the model
     /// took no click.
     bool press();
+    /// Runs after each press of a person's, once the model has heard it (and any alert it raised is gone).
+    std::function<void()> afterPress;
 
 protected:
     void syncContent(NSView& view) override;

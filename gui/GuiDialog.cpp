@@ -241,6 +241,9 @@ void GuiDialog::setPrinters(const std::vector<std::string>& lines, unsigned chos
     following_ = false;
     printerName_.set_visible(false);
     printerChoice_.set_visible(true);
+    // The choice takes the focus, as a print dialog's printer list has it, unless the panel holds it.
+    Gtk::Widget* focus = window_.get_focus();
+    if (!focus || !focus->is_ancestor(panelArea_)) printerChoice_.grab_focus();
     nameWidget(printerChoice_, GuiWithoutMnemonic(GuiText("Printer:")));
 }
 

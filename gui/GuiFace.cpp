@@ -79,6 +79,17 @@ void GuiFace::panelShown(const std::shared_ptr<NSWindow>& window) {
     for (const char* key : {HostPanelKeys::kNumberField, HostPanelKeys::kVerifyField})
         if (auto entry = tree->find<GuiTextEntry>(panelObject<NSTextField>(panel, key).get()))
             entry->onEnter = [this] { enterInField(); };
+    // With dial restriction on, the next number is typed twice again: after Add the number field has the focus.
+    if (auto add = tree->find<GuiButton>(panelObject<NSButton>(panel, HostPanelKeys::kAddButton).get()))
+        add->afterPress = [this] {
+            auto current = panel_();
+            auto verify = panelObject<NSTextField>(current, HostPanelKeys::kVerifyField);
+            GuiViewTree* shown = dialog_.panelTree();
+            if (!verify || verify->isHidden() || !shown) return;
+            if (auto number =
+                    shown->find<GuiTextEntry>(panelObject<NSTextField>(current, HostPanelKeys::kNumberField).get()))
+                if (number->acceptsPerson()) number->entry().grab_focus();
+        };
 }
 
 void GuiFace::enterInField() {

@@ -1,11 +1,13 @@
 // The dialog program: options, the window around a host session, script pumping, Print and Cancel.
 #include "gui/GuiProgram.h"
 
+#include <cups/cups.h>
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
 #include <glibmm/main.h>
 
+#include <algorithm>
 #include <iostream>
 #include <istream>
 #include <ostream>
@@ -96,15 +98,17 @@ private:
 class DialogRun {
 public:
     /// The run of `session`; `printers` are the server's printers the person may choose from (none: the session's
-    /// printer only), `chosen` the one the session opened on, whose PPD `ppd` holds.
+    /// printer only, unless `listLater`: then they are listed once the window has drawn), `chosen` the one the
+    /// session opened on, whose PPD `ppd` holds.
     DialogRun(HostSession& session, const GuiOptions& options, std::ostream& err, std::vector<GuiPrinter> printers,
-              unsigned chosen, std::unique_ptr<HostQueuePPD> ppd)
+              unsigned chosen, std::unique_ptr<HostQueuePPD> ppd, bool listLater)
         : session_(session),
           options_(options),
           err_(err),
           printers_(std::move(printers)),
           chosen_(chosen),
           queuePPD_(std::move(ppd)),
+          listLater_(listLater),
           dialog_(session.ppd().nickname(), papers(session.ppd()), markedPaper(session.ppd())),
           presenter_(std::make_shared<GuiPresenter>(session.output(), dialog_, options.script.has_value())),
           face_(dialog_, *presenter_, [&session] { return session.panel(); }),
@@ -117,11 +121,7 @@ public:
         dialog_.onCancel = [this] { end(kGuiExitCancelled, false); };
         dialog_.onPrinter = [this](unsigned index) { choosePrinter(index); };
         dialog_.setJobOptions(options.run.job);
-        if (!printers_.empty()) {
-            std::vector<std::string> lines;
-            for (const auto& printer : printers_) lines.push_back(GuiPrinterLine(printer));
-            dialog_.setPrinters(lines, chosen_);
-        }
+        offerPrinters();
         lines_.onEnd = [this] { captureOnce(presenter_->topmost()); };
         presenter_->scriptAtEnd = [this] { return lines_.atEnd(); };
         presenter_->onLastAlert = [this](Gtk::Window& alert) { captureOnce(alert); };
@@ -139,6 +139,7 @@ public:
             std::cout << "{\"host\":\"first-frame\"}" << std::endl;
             return session_.finish(false);
         }
+        if (listLater_) listPrinters();
         if (options_.script) {
             session_.runLines(lines_);
             if (options_.screenshot) captureOnce(presenter_->topmost());
@@ -172,6 +173,29 @@ private:
         session_.runLine(HostScriptLine{0, "open"});
         if (!session_.panel()) return;
         for (const char* verb : {"view", "show"}) session_.runLine(HostScriptLine{0, verb});
+    }
+
+    /// Lists the server's printers with the session's queue chosen; a queue the list lacks keeps its name only.
+    void listPrinters() {
+        listLater_ = false;
+        const std::optional<std::string>& queue = session_.options().queue;
+        printers_ = GuiListPrinters();
+        auto at = std::find_if(printers_.begin(), printers_.end(),
+                               [&](const GuiPrinter& p) { return queue && p.name == *queue; });
+        if (at == printers_.end()) {
+            printers_.clear();
+            return;
+        }
+        chosen_ = static_cast<unsigned>(at - printers_.begin());
+        offerPrinters();
+    }
+
+    /// Shows the printers of printers_ as the printer choice, when there are any.
+    void offerPrinters() {
+        if (printers_.empty()) return;
+        std::vector<std::string> lines;
+        for (const auto& printer : printers_) lines.push_back(GuiPrinterLine(printer));
+        dialog_.setPrinters(lines, chosen_);
     }
 
     /// The person chose printer `index`: its PPD comes from the server, the panel shown saves its values and
@@ -250,6 +274,7 @@ private:
     std::vector<GuiPrinter> printers_;        ///< the server's printers offered; empty: the session's own only
     unsigned chosen_ = 0;                     ///< the printer of printers_ the session is on
     std::unique_ptr<HostQueuePPD> queuePPD_;  ///< the chosen printer's PPD from the server, when it came from there
+    bool listLater_ = false;                  ///< the server's printers are listed once the window has drawn
     GuiDialog dialog_;
     std::shared_ptr<GuiPresenter> presenter_;
     GuiFace face_;
@@ -333,10 +358,23 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     // Without a PPD of its own the dialog offers the server's printers, on the one named by --queue or else the
     // default one; it opens on the first of them whose PPD the server gives. A server without printers leaves the
     // dialog on its sample printer.
+    // The window draws first on the named or default queue alone when its PPD can be had; the whole list follows.
     std::vector<GuiPrinter> printers;
     unsigned chosen = 0;
     std::unique_ptr<HostQueuePPD> ppd;
-    if (!options.run.ppdGiven) printers = GuiListPrinters();
+    bool listLater = false;
+    if (!options.run.ppdGiven) {
+        const char* fallback = cupsGetDefault2(CUPS_HTTP_DEFAULT);
+        std::string first = options.run.queue ? *options.run.queue : fallback ? fallback : "";
+        if (!first.empty() && (ppd = HostQueuePPD::fetch(first, &error))) {
+            options.run.ppdPath = ppd->path();
+            options.run.ppdGiven = true;
+            options.run.queue = first;
+            listLater = true;
+        } else {
+            printers = GuiListPrinters();
+        }
+    }
     for (unsigned i = 0; i < printers.size(); ++i)
         if (options.run.queue && printers[i].name == *options.run.queue) chosen = i;
     for (unsigned tried = 0; tried < printers.size() && !ppd; ++tried) {
@@ -353,6 +391,6 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     if (!ppd) printers.clear();
     std::unique_ptr<HostSession> session = HostSession::open(options.run, script, answers, err);
     if (!session) return 1;
-    DialogRun run(*session, options, err, std::move(printers), chosen, std::move(ppd));
+    DialogRun run(*session, options, err, std::move(printers), chosen, std::move(ppd), listLater);
     return run.run();
 }

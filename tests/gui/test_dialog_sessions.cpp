@@ -403,6 +403,25 @@ TEST(Keys, AlertIsDismissedByEnterAndEscapeCancels) {
     EXPECT_FALSE(fs::exists(dialog.outPath())) << "a cancelled dialog wrote " << dialog.outPath();
 }
 
+// With dial restriction on, pressing Add (Tab to it, Space) gives the number field the focus for the next number.
+TEST(Keys, AddWithDialRestrictionReturnsToTheNumberField) {
+    TypedDialog dialog({"--ppd", faxDefaultPPD()});
+    ASSERT_FALSE(dialog.window().empty()) << "no dialog window appeared: " << dialog.err();
+    // From the number field to the dial restriction box, on, and back to the number field.
+    dialog.key("Tab Tab Tab space shift+Tab shift+Tab shift+Tab shift+Tab");
+    for (const char* number : {"0312", "0345"}) {
+        dialog.type(number);
+        dialog.key("Tab");
+        dialog.type(number);
+        dialog.key("Tab space");
+    }
+    dialog.key("ctrl+Return");
+    EXPECT_EQ(dialog.exit(), 0) << dialog.err();
+    std::string settings = fileText(dialog.outPath());
+    EXPECT_NE(settings.find("<string>0312</string>"), std::string::npos) << "got settings:\n" << settings;
+    EXPECT_NE(settings.find("<string>0345</string>"), std::string::npos) << "got settings:\n" << settings;
+}
+
 // The picker opens with the search field focused; Escape there closes the picker and leaves the dialog open. Each
 // list is one Tab stop whose arrows move the selection: the number taken is the one the arrows chose.
 TEST(Keys, PickerByKeyboard) {
