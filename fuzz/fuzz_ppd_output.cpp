@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int inspected = HostInspect(inspect, said, errors);
     FUZZ_CHECK(inspected == 0 || inspected == 1, "inspect ended with " + std::to_string(inspected), "0 or 1");
     const std::string text = said.str();
+    FUZZ_CHECK(text.find("the bundle cannot be loaded") == std::string::npos, shownText(errors.str()),
+               "the built bundle loaded");
     const bool made = text.find("\nPanel: made") != std::string::npos;
     FUZZ_CHECK(!(made && text.find("the panel refuses this printer") != std::string::npos),
                "inspect said " + shownText(text.substr(0, 400)), "a panel or a refusal, not both");
