@@ -61,16 +61,24 @@ GuiControl* GuiViewTree::build(const std::shared_ptr<NSView>& view, GuiContainer
     GuiControl* made = control.get();
     controls_.push_back(std::move(control));
     if (parent) {
-        parent->layout().add(made->widget(), widgetRect(*view, parent->layout().height()));
+        parent->layout().add(made->widget(), widgetRect(*view, flipHeight(*parent)));
         placements_.push_back({parent, made});
     }
     if (auto container = dynamic_cast<GuiContainer*>(made)) {
         NSSize size = view->frame().size;
         container->layout().setSize(pixels(size.width), pixels(size.height));
+        resourceHeights_[container] = pixels(size.height);
         for (const auto& sub : view->subviews())
             if (sub) build(sub, container);
     }
     return made;
+}
+
+// A container that grows or shrinks keeps its children where the resource put them relative to its top: they
+// are placed by their distance to the top of the height the container was loaded with.
+int GuiViewTree::flipHeight(const GuiContainer& container) const {
+    auto at = resourceHeights_.find(&container);
+    return at == resourceHeights_.end() ? const_cast<GuiContainer&>(container).layout().height() : at->second;
 }
 
 void GuiViewTree::modelChanged(GuiControl& control, const NSChange& change) {
@@ -90,7 +98,7 @@ void GuiViewTree::layout() {
     }
     for (const auto& p : placements_) {
         auto view = p.child->model();
-        if (view) p.parent->layout().place(p.child->widget(), widgetRect(*view, p.parent->layout().height()));
+        if (view) p.parent->layout().place(p.child->widget(), widgetRect(*view, flipHeight(*p.parent)));
     }
     orderFocus();
     nameControls();
@@ -113,7 +121,7 @@ void GuiViewTree::orderFocus() {
         for (const auto& p : placements_) {
             auto view = p.child->model();
             if (p.parent == container && view)
-                children.emplace_back(widgetRect(*view, container->layout().height()), p.child);
+                children.emplace_back(widgetRect(*view, flipHeight(*container)), p.child);
         }
         std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
             int ay = a.first.get_y() + a.first.get_height() / 2, by = b.first.get_y() + b.first.get_height() / 2;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -48,9 +49,12 @@ private:
     void layout();
     void nameControls();
     void orderFocus();
+    /// The height a child's frame is flipped in: the container's height as the resource gave it.
+    int flipHeight(const GuiContainer& container) const;
 
     std::vector<std::unique_ptr<GuiControl>> controls_;
     std::vector<Placement> placements_;
+    std::map<const GuiContainer*, int> resourceHeights_;  ///< each container's height when it was built
     int width_ = 0;
     int height_ = 0;
     bool building_ = true;

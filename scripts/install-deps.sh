@@ -18,6 +18,10 @@ PACKAGES="$PACKAGES strace x11-utils"
 # and the tests' renderer), libtiff's tools (received pages as PDF/PNG), libspandsp and libtiff for the in-process
 # fax calls of the tests, python3 for the fax network's private syslog.
 PACKAGES="$PACKAGES hylafax-server hylafax-client iaxmodem ghostscript libtiff-tools libspandsp-dev libtiff-dev python3"
+# fonts-noto-cjk: the window's Japanese texts are drawn with it (without a CJK font they show as boxes);
+# desktop-file-utils: a test validates the .desktop file kept in gui/; x11-utils also gives xprop, with which a
+# test reads the windows' class.
+PACKAGES="$PACKAGES fonts-noto-cjk desktop-file-utils"
 # lintian: make package checks the Debian package it builds (dpkg-shlibdeps, for its dependencies, comes with
 # build-essential).
 PACKAGES="$PACKAGES lintian"

@@ -102,8 +102,11 @@ protected:
 
 const std::vector<std::string> kFaxShown = {"open", "view", "show", "output 1"};
 
-/// Every shown control's widget sits at its model frame (flipped to a top-left origin) and needs no more height
-/// than the frame gives.
+/// The panel's height in its interface resource: controls keep their distance to the panel's top as it gives it.
+constexpr double kResourceHeight = 307;
+
+/// Every shown control's widget sits at its model frame (flipped to a top-left origin in the resource's height,
+/// however tall the panel has grown) and needs no more height than the frame gives.
 void expectControlsAtTheirFrames(GuiViewTree& tree) {
     Gtk::Widget* root = tree.widget();
     ASSERT_NE(root, nullptr);
@@ -113,7 +116,7 @@ void expectControlsAtTheirFrames(GuiViewTree& tree) {
         NSRect f = view->frame();
         graphene_rect_t got;
         ASSERT_TRUE(gtk_widget_compute_bounds(c->widget().gobj(), root->gobj(), &got)) << view->identifier();
-        double top = tree.height() - f.origin.y - f.size.height;
+        double top = kResourceHeight - f.origin.y - f.size.height;
         EXPECT_EQ(std::vector<double>({got.origin.x, got.origin.y, got.size.width, got.size.height}),
                   std::vector<double>({f.origin.x, top, f.size.width, f.size.height}))
             << view->identifier() << ": got the widget's bounds, expected its frame";
