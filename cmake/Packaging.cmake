@@ -11,6 +11,30 @@ add_custom_command(OUTPUT ${SF_PACKAGE_CHANGELOG}
 add_custom_target(sf_package_changelog ALL DEPENDS ${SF_PACKAGE_CHANGELOG})
 install(FILES packaging/copyright ${SF_PACKAGE_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The manual pages, compressed as Debian keeps them (gzip -9n: no name, no time stamp, so the package is
+# reproducible); the backend's page is cups-sendfax(8), HylaFAX's client owning sendfax(1). cups-sandbox(1) stays in
+# the tree with the script it documents, which is not installed.
+set(SF_MAN_PAGES pdehost.1 sendfax-dialog.1 cups-sendfax.8)
+set(sf_man_outputs)
+foreach(page ${SF_MAN_PAGES})
+  set(out "${CMAKE_BINARY_DIR}/man/${page}.gz")
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/man/${page} > ${out}
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}
+    VERBATIM)
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section "${page}")
+  install(FILES ${out} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  list(APPEND sf_man_outputs ${out})
+endforeach()
+add_custom_target(sf_man_pages ALL DEPENDS ${sf_man_outputs})
+
+# The dialog's launcher and its icon, where desktops look for them.
+if(TARGET sendfax-dialog)
+  install(FILES gui/com.quorvel.print.SendFaxDialog.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES gui/com.quorvel.print.SendFaxDialog.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sendfax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
