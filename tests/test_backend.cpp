@@ -250,6 +250,7 @@ public:
             close(inPipe[1]);
             clearenv();
             for (const auto& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+            signal(SIGPIPE, SIG_DFL);  // the backend runs as the scheduler starts it, whatever the test ignores
             execProgramOrExit(program, args);
         }
         close(errPipe[1]);
@@ -264,7 +265,12 @@ public:
         }
     }
     pid_t pid() const { return pid_; }
-    void write(const std::string& text) { (void)::write(in_, text.data(), text.size()); }
+    /// Writes to the program's standard input; a program that has already ended (as a refused job does) makes
+    /// the write fail with EPIPE instead of ending the test with SIGPIPE.
+    void write(const std::string& text) {
+        signal(SIGPIPE, SIG_IGN);
+        (void)::write(in_, text.data(), text.size());
+    }
     void closeInput() {
         if (in_ >= 0) close(in_);
         in_ = -1;
