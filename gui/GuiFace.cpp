@@ -20,7 +20,21 @@ std::shared_ptr<T> panelObject(const std::shared_ptr<PDEPanel>& panel, const cha
 }  // namespace
 
 GuiFace::GuiFace(GuiDialog& dialog, GuiPresenter& presenter, std::function<std::shared_ptr<PDEPanel>()> panel)
-    : dialog_(dialog), presenter_(presenter), panel_(std::move(panel)) {}
+    : dialog_(dialog), presenter_(presenter), panel_(std::move(panel)) {
+    // The picker's To button says what it does, beyond its one word.
+    presenter_.onModalShown = [this](GuiModalWindow& window) {
+        auto controller = panelObject<NSObject>(panel_(), HostPanelKeys::kPickerController);
+        KVValue v = controller ? controller->valueForKey(HostPanelKeys::kPickerToButton) : KVValue{};
+        auto object = std::get_if<id>(&v);
+        auto to = object ? std::dynamic_pointer_cast<NSButton>(*object) : nullptr;
+        if (auto shown = window.tree().find<GuiButton>(to.get())) {
+            Glib::Value<Glib::ustring> text;
+            text.init(Glib::Value<Glib::ustring>::value_type());
+            text.set("Adds the selected number to the fax destinations");
+            shown->widget().update_property(Gtk::Accessible::Property::DESCRIPTION, text);
+        }
+    };
+}
 
 template <class T>
 T* GuiFace::find(const NSView* view) const {

@@ -94,6 +94,7 @@ void GuiPresenter::runModal(const std::shared_ptr<NSWindow>& window) {
     if (!window) return;
     auto& app = NSApplication::sharedApplication();
     GuiModalWindow shown(window, topmost());
+    if (onModalShown) onModalShown(shown);
     modal_.push_back(&shown);
     shown.window().present();
     if (scripted_) {

@@ -51,6 +51,8 @@ public:
     /// the alert still up (to capture it) before it is answered.
     std::function<bool()> scriptAtEnd;
     std::function<void(Gtk::Window&)> onLastAlert;
+    /// Runs once a modal window is built, before it shows.
+    std::function<void(GuiModalWindow&)> onModalShown;
 
 private:
     GuiDialog& dialog_;

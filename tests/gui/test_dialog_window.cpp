@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
+#include <gtkmm/listview.h>
 
 #include <sstream>
 
@@ -295,6 +296,57 @@ TEST_F(WindowFixture, PickerSaysWhatCouldNotBeReadOfTheAddressBook) {
     ABAddressBook::setSharedAddressBook(nullptr);
     EXPECT_NE(said.find("/nonexistent/contacts.vcf"), std::string::npos) << "got \"" << said << "\"";
     EXPECT_EQ(people, 0u);
+}
+
+// The widgets inside the controls say names too, never their class: the destination table's view, its rows and
+// cells, the output popup's button; the picker's To button has a description.
+TEST_F(WindowFixture, InnerWidgetsCarryNamesAScreenReaderCanSay) {
+    std::string toDescription = "(none)";
+    run({"open", "view", "show", "output 1", "type number 0312", "add", "addressbook", "close"}, [&] {
+        if (presenter_->modalWindows().empty()) return;
+        for (const auto& c : presenter_->modalWindows().back()->tree().controls())
+            if (c->ownTitle() == "To") {
+                char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(c->widget().gobj()),
+                                                                    GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                                                    "Adds the selected number to the fax destinations");
+                toDescription = mismatch ? mismatch : "";
+                g_free(mismatch);
+            }
+    });
+    EXPECT_EQ(toDescription, "") << "got the To button's description mismatch";
+    auto table = dynamic_cast<GuiTable*>(control(HostPanelKeys::kDestinationTable));
+    ASSERT_NE(table, nullptr);
+    auto popup = dynamic_cast<GuiPopup*>(control(HostPanelKeys::kOutputPopup));
+    ASSERT_NE(popup, nullptr);
+    struct Row {
+        const char* what;
+        Gtk::Widget* widget;
+        const char* name;
+    };
+    Gtk::Widget* cell = nullptr;
+    // The first cell of the first row of the view's list (not of its header): the label the factory made sits
+    // in the cell widget.
+    for (Gtk::Widget* w = table->columnView().get_first_child(); w && !cell; w = w->get_next_sibling())
+        for (Gtk::Widget* row = dynamic_cast<Gtk::ListView*>(w) ? w->get_first_child() : nullptr; row && !cell;
+             row = row->get_next_sibling())
+            if (Gtk::Widget* first = row->get_first_child();
+                first && dynamic_cast<Gtk::Label*>(first->get_first_child()))
+                cell = first;
+    ASSERT_NE(cell, nullptr) << "no cell found in the destination table";
+    const Row rows[] = {
+        {"the table's view", &table->columnView(), "Destinations"},
+        {"the first row", cell->get_parent(), "0312"},
+        {"its name cell", cell, "Name: "},
+        {"the popup's button", popup->dropDown().get_first_child(), "Output"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_NE(row.widget, nullptr) << row.what;
+        char* mismatch = gtk_test_accessible_check_property(GTK_ACCESSIBLE(row.widget->gobj()),
+                                                            GTK_ACCESSIBLE_PROPERTY_LABEL, row.name);
+        EXPECT_EQ(mismatch, nullptr) << row.what << ": got the name \"" << (mismatch ? mismatch : "")
+                                     << "\", expected \"" << row.name << "\"";
+        g_free(mismatch);
+    }
 }
 
 }  // namespace
