@@ -19,6 +19,11 @@ namespace jobrecord {
 
 namespace {
 
+/// The usage line, after a usage error and at the head of --help.
+constexpr const char* kBackendUsage =
+    "Usage: sendfax job-id user title copies options [file]\n"
+    "       sendfax --help | --version";
+
 /// The job's number as cupsd passes it: decimal digits, 1 or more, without sign.
 std::optional<long> parseJobId(const std::string& text) {
     if (text.empty() || text.size() > 9) return std::nullopt;
@@ -61,8 +66,21 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
         out << "direct " << kBackendScheme << " \"Unknown\" \"SendFax fax outbox\"\n";
         return CUPS_BACKEND_OK;
     }
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "--version")) {
+        if (args[0] == "--version")
+            out << "sendfax (SendFax) " << SF_VERSION << "\n";
+        else
+            out << kBackendUsage << "\n"
+                << "The CUPS backend of a SendFax fax queue (cups-sendfax(8)); the scheduler runs it\n"
+                   "with DEVICE_URI set to sendfax:/OUTBOX or sendfax://HOST[:PORT]/OUTBOX. Run\n"
+                   "without arguments, it lists its device.\n"
+                   "Exit status: 0 done, 1 failed (or a usage error), 5 cancelled.\n";
+        return CUPS_BACKEND_OK;
+    }
     if (args.size() != 5 && args.size() != 6) {
-        err << "Usage: sendfax job-id user title copies options [file]\n";
+        if (args.size() == 1 && !args[0].empty() && args[0][0] == '-')
+            err << "ERROR: sendfax: unknown option " << NSStringByEscapingControls(args[0]) << "\n";
+        err << kBackendUsage << "\n";
         return CUPS_BACKEND_FAILED;
     }
     std::optional<long> job = parseJobId(args[0]);

@@ -18,7 +18,7 @@ std::optional<std::string> outboxOfDeviceURI(const std::string& uri);
 
 /// Runs the backend as cupsd starts it: `args` are argv[1..] (job-id user title copies options [file]) and
 /// `deviceURI` is DEVICE_URI (empty when it is not set). With no arguments it lists its device for discovery on
-/// `out`. The document is read from the file argument, else from `document` (a read error shown by badbit or by
+/// `out`; "--help" or "--version" alone writes the usage or the version on `out` and returns OK. The document is read from the file argument, else from `document` (a read error shown by badbit or by
 /// an exception fails the job). First it removes the partial folders of killed backends from the outbox. Returns
 /// a CUPS backend status: OK once the job is in the outbox (its files given to the user `args[1]` when run as
 /// root), CANCEL for a bad record (nothing written) or a cancel (see watchForCancel: during the copy nothing

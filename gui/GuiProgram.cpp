@@ -20,6 +20,7 @@
 #include "gui/GuiPrinters.h"
 #include "gui/GuiScreenshot.h"
 #include "gui/GuiText.h"
+#include "host/HostCommands.h"
 #include "host/HostOptions.h"
 #include "host/HostQueuePPD.h"
 #include "host/HostRegion.h"
@@ -290,19 +291,30 @@ private:
 
 void GuiWriteUsage(std::ostream& out) {
     out << "usage: sendfax-dialog [OPTIONS] [DOCUMENT]\n"
-           "       sendfax-dialog --help\n"
-           "\n"
-           "The Print dialog with the send-fax panel in a window. Without --script a person drives it; with\n"
-           "--script the window runs a pdehost script (see pdehost --help) and answers with the same JSON lines.\n"
-        << (documentOption() ? "DOCUMENT is the same as --document DOCUMENT.\n" : "")
-        << "Without --ppd the dialog offers the printers of the print server (CUPS_SERVER), on --queue's or the\n"
-           "default one, and submits to the printer chosen.\n"
-           "options:\n";
+           "       sendfax-dialog --help | --version\n"
+           "\n";
+    HostWriteWrapped(out,
+                     "The Print dialog with the send-fax panel in a window. Without --script a person drives it; with "
+                     "--script the window runs a pdehost script (see pdehost --help) and answers with the same JSON "
+                     "lines.");
+    if (documentOption()) out << "DOCUMENT is the same as --document DOCUMENT.\n";
+    HostWriteWrapped(out,
+                     "Without --ppd the dialog offers the printers of the print server (CUPS_SERVER), on --queue's or "
+                     "the default one, and submits to the printer chosen.");
+    out << "options (\"--\" ends them):\n";
     HostWriteOptionHelp(optionTable(), out);
-    out << "keys: Tab moves through the controls; Enter in a number field adds it; Ctrl+Return prints;\n"
-           "Escape cancels; Enter or Escape dismisses an alert.\n"
-           "exit status: 0 done or printed, 1 a file could not be read or written (or no display), 2 a script\n"
-           "line failed, 3 cancelled, 4 the job could not be submitted to --queue\n";
+    HostWriteWrapped(out,
+                     "keys: Tab moves through the controls; Enter in a number field adds it; Ctrl+Return prints; "
+                     "Escape cancels; Enter or Escape dismisses an alert.");
+    HostWriteWrapped(out,
+                     "exit status: 0 done or printed, 1 a usage error, a file that could not be read or written or no "
+                     "display, 2 a script line failed, 3 cancelled, 4 the job could not be submitted to --queue");
+}
+
+std::vector<std::string> GuiOptionNames() {
+    std::vector<std::string> names;
+    for (const auto& row : optionTable()) names.push_back(row.name);
+    return names;
 }
 
 int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream& shownOut, std::ostream& shownErr) {
@@ -310,8 +322,13 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     HostEscapingStream out(shownOut);
     HostEscapingStream err(shownErr);
     for (const auto& a : args) {
+        if (a == "--") break;
         if (a == "--help" || a == "-h") {
             GuiWriteUsage(out);
+            return 0;
+        }
+        if (a == "--version") {
+            HostWriteVersion(out, "sendfax-dialog");
             return 0;
         }
     }
@@ -331,7 +348,7 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
         !HostResolveJobOptions(&options.run, &error) ||
         (region && *region != "none" && !HostCheckRegion(*region, &*region, nullptr, &error))) {
         err << "sendfax-dialog: " << error << "\n";
-        GuiWriteUsage(err);
+        err << "Try 'sendfax-dialog --help' for more information.\n";
         return 1;
     }
     // A screenshot that can never be written (a FIFO, a device, a folder) is refused before the window opens.

@@ -8,6 +8,7 @@
 
 #include "host/HostInspect.h"
 #include "host/HostLocations.h"
+#include "host/HostOptions.h"
 #include "host/HostRecord.h"
 #include "host/HostScript.h"
 #include "record/FaxStatus.h"
@@ -19,7 +20,7 @@ int runCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
     std::string error;
     if (!HostParseRunOptions(args, &options, &error)) {
         err << "pdehost run: " << error << "\n";
-        HostWriteUsage(err, true);
+        HostWriteUsageHint(err);
         return 1;
     }
     return HostRunScript(options, in, out, err);
@@ -31,7 +32,7 @@ int inspectCommand(const std::vector<std::string>& args, std::istream&, std::ost
     std::string error;
     if (!HostParseInspectOptions(args, &options, &error)) {
         err << "pdehost inspect: " << error << "\n";
-        HostWriteUsage(err, true);
+        HostWriteUsageHint(err);
         return 1;
     }
     return HostInspect(options, out, err);
@@ -42,7 +43,7 @@ int recordCommand(const std::vector<std::string>& args, std::istream&, std::ostr
     std::string error;
     if (!HostParseRecordOptions(args, &options, &error)) {
         err << "pdehost record: " << error << "\n";
-        HostWriteUsage(err, true);
+        HostWriteUsageHint(err);
         return 1;
     }
     return HostShowRecord(options, out, err);
@@ -51,13 +52,16 @@ int recordCommand(const std::vector<std::string>& args, std::istream&, std::ostr
 int statusCommand(const std::vector<std::string>& args, std::istream&, std::ostream& out, std::ostream& err) {
     std::string path;
     bool json = false;
+    bool optionsEnded = false;
     for (const auto& a : args) {
-        if (a == "--json") {
+        if (!optionsEnded && a == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && a == "--json") {
             json = true;
-        } else if (a.empty() || a[0] == '-' || !path.empty()) {
+        } else if (a.empty() || (!optionsEnded && a[0] == '-') || !path.empty()) {
             err << "pdehost status: " << (a.empty() || a[0] == '-' ? "unknown option " : "only one path, got ") << a
                 << "\n";
-            HostWriteUsage(err, true);
+            HostWriteUsageHint(err);
             return jobrecord::kStatusUnreadable;
         } else {
             path = a;
@@ -65,7 +69,7 @@ int statusCommand(const std::vector<std::string>& args, std::istream&, std::ostr
     }
     if (path.empty()) {
         err << "pdehost status: an outbox entry or an outbox is needed\n";
-        HostWriteUsage(err, true);
+        HostWriteUsageHint(err);
         return jobrecord::kStatusUnreadable;
     }
     return jobrecord::showFaxStatus(path, json, out, err);
@@ -74,8 +78,10 @@ int statusCommand(const std::vector<std::string>& args, std::istream&, std::ostr
 void runDetails(std::ostream& out) {
     HostWriteOptionHelp(HostRunOptionTable(), out);
     HostWriteScriptHelp(out);
-    out << "exit status: 0 done, 1 a file could not be read or written, 2 a script line failed, 4 a job could not\n"
-           "be submitted to the --queue (the print answer says why in \"submitError\")\n";
+    HostWriteWrapped(out,
+                     "exit status: 0 done, 1 a usage error or a file that could not be read or written, 2 a script "
+                     "line failed, 4 a job could not be submitted to the --queue (the print answer says why in "
+                     "\"submitError\")");
 }
 
 }  // namespace
@@ -83,23 +89,26 @@ void runDetails(std::ostream& out) {
 const std::vector<HostCommand>& HostCommands() {
     static const std::vector<HostCommand> table = {
         {"run", "[OPTIONS] [SCRIPT]",
-         "a scripted Print dialog. SCRIPT (standard input when absent or \"-\") holds one command per line;\n"
-         "each is answered by one JSON line on standard output, alerts by lines of their own before it.",
+         "a scripted Print dialog. SCRIPT (standard input when absent or \"-\") holds one command "
+         "per line; each is answered by one JSON line on standard output, alerts by lines of their own "
+         "before it.",
          [] { return HostRequiredOptionsSynopsis(HostRunOptionTable()); }, runDetails, runCommand},
         {"inspect", "[OPTIONS]", "tells, without changing anything, what the panel would do on that printer.",
          [] { return HostRequiredOptionsSynopsis(HostInspectOptionTable()); },
          [](std::ostream& out) { HostWriteOptionHelp(HostInspectOptionTable(), out); }, inspectCommand},
         {"record", "[OPTIONS] FILE",
-         "shows the fax job record of a print-settings file (or an outbox's record.plist) and lists every\n"
-         "invariant it breaks. Exit status: 0 valid, 1 the file cannot be read, 3 an invariant is broken, 5 --ipp\n"
-         "cannot map the valid record (a number with a pause, or one over IPP's limits).",
+         "shows the fax job record of a print-settings file (or an outbox's record.plist) and "
+         "lists every invariant it breaks. Exit status: 0 valid, 1 the file cannot be read (or a usage "
+         "error), 3 an invariant is broken, 5 --ipp cannot map the valid record (a number with a pause, "
+         "or one over IPP's limits).",
          [] { return HostRequiredOptionsSynopsis(HostRecordOptionTable()); },
          [](std::ostream& out) { HostWriteOptionHelp(HostRecordOptionTable(), out); }, recordCommand},
         {"status", "OUTBOX-ENTRY|OUTBOX [--json]",
-         "shows how a fax job sent through a fax server went, one row per destination (name, number, state,\n"
-         "pages, tries, reason), for one outbox entry or every entry of an outbox; --json prints each entry's\n"
-         "status.json as one line. Exit status: 0 every destination sent, 1 nothing could be read, 3 a\n"
-         "destination failed or was cancelled, 5 a destination is still pending, sending or retrying.",
+         "shows how a fax job sent through a fax server went, one row per destination (name, "
+         "number, state, pages, tries, reason), for one outbox entry or every entry of an outbox; --json "
+         "prints each entry's status.json as one line. Exit status: 0 every destination sent, 1 nothing "
+         "could be read (or a usage error), 3 a destination failed or was cancelled, 5 a destination is "
+         "still pending, sending or retrying.",
          [] { return std::string(); }, [](std::ostream&) {}, statusCommand},
     };
     return table;
@@ -111,14 +120,20 @@ void HostWriteUsage(std::ostream& out, bool brief) {
         out << lead << "pdehost " << command.name << " " << command.required() << command.arguments << "\n";
         lead = "       ";
     }
-    out << lead << "pdehost --help\n";
+    out << lead << "pdehost --help | --version\n";
     if (brief) return;
     for (const auto& command : HostCommands()) {
-        out << "\n" << command.name << ": " << command.help << "\n";
+        out << "\n";
+        HostWriteWrapped(out, std::string(command.name) + ": " + command.help);
         command.writeDetails(out);
     }
-    out << "\n" << HostBundleSearchHelp();
+    out << "\n";
+    HostWriteWrapped(out, HostBundleSearchHelp());
 }
+
+void HostWriteUsageHint(std::ostream& out) { out << "Try 'pdehost --help' for more information.\n"; }
+
+void HostWriteVersion(std::ostream& out, const char* program) { out << program << " (SendFax) " << SF_VERSION << "\n"; }
 
 int HostMain(const std::vector<std::string>& args, std::istream& in, std::ostream& shownOut, std::ostream& shownErr) {
     // Every line written from here on is shown with its control characters escaped.
@@ -129,15 +144,22 @@ int HostMain(const std::vector<std::string>& args, std::istream& in, std::ostrea
         return 1;
     }
     const std::string& name = args.front();
+    if (name == "--version") {
+        HostWriteVersion(out, "pdehost");
+        return 0;
+    }
     bool help = name == "--help" || name == "-h" || name == "help";
-    for (const auto& a : args) help = help || a == "--help";
+    for (const auto& a : args) {
+        if (a == "--") break;
+        help = help || a == "--help";
+    }
     if (help) {
         HostWriteUsage(out);
         return 0;
     }
     for (const auto& command : HostCommands())
         if (name == command.name) return command.run({args.begin() + 1, args.end()}, in, out, err);
-    err << HostProgramName() << ": unknown command " << name << "\n";
-    HostWriteUsage(err, true);
+    err << HostProgramName() << ": unknown " << (name[0] == '-' ? "option " : "command ") << name << "\n";
+    HostWriteUsageHint(err);
     return 1;
 }

@@ -24,7 +24,14 @@ const std::vector<HostCommand>& HostCommands();
 /// Writes the synopsis of every command and, unless `brief`, each command's help and options.
 void HostWriteUsage(std::ostream& out, bool brief = false);
 
+/// Writes the one line that points at --help, after a usage error.
+void HostWriteUsageHint(std::ostream& out);
+
+/// Writes "PROGRAM (SendFax) VERSION", what --version shows.
+void HostWriteVersion(std::ostream& out, const char* program);
+
 /// Runs pdehost on its arguments (without the program name): dispatches to the command named first, or writes
-/// the usage. "--help" anywhere (or "help", "-h" first) writes the usage on `out` and returns 0; no arguments or
-/// an unknown command write a message and the usage on `err` and return 1; otherwise the command's status.
+/// the usage. "--help" anywhere before "--" (or "help", "-h" first) writes the usage on `out` and returns 0,
+/// "--version" first the version; no arguments write the synopsis on `err`, an unknown command or option one line
+/// and the hint, both returning 1; otherwise the command's status.
 int HostMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);

@@ -120,9 +120,10 @@ std::string HostSampleFile(const std::string& name, const std::string& programFo
 }
 
 const char* HostBundleSearchHelp() {
-    return "The bundle is the first SendFax.plugin found in: --bundle DIR; each folder of $SENDFAX_PLUGIN_PATH\n"
-           "(separated by \":\"); $XDG_DATA_HOME/sendfax/plugins (~/.local/share/sendfax/plugins); beside the\n"
-           "program (the build tree); the installed plug-in folder (PREFIX/lib/sendfax/plugins).\n";
+    return "The bundle is the first SendFax.plugin found in: --bundle DIR; each folder of "
+           "$SENDFAX_PLUGIN_PATH (separated by \":\"); $XDG_DATA_HOME/sendfax/plugins "
+           "(~/.local/share/sendfax/plugins); beside the program (the build tree); the installed plug-in "
+           "folder (PREFIX/lib/sendfax/plugins).\n";
 }
 
 std::vector<std::string> HostPrivateFolders(const std::string& programFolder) {

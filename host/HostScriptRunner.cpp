@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "host/HostOptions.h"
 #include "host/HostPanelKeys.h"
 #include "host/HostScript.h"
 #include "platform/NSException.h"
@@ -240,7 +241,7 @@ void HostWriteScriptHelp(std::ostream& out) {
         for (const auto& row : HostScriptRunner::verbs()) {
             if (row.when != when) continue;
             std::string form = std::string(row.verb) + (*row.arguments ? std::string(" ") + row.arguments : "");
-            out << "  " << form << std::string(width + 2 - form.size(), ' ') << row.help << "\n";
+            HostWriteHelpLine(out, form, width, row.help);
         }
     }
 }

@@ -12,10 +12,17 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "gui/GuiPrinters.h"
+#include "gui/GuiProgram.h"
+#include "host/HostInspect.h"
+#include "host/HostOptions.h"
+#include "host/HostRecord.h"
+#include "host/HostScript.h"
 #include "support/CupsSandbox.h"
 #include "support/FileText.h"
 #include "support/HostRunner.h"
@@ -633,3 +640,71 @@ TEST(Printers, CopiesAndPagesReachTheJob) {
 }
 
 }  // namespace
+
+// Each program's --help lists exactly the options its own table holds, within 80 columns, and its manual page
+// names each of them; --version answers on standard output; an unknown option gives one line and the hint.
+TEST(Programs, HelpVersionAndManualPagesAgreeWithTheOptionTables) {
+    const std::string source = SF_TEST_SOURCE_DIR;
+    // The options cups-sandbox's start takes, read from the arms of its parsing loop ("  --name) ...").
+    std::vector<std::string> sandboxOptions;
+    const std::regex arm("^  (--[a-z][a-z-]*)\\) .*");
+    for (const auto& line : linesOf(fileText(source + "/scripts/cups-sandbox")))
+        if (std::smatch m; std::regex_match(line, m, arm)) sandboxOptions.push_back(m[1]);
+    ASSERT_FALSE(sandboxOptions.empty()) << "no option arms found in scripts/cups-sandbox";
+    std::vector<std::string> pdehostOptions;
+    for (const auto& row : HostRunOptionTable()) pdehostOptions.push_back(row.name);
+    for (const auto& row : HostInspectOptionTable()) pdehostOptions.push_back(row.name);
+    for (const auto& row : HostRecordOptionTable()) pdehostOptions.push_back(row.name);
+    pdehostOptions.push_back("--json");
+    struct Row {
+        std::string program;
+        std::string manPage;
+        std::vector<std::string> options;  // from the program's own table
+        int usageStatus;                   // the documented status of a usage error
+    };
+    const std::vector<Row> rows = {
+        {SF_TEST_PDEHOST, "man/pdehost.1", pdehostOptions, 1},
+        {SF_TEST_DIALOG, "man/sendfax-dialog.1", GuiOptionNames(), 1},
+        {SF_TEST_BACKEND, "man/cups-sendfax.8", {}, 1},
+        {source + "/scripts/cups-sandbox", "man/cups-sandbox.1", sandboxOptions, 2},
+    };
+    std::regex optionWord("--[a-z][a-z-]*");
+    for (const Row& row : rows) {
+        std::vector<std::string> options = row.options;
+        options.insert(options.end(), {"--help", "--version"});
+        ProcessRun help = runProcess({row.program, "--help"});
+        EXPECT_EQ(help.status, 0) << row.program << " --help: " << help.err;
+        std::set<std::string> listed;
+        for (const auto& line : linesOf(help.out)) {
+            EXPECT_LE(line.size(), 80u) << row.program << " --help, a line of " << line.size() << " columns: " << line;
+            for (std::sregex_iterator at(line.begin(), line.end(), optionWord), end; at != end; ++at)
+                listed.insert(at->str());
+        }
+        // The man page's roff writes a hyphen of an option as "\-".
+        std::string man = fileText(source + "/" + row.manPage);
+        for (std::size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+        for (const auto& option : options) {
+            EXPECT_TRUE(listed.count(option)) << row.program << " --help does not list " << option;
+            EXPECT_TRUE(std::regex_search(man, std::regex(option + "(?![a-z-])")))
+                << row.manPage << " does not name " << option;
+        }
+        for (const auto& word : listed)
+            if (std::find(options.begin(), options.end(), word) == options.end() && word != "--queue's")
+                ADD_FAILURE() << row.program << " --help lists " << word << ", which its option table does not hold";
+
+        ProcessRun version = runProcess({row.program, "--version"});
+        EXPECT_EQ(version.status, 0) << row.program << " --version: " << version.err;
+        EXPECT_NE(version.out.find("(SendFax) "), std::string::npos)
+            << row.program << " --version: got " << version.out;
+
+        std::vector<std::string> unknown = {row.program, "--no-such-option"};
+        if (row.program == SF_TEST_PDEHOST) unknown.insert(unknown.begin() + 1, "run");
+        if (row.program.find("cups-sandbox") != std::string::npos)
+            unknown = {row.program, "start", "/nonexistent/sandbox", "--no-such-option"};
+        ProcessRun refused = runProcess(unknown);
+        EXPECT_EQ(refused.status, row.usageStatus) << row.program << " --no-such-option: " << refused.err;
+        EXPECT_TRUE(refused.out.empty()) << row.program << " --no-such-option wrote on stdout: " << refused.out;
+        EXPECT_NE(refused.err.find("--no-such-option"), std::string::npos) << row.program << ": got " << refused.err;
+        EXPECT_LE(linesOf(refused.err).size(), 3u) << row.program << " --no-such-option: got " << refused.err;
+    }
+}
