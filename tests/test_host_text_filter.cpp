@@ -65,6 +65,29 @@ INSTANTIATE_TEST_SUITE_P(
         EscapingRow{"empty lines", {"\n\n"}, "\n\n"}),
     RowNameOf{});
 
+// A line passes on as soon as its line feed is written, in whatever piece that comes, without a flush.
+TEST(HostEscapingStream, ALineEndingAPiecePassesAtOnce) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> writes;
+        std::string passed;  ///< what the target holds before any flush
+    };
+    const Row rows[] = {
+        {"a piece ending in its line feed", {"one\n"}, "one\n"},
+        {"a line feed alone after its line", {"one", "\n"}, "one\n"},
+        {"two lines, the second ending the piece", {"one\ntwo\n"}, "one\ntwo\n"},
+        {"a line and the start of the next", {"one\ntw"}, "one\n"},
+    };
+    for (const Row& row : rows) {
+        std::ostringstream target;
+        HostEscapingStream stream(target);
+        for (const std::string& piece : row.writes)
+            stream.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        EXPECT_EQ(target.str(), row.passed)
+            << row.name << ": got \"" << target.str() << "\", expected \"" << row.passed << "\"";
+    }
+}
+
 TEST(HostEscapingStream, FlushPassesCompleteLinesOnlyAndKeepsTheRest) {
     std::ostringstream target;
     HostEscapingStream stream(target);

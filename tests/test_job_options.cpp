@@ -294,6 +294,8 @@ TEST(JobOptionRecord, ARecordOptionGivenTwiceFailsTheRecord) {
         {"continuation twice", mode + "=sPr " + mode + ".part2=inter " + mode + ".part2=inter", mode + ".part2"},
         {"another owner's option twice", mode + "=sPrinter copies=1 copies=2", ""},
         {"key inside a quoted value", "job-name='x " + mode + "=sFacsimile' " + mode + "=sPrinter", ""},
+        {"key inside a quoted value holding an escaped quote",
+         "job-name='it\\'s " + mode + "=sFacsimile' " + mode + "=sPrinter", ""},
         {"key inside an escaped value", "job-name=x\\ " + mode + "=sFacsimile " + mode + "=sPrinter", ""},
         {"key inside a collection", "media-col={x=" + mode + "=sFacsimile} " + mode + "=sPrinter", ""},
     };

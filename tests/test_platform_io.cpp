@@ -585,6 +585,16 @@ TEST(PrintSettingsFile, RefusesHostileBinaryShapesBeforeParsing) {
         list.setArray(loop, {loop});
         return list.bytes(list.dict({key}, {loop}));
     };
+    // A list of `lists` lists first met near the top, then met again `deeper` lists further down.
+    const auto sharedDeeper = [](int lists, int deeper) {
+        BinaryList list;
+        const std::uint32_t key = list.text("a");
+        std::uint32_t deep = list.text("x");
+        for (int k = 0; k < lists; ++k) deep = list.array({deep});
+        std::uint32_t again = deep;
+        for (int k = 0; k < deeper; ++k) again = list.array({again});
+        return list.bytes(list.dict({key}, {list.array({deep, again})}));
+    };
     const auto sharedTexts = [] {
         BinaryList list;
         const std::uint32_t value = list.text("same");
@@ -605,6 +615,13 @@ TEST(PrintSettingsFile, RefusesHostileBinaryShapesBeforeParsing) {
         {"deeper than libplist's stack holds", binaryNested(100000), "", "nested more than 128 levels deep"},
         {"a list shared by both items of its parent, 30 times over", shared(30), "",
          "its shared entries make more values than the file has bytes"},
+        // shared(6) expands to 129 values in 143 bytes, shared(7) to 257 in 156.
+        {"a list shared 6 times over, fewer values than bytes", shared(6), "", nullptr},
+        {"a list shared 7 times over, more values than bytes but not twice as many", shared(7), "",
+         "its shared entries make more values than the file has bytes"},
+        {"a deep list met again deeper than an XML list may nest", sharedDeeper(100, 30), "",
+         "nested more than 128 levels deep"},
+        {"a deep list met again as deep as an XML list may nest", sharedDeeper(100, 20), "", nullptr},
         {"a list holding itself", selfHolding(), "", "an entry holds itself"},
         {"one text shared by every key", sharedTexts(), "", nullptr},
     };
