@@ -45,7 +45,7 @@ check-sanitizers: setup $(ASAN_BUILD)/CMakeCache.txt
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
-# The benchmarks: the panel's operations, the no-cliff cases and the session comparison (README, Performance).
+# The benchmarks: the panel's operations, the no-cliff cases and the session comparison (docs/performance.md).
 bench: setup
 	$(MAKE) build
 	@scripts/install-deps.sh --bench
@@ -53,7 +53,7 @@ bench: setup
 	cmake --build $(BUILD) -j$(JOBS) --target sf_benchmarks
 	bench/run $(BUILD) $(BENCH_RUNS)
 
-# The fuzz targets of fuzz/, each for FUZZ_SECONDS, in a clang build of their own (README, Fuzzing).
+# The fuzz targets of fuzz/, each for FUZZ_SECONDS, in a clang build of their own (docs/fuzzing.md).
 $(FUZZ_BUILD)/CMakeCache.txt:
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSF_FUZZ=ON
 
