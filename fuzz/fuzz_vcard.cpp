@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "platform/AddressBook.h"
@@ -30,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(!NSStringHasControlCharacter(value), std::string(property) + " " + shownText(value),
                        "no control character");
         }
-        for (const auto& phone : person->phones().entries())
+        const ABValue phones = person->valueForProperty(kABPhoneProperty);
+        const auto* list = std::get_if<ABMultiValue>(&phones);
+        for (const auto& phone : list ? list->entries() : std::vector<ABLabelledValue>{})
             FUZZ_CHECK(!NSStringHasControlCharacter(phone.value) && !NSStringHasControlCharacter(phone.label),
                        "phone " + shownText(phone.label) + " " + shownText(phone.value), "no control character");
     }

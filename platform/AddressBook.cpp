@@ -136,12 +136,6 @@ long long ABPerson::flags() const {
     return 0;
 }
 
-ABMultiValue ABPerson::phones() const {
-    ABValue value = valueForProperty(kABPhoneProperty);
-    if (const auto* list = std::get_if<ABMultiValue>(&value)) return *list;
-    return {};
-}
-
 bool ABPerson::showsAsOrganisation() const { return (flags() & kABShowAsMask) != kABShowAsPerson; }
 
 std::optional<std::string> ABPerson::nameInOrder() const {

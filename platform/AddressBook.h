@@ -70,8 +70,6 @@ public:
     std::string stringForProperty(const std::string& property) const;
     /// kABPersonFlags as an integer, 0 when absent.
     long long flags() const;
-    /// The phone numbers (kABPhoneProperty); an empty list when the person has none.
-    ABMultiValue phones() const;
 
     /// True when the show-as bits of the flags (any of them) say the person is shown as an organisation.
     bool showsAsOrganisation() const;

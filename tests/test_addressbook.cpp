@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "FileText.h"
@@ -41,9 +42,16 @@ std::string describe(const ExpectedPerson& p) {
     return out.str();
 }
 
+/// The person's phone numbers as the picker reads them (kABPhoneProperty); none when absent or not a list.
+std::vector<ABLabelledValue> phonesOf(const ABPerson& person) {
+    const ABValue value = person.valueForProperty(kABPhoneProperty);
+    if (const auto* list = std::get_if<ABMultiValue>(&value)) return list->entries();
+    return {};
+}
+
 std::string describe(const ABPerson& person) {
     ExpectedPerson p{person.stringForProperty(kABFirstNameProperty), person.stringForProperty(kABLastNameProperty),
-                     person.stringForProperty(kABOrganizationProperty), person.flags(), person.phones().entries()};
+                     person.stringForProperty(kABOrganizationProperty), person.flags(), phonesOf(person)};
     return describe(p);
 }
 
@@ -284,7 +292,7 @@ TEST(VCardReader, NeverCrashesOnDamagedFiles) {
         for (const auto& person : result.people) {
             for (const char* p : {kABFirstNameProperty, kABLastNameProperty, kABOrganizationProperty})
                 EXPECT_TRUE(isValidUtf8(person->stringForProperty(p))) << what;
-            for (const auto& phone : person->phones().entries())
+            for (const auto& phone : phonesOf(*person))
                 EXPECT_TRUE(isValidUtf8(phone.value) && isValidUtf8(phone.label)) << what;
         }
     };
@@ -399,7 +407,7 @@ TEST(VCardReader, ACardWithAHundredThousandPropertiesIsRead) {
     text += "TEL;TYPE=FAX:555 010 0003\nEND:VCARD\n";
     ABVCardReadResult result = ABReadVCardText(text);
     ASSERT_EQ(namesOf(result), std::vector<std::string>{"Max Many"});
-    EXPECT_EQ(result.people[0]->phones().entries(), (std::vector<ABLabelledValue>{{"fax", "555 010 0003"}}));
+    EXPECT_EQ(phonesOf(*result.people[0]), (std::vector<ABLabelledValue>{{"fax", "555 010 0003"}}));
 }
 
 TEST(VCardReader, ControlCharactersAndNulsInEveryFieldBecomeBlanks) {
