@@ -114,7 +114,7 @@ void BM_SearchKeystrokeOver5000People(benchmark::State& state) {
     const std::string texts[] = {"pers", "person4", "given12", "compa"};
     std::size_t round = 0;
     for (auto _ : state) {
-        picker.setSearchString(texts[round++ % 4]);
+        if (!picker.userSetSearchString(texts[round++ % 4])) state.SkipWithError("the picker takes no typing");
         benchmark::DoNotOptimize(picker.displayedPeople());
     }
     ABAddressBook::setSharedAddressBook(nullptr);

@@ -152,16 +152,6 @@ std::vector<ABLabelledValue> ABPeoplePickerView::valuesOf(const std::shared_ptr<
     return values;
 }
 
-void ABPeoplePickerView::setSearchString(const std::string& text) {
-    assignProperty(search_, text, NSProperty::searchString);
-    notify({.kind = NSChangeKind::RowsReset});
-    if (!selectedPerson_) return;
-    const std::string folded = foldedSearch();
-    bool shown = false;
-    for (const auto& entry : entries()) shown = shown || (entry.person == selectedPerson_ && matches(entry, folded));
-    if (!shown) clearSelection();
-}
-
 void ABPeoplePickerView::clearSelection() {
     if (!selectedPerson_ && !selectedValue_) return;
     selectedPerson_.reset();
@@ -213,6 +203,12 @@ bool ABPeoplePickerView::userSelectNone() {
 
 bool ABPeoplePickerView::userSetSearchString(const std::string& text) {
     if (isHidden()) return false;
-    setSearchString(text);
+    assignProperty(search_, text, NSProperty::searchString);
+    notify({.kind = NSChangeKind::RowsReset});
+    if (!selectedPerson_) return true;
+    const std::string folded = foldedSearch();
+    bool shown = false;
+    for (const auto& entry : entries()) shown = shown || (entry.person == selectedPerson_ && matches(entry, folded));
+    if (!shown) clearSelection();
     return true;
 }

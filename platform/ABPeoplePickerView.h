@@ -59,8 +59,6 @@ public:
     static std::string shownValue(const ABLabelledValue& value);
 
     const std::string& searchString() const { return search_; }
-    /// The program sets the search text; a selected person who is no longer shown is deselected.
-    void setSearchString(const std::string& text);
 
     /// The selected person (at most one), or an empty list.
     std::vector<std::shared_ptr<ABPerson>> selectedRecords() const;
