@@ -103,22 +103,13 @@ const NSClassNames& NSWindowController::classNames() {
 
 std::shared_ptr<NSWindow> NSWindowController::window() {
     if (window_) return window_;
-    if (!bundle_) {
-        loadError_ = "no bundle to load the window resource \"" + nibName_ + "\" from";
-        return nullptr;
-    }
+    if (!bundle_) return nullptr;
     std::vector<id> objects;
-    std::string error;
-    if (!bundle_->loadNibNamed(nibName_, self(), &objects, &error)) {
-        loadError_ = error;
+    if (!bundle_->loadNibNamed(nibName_, self(), &objects)) {
         window_ = nullptr;
         return nullptr;
     }
-    if (!window_) {
-        loadError_ = "the window resource \"" + nibName_ + "\" connects no window";
-        return nullptr;
-    }
-    loadError_.clear();
+    if (!window_) return nullptr;
     topLevelObjects_ = std::move(objects);
     windowDidLoad();
     notifyProperty(NSProperty::window);

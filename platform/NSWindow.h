@@ -96,8 +96,6 @@ public:
     /// on the next request.
     std::shared_ptr<NSWindow> window();
     bool isWindowLoaded() const { return window_ != nullptr; }
-    /// The message of the last failed load, "" when none failed.
-    const std::string& loadError() const { return loadError_; }
 
 protected:
     /// Called once after the window has been loaded.
@@ -110,5 +108,4 @@ private:
     std::shared_ptr<NSBundle> bundle_;
     std::shared_ptr<NSWindow> window_;
     std::vector<id> topLevelObjects_;
-    std::string loadError_;
 };

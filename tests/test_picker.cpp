@@ -631,7 +631,7 @@ TEST_F(PanelPicker, TheSecondPressReusesTheControllerAndItsWindow) {
 TEST_F(PanelPicker, TheWindowResourceConnectsThePickerTheButtonAndTheDelegate) {
     auto controller = std::make_shared<AddressPanelController>();
     auto window = controller->window();
-    ASSERT_TRUE(window) << controller->loadError();
+    ASSERT_TRUE(window) << "the window resource did not load";
     EXPECT_EQ(window->delegate(), controller);
     PickerWindow w = inModalWindow(window);
     ASSERT_TRUE(w.picker);

@@ -632,7 +632,7 @@ const ChangeRow kChangeRows[] = {
              << R"( "outlets": {"window": "w"}})";
          auto controller = r.kept(std::make_shared<NSWindowController>("Pick", bundle->open()));
          r.listen(*controller);
-         EXPECT_TRUE(controller->window()) << controller->loadError();
+         EXPECT_TRUE(controller->window());
          controller->window();
      },
      {"Property window"}},
