@@ -2,6 +2,8 @@
 // by a reply of three digits (a "NNN-" line goes on, a "NNN " line ends the reply).
 #include "driver/FaxQuery.h"
 
+#include "platform/FileAccess.h"
+
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -85,7 +87,7 @@ int connectTo(const std::string& host, int port, std::chrono::seconds timeOut, s
     addrinfo* found = nullptr;
     int looked = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
     if (looked != 0) {
-        reason = ::gai_strerror(looked);
+        reason = FileAccess::resolverReason(looked);
         return -1;
     }
     int fd = -1;
@@ -98,7 +100,7 @@ int connectTo(const std::string& host, int port, std::chrono::seconds timeOut, s
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         if (::connect(fd, at->ai_addr, at->ai_addrlen) == 0) break;
-        reason = std::strerror(errno);
+        reason = FileAccess::systemReason(errno);
         ::close(fd);
         fd = -1;
     }

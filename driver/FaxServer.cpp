@@ -22,6 +22,7 @@
 #include "driver/Cancel.h"
 #include "driver/FaxQuery.h"
 #include "driver/Outbox.h"
+#include "platform/FileAccess.h"
 #include "platform/NSString.h"
 #include "record/FaxStatus.h"
 #include "record/RecordCheck.h"
@@ -88,7 +89,7 @@ ClientRun runClient(const std::string& program, const std::vector<std::string>& 
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        run.problem = std::string("no pipe: ") + std::strerror(errno);
+        run.problem = std::string("no pipe: ") + FileAccess::systemReason(errno);
         return run;
     }
     posix_spawn_file_actions_t actions;
@@ -102,7 +103,7 @@ ClientRun runClient(const std::string& program, const std::vector<std::string>& 
     ::close(pipeFds[1]);
     if (spawned != 0) {
         ::close(pipeFds[0]);
-        run.problem = program + " cannot be run: " + std::strerror(spawned);
+        run.problem = program + " cannot be run: " + FileAccess::systemReason(spawned);
         return run;
     }
     const auto deadline = std::chrono::steady_clock::now() + timeOut;

@@ -2,6 +2,8 @@
 // the plan, synced and renamed to the job's number; and sweeps the hidden folders of backends that died.
 #include "driver/Outbox.h"
 
+#include "platform/FileAccess.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -27,7 +29,7 @@ bool fail(std::string* error, const std::string& message) {
     return false;
 }
 
-std::string reasonOf(int code) { return std::strerror(code); }
+std::string reasonOf(int code) { return FileAccess::systemReason(code); }
 
 /// Whom a job's files are given to: the job's user when this process runs as root and that user exists;
 /// otherwise `change` is false and they stay this process's.

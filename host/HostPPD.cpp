@@ -163,7 +163,8 @@ std::unique_ptr<HostPPD> HostPPD::open(const std::string& path, std::string* err
         int line = 0;
         ppd_status_t status = ppdLastError(&line);
         std::string text = ppdErrorString(status);
-        if (status == PPD_FILE_OPEN_ERROR && errno != 0) text += std::string(" (") + std::strerror(errno) + ")";
+        if (status == PPD_FILE_OPEN_ERROR && errno != 0)
+            text += std::string(" (") + FileAccess::systemReason(errno) + ")";
         if (error) *error = line > 0 ? path + ":" + std::to_string(line) + ": " + text : path + ": " + text;
         return nullptr;
     }

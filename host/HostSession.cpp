@@ -108,7 +108,7 @@ std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, st
         const int reason = folder ? EISDIR : errno;
         if (folder || !state->scriptFile) {
             err << HostProgramName() << ": cannot read the script: " << *options.scriptPath << ": "
-                << std::strerror(reason) << "\n";
+                << FileAccess::systemReason(reason) << "\n";
             return nullptr;
         }
         in = &state->scriptFile;

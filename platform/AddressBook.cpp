@@ -68,7 +68,8 @@ std::unique_ptr<ABByteSource> openContactsFile(const std::string& path, std::str
     const auto status = std::filesystem::status(path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) {
         // A loop of links, a part of the path that is no folder, a folder that may not be searched.
-        message = "cannot read the contacts file " + path + ": " + ec.message() + "; the address book is empty";
+        message = "cannot read the contacts file " + path + ": " + FileAccess::systemReason(ec.value()) +
+                  "; the address book is empty";
         return nullptr;
     }
     if (!std::filesystem::exists(status)) {

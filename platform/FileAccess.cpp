@@ -13,13 +13,23 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <locale.h>
+#include <netdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace FileAccess {
 namespace {
 
-std::string reasonOf(int error) { return std::strerror(error); }
+/// The "C" locale, whose messages are the system's untranslated English ones (gettext ignores LANGUAGE there);
+/// made once and kept for the process. Null when it cannot be made, which leaves the reasons in the process's
+/// locale.
+locale_t englishMessages() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+std::string reasonOf(int error) { return systemReason(error); }
 
 /// The message for a file that is there but not a regular file.
 std::string kindReason(mode_t mode) {
@@ -289,6 +299,20 @@ bool finishStandardOutput(std::string& error) {
     error = "write error on standard output";
     if (reason != 0) error += ": " + reasonOf(reason);
     return false;
+}
+
+std::string systemReason(int code) {
+    locale_t c = englishMessages();
+    return c ? strerror_l(code, c) : std::strerror(code);
+}
+
+std::string resolverReason(int code) {
+    locale_t c = englishMessages();
+    // gai_strerror has no locale-taking form: it is called with the thread's locale set to "C" for the while.
+    locale_t previous = c ? uselocale(c) : static_cast<locale_t>(nullptr);
+    std::string reason = ::gai_strerror(code);
+    if (c) uselocale(previous);
+    return reason;
 }
 
 }  // namespace FileAccess

@@ -8,6 +8,13 @@
 
 namespace FileAccess {
 
+/// The system's reason for the error number `code` (errno), in English as every message of ours is, whatever the
+/// messages locale: "No such file or directory". An unknown number gives "Unknown error N".
+std::string systemReason(int code);
+
+/// The resolver's reason for the getaddrinfo status `code`, in English as systemReason gives its reasons.
+std::string resolverReason(int code);
+
 /// The most a print-settings file, an information list or a keyed archive may hold.
 inline constexpr std::size_t kSettingsLimit = 64u * 1024u * 1024u;
 /// The most an interface resource may hold.

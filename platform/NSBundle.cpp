@@ -98,7 +98,7 @@ std::shared_ptr<NSBundle> NSBundle::bundleWithPath(const std::string& path, std:
     while (root.size() > 1 && root.back() == '/') root.pop_back();
 
     struct stat info {};
-    if (::stat(root.c_str(), &info) != 0) return fail(root + ": " + std::strerror(errno));
+    if (::stat(root.c_str(), &info) != 0) return fail(root + ": " + FileAccess::systemReason(errno));
     if (!S_ISDIR(info.st_mode)) return fail(root + ": not a folder");
 
     const std::string infoPath = root + "/Contents/Info.plist";

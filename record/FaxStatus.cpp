@@ -101,14 +101,14 @@ bool appendJournal(const std::string& outbox, const nlohmann::ordered_json& line
     const std::string path = (std::filesystem::path(outbox) / kOutboxJournalFile).string();
     const std::string text = line.dump() + "\n";
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return fail(error, path + ": cannot be opened: " + std::strerror(errno));
+    if (fd < 0) return fail(error, path + ": cannot be opened: " + FileAccess::systemReason(errno));
     ssize_t wrote = ::write(fd, text.data(), text.size());
     int writeError = errno;
     bool synced = ::fsync(fd) == 0;
     ::close(fd);
     if (wrote != static_cast<ssize_t>(text.size()))
-        return fail(error, path + ": cannot be written: " + std::strerror(wrote < 0 ? writeError : ENOSPC));
-    if (!synced) return fail(error, path + ": cannot be synced: " + std::strerror(errno));
+        return fail(error, path + ": cannot be written: " + FileAccess::systemReason(wrote < 0 ? writeError : ENOSPC));
+    if (!synced) return fail(error, path + ": cannot be synced: " + FileAccess::systemReason(errno));
     return true;
 }
 

@@ -22,6 +22,8 @@ PACKAGES="$PACKAGES hylafax-server hylafax-client iaxmodem ghostscript libtiff-t
 # desktop-file-utils: a test validates the .desktop file kept in gui/; x11-utils also gives xprop, with which a
 # test reads the windows' class.
 PACKAGES="$PACKAGES fonts-noto-cjk desktop-file-utils"
+# The system's German messages, for the test that keeps them out of our English ones.
+PACKAGES="$PACKAGES libc-l10n"
 # lintian: make package checks the Debian package it builds (dpkg-shlibdeps, for its dependencies, comes with
 # build-essential).
 PACKAGES="$PACKAGES lintian"

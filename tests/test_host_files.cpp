@@ -9,6 +9,7 @@
 
 #include "support/FileText.h"
 #include "support/HostRunner.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -90,3 +91,39 @@ TEST(HostOutFile, ThroughALinkWritesItsTargetAndKeepsTheLink) {
 }
 
 }  // namespace
+
+// A message and the system's reason in it come in one language, English, under a German locale too: the reasons
+// are the system's untranslated ones whatever the messages locale (installed or not) and LANGUAGE say.
+TEST(HostMessages, TheSystemsReasonIsInTheLanguageOfTheMessage) {
+    const std::vector<std::pair<std::string, std::string>> german = {
+        {"LANG", "de_DE.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANGUAGE", ""}};
+    // Without the system's German texts there is nothing to mix in.
+    ProcessOptions germanLibc;
+    germanLibc.environment = {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "de"}};
+    ProcessRun shown = runProcess({"ls", "/nonexistent-folder-of-the-test"}, germanLibc);
+    if (shown.err.find("Datei oder Verzeichnis nicht gefunden") == std::string::npos)
+        GTEST_SKIP() << "the system has no German messages (libc-l10n): " << shown.err;
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;  // expected on stderr
+    };
+    const std::vector<Row> rows = {
+        {"a PPD that is not there",
+         {"--ppd", "/nonexistent/printer.ppd"},
+         "cannot read the PPD: /nonexistent/printer.ppd: No such file or directory"},
+        {"a settings file that is not there",
+         {"--settings", "/nonexistent/job.plist"},
+         "/nonexistent/job.plist: No such file or directory"},
+        {"a script that is not there",
+         {"/nonexistent/session.pdescript"},
+         "cannot read the script: /nonexistent/session.pdescript: No such file or directory"},
+    };
+    for (const Row& row : rows) {
+        HostRun run = runHostWithEnvironment("", row.args, german);
+        EXPECT_EQ(run.exitCode, 1) << row.name << ": " << run.err;
+        EXPECT_NE(run.err.find(row.message), std::string::npos)
+            << row.name << ": got \"" << run.err << "\", expected \"" << row.message << "\" in it";
+    }
+}
