@@ -19,7 +19,6 @@ void NSView::setFrameOrigin(const NSPoint& origin) { setFrame(NSRect{origin, fra
 void NSView::setFrameSize(const NSSize& size) { setFrame(NSRect{frame_.origin, size}); }
 void NSView::setHidden(bool hidden) { assignProperty(hidden_, hidden, NSProperty::hidden); }
 void NSView::setNeedsDisplay(bool flag) {
-    needsDisplay_ = flag;
     if (flag) notifyProperty(NSProperty::needsDisplay);
 }
 

@@ -59,8 +59,8 @@ public:
     void setFrameSize(const NSSize& size);
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden);
-    bool needsDisplay() const { return needsDisplay_; }
-    /// Marks the view for drawing (true tells the observers each time, as a request to draw) or as drawn.
+    /// True asks the observers to draw the view (Property needsDisplay, each time); false, the view drawn, tells
+    /// nothing.
     void setNeedsDisplay(bool flag);
 
     /// Adds `view` as the last subview; an absent view does nothing.
@@ -74,7 +74,6 @@ private:
     std::string identifier_;
     NSRect frame_;
     bool hidden_ = false;
-    bool needsDisplay_ = false;
     std::vector<std::shared_ptr<NSView>> subviews_;
     std::weak_ptr<NSView> superview_;
     std::weak_ptr<NSWindow> window_;

@@ -70,17 +70,21 @@ protected:
         ASSERT_EQ(fieldsOf(p()).custompdeView->frame().size.height, 307.0) << "the panel opens collapsed";
         collapsed = framesOf(p());
         host->resizeCount = 0;  // showing the panel has told the host once already
-        watch(fieldsOf(p()).dialStrictEditCtrl, "field", [](const NSView& v) { return num(v.frame().origin.y); });
-        watch(fieldsOf(p()).dailaStrictTitle, "title", [](const NSView& v) { return num(v.frame().origin.y); });
-        watch(fieldsOf(p()).addButton, "button", [](const NSView& v) { return num(v.frame().origin.y); });
-        watch(fieldsOf(p()).custompdeView, "view",
-              [](const NSView& v) { return num(v.frame().size.height) + (v.needsDisplay() ? " display" : ""); });
+        watch(fieldsOf(p()).dialStrictEditCtrl, "field",
+              [](const NSView& v, const NSChange&) { return num(v.frame().origin.y); });
+        watch(fieldsOf(p()).dailaStrictTitle, "title",
+              [](const NSView& v, const NSChange&) { return num(v.frame().origin.y); });
+        watch(fieldsOf(p()).addButton, "button",
+              [](const NSView& v, const NSChange&) { return num(v.frame().origin.y); });
+        watch(fieldsOf(p()).custompdeView, "view", [](const NSView& v, const NSChange& c) {
+            return num(v.frame().size.height) + (c.property == NSProperty::needsDisplay ? " display" : "");
+        });
     }
     template <class F>
     void watch(const std::shared_ptr<NSView>& view, std::string name, F describeView) {
         NSView* raw = view.get();
-        observations.push_back(view->observeChanges([this, raw, name, describeView](const NSChange&) {
-            host->log.push_back(name + " " + describeView(*raw));
+        observations.push_back(view->observeChanges([this, raw, name, describeView](const NSChange& change) {
+            host->log.push_back(name + " " + describeView(*raw, change));
         }));
     }
     /// The last six log entries: what the rearranging step does, in order.
@@ -90,7 +94,6 @@ protected:
     }
     void click() {
         host->log.clear();
-        fieldsOf(p()).custompdeView->setNeedsDisplay(false);
         ASSERT_TRUE(fieldsOf(p()).dialstrictButton->userClick());
     }
     SendFaxPDE& p() { return *shown.panel; }
@@ -284,7 +287,6 @@ TEST_F(DialRestriction, RestoreBringsTheLayoutInLineWithTheSettings) {
         if (c.mode) settings->setValue(kCheckBoxKey, *c.mode, false);
         if (c.verify) settings->setValue(kVerifyKey, *c.verify, false);
         host->log.clear();
-        fieldsOf(p()).custompdeView->setNeedsDisplay(false);
         const int resizes = host->resizeCount;
 
         p().setToDialStrictButton();

@@ -39,7 +39,8 @@ std::string faxControls(const SendFaxPDE& p) {
 }
 
 /// Checks that the fax controls other than Add and Delete are all in state `on`, labels coloured to match.
-void expectFaxControls(const SendFaxPDE& p, bool on, const std::string& context) {
+void expectFaxControls(const ControlledPanel& shown, bool on, const std::string& context) {
+    const SendFaxPDE& p = *shown.panel;
     const std::shared_ptr<NSControl> controls[] = {fieldsOf(p).textBox,          fieldsOf(p).addressBookButton,
                                                    fieldsOf(p).tabelView,        fieldsOf(p).destinationTitle,
                                                    fieldsOf(p).dailaStrictTitle, fieldsOf(p).inputNumberTitle,
@@ -52,7 +53,8 @@ void expectFaxControls(const SendFaxPDE& p, bool on, const std::string& context)
          {fieldsOf(p).destinationTitle, fieldsOf(p).dailaStrictTitle, fieldsOf(p).inputNumberTitle}) {
         EXPECT_EQ(label->textColor(), colour)
             << context << ": got " << label->textColor().name << ", expected " << colour.name;
-        EXPECT_TRUE(label->needsDisplay()) << context;
+        EXPECT_TRUE(shown.drawnAfterColourChange(label))
+            << context << ": the label was not asked to draw its new colour";
     }
 }
 
@@ -173,7 +175,7 @@ TEST(EventFromPopup, PrinterDisablesEverything) {
     ControlledPanel p(hostOn(makeTestPPD()));
     p.addRecords(2);
     p.panel->eventfromPopup(0);
-    expectFaxControls(*p.panel, false, "index 0");
+    expectFaxControls(p, false, "index 0");
     EXPECT_FALSE(fieldsOf(p.panel).addButton->isEnabled());
     EXPECT_FALSE(fieldsOf(p.panel).deleteButton->isEnabled()) << "even with records";
 }
@@ -199,7 +201,7 @@ TEST(EventFromPopup, OtherIndexesEnableAndLeaveAddAlone) {
         fieldsOf(s).deleteButton->setEnabled(row.deleteBefore);
         s.eventfromPopup(row.index);
         std::string ctx = "index " + std::to_string(row.index) + " with " + std::to_string(row.records) + " records";
-        expectFaxControls(s, true, ctx);
+        expectFaxControls(p, true, ctx);
         EXPECT_EQ(fieldsOf(s).addButton->isEnabled(), row.addBefore) << ctx << ": Add is left to the number field";
         EXPECT_EQ(fieldsOf(s).deleteButton->isEnabled(), row.deleteAfter) << ctx;
     }
@@ -230,7 +232,7 @@ TEST_F(Pick, FaxWithFaxablePaperIsSubmittedAndEnablesTheControls) {
     EXPECT_EQ(p.host->submittedChoices[0], std::make_pair(std::string("QVOutput"), std::string("FAX")));
     EXPECT_EQ(fieldsOf(s()).outputBin, 1);
     EXPECT_EQ(p.host->markedChoice("QVOutput"), "FAX");
-    expectFaxControls(s(), true, "after fax");
+    expectFaxControls(p, true, "after fax");
     EXPECT_FALSE(fieldsOf(s()).addButton->isEnabled()) << "Add keeps its state";
     EXPECT_FALSE(fieldsOf(s()).deleteButton->isEnabled()) << "empty list";
     EXPECT_TRUE(presenter->alerts.empty());
@@ -250,7 +252,7 @@ TEST_F(Pick, PrinterDisablesAddAndDeleteEvenWithRecords) {
     EXPECT_EQ(fieldsOf(s()).outputBin, 0);
     EXPECT_FALSE(fieldsOf(s()).addButton->isEnabled());
     EXPECT_FALSE(fieldsOf(s()).deleteButton->isEnabled());
-    expectFaxControls(s(), false, "after printer");
+    expectFaxControls(p, false, "after printer");
     EXPECT_EQ(p.host->submittedChoices.back().second, "Printer");
 }
 
@@ -285,7 +287,7 @@ TEST_F(Pick, PaperBitsSendTheOutputBackToThePrinter) {
         EXPECT_EQ(q.host->submittedChoices[0].second, "Printer") << ctx << ": the printer choice is submitted again";
         EXPECT_EQ(fieldsOf(q.panel).outputPopup->indexOfSelectedItem(), 0) << ctx;
         EXPECT_EQ(fieldsOf(q.panel).outputBin, 0) << ctx;
-        expectFaxControls(*q.panel, false, ctx);
+        expectFaxControls(q, false, ctx);
         EXPECT_FALSE(fieldsOf(q.panel).addButton->isEnabled()) << ctx;
         EXPECT_FALSE(fieldsOf(q.panel).deleteButton->isEnabled()) << ctx;
     }
@@ -307,7 +309,7 @@ TEST_F(Pick, RefusedChoiceReturnsPopupAndControlsToTheLastAcceptedOutput) {
     p.pick(0);
     EXPECT_EQ(fieldsOf(s()).outputBin, 1);
     EXPECT_EQ(fieldsOf(s()).outputPopup->indexOfSelectedItem(), 1);
-    expectFaxControls(s(), true, "printer refused, back on fax");
+    expectFaxControls(p, true, "printer refused, back on fax");
     EXPECT_EQ(p.host->markedChoice("QVOutput"), "FAX");
 
     p.host->choiceMode = FakeHost::ChoiceMode::Accept;
@@ -316,7 +318,7 @@ TEST_F(Pick, RefusedChoiceReturnsPopupAndControlsToTheLastAcceptedOutput) {
     p.pick(1);
     EXPECT_EQ(fieldsOf(s()).outputBin, 0);
     EXPECT_EQ(fieldsOf(s()).outputPopup->indexOfSelectedItem(), 0);
-    expectFaxControls(s(), false, "fax refused, back on printer");
+    expectFaxControls(p, false, "fax refused, back on printer");
     EXPECT_TRUE(presenter->alerts.empty()) << "a refusal shows nothing of the panel's own";
 }
 
@@ -361,7 +363,7 @@ TEST(PickByConstraints, ConflictingFaxIsRefusedAndThePPDKeepsItsMarking) {
     EXPECT_EQ(fieldsOf(p.panel).outputBin, 0);
     EXPECT_EQ(fieldsOf(p.panel).outputPopup->indexOfSelectedItem(), 0);
     EXPECT_EQ(p.host->markedChoice("QVOutput"), "Printer");
-    expectFaxControls(*p.panel, false, "refused by the constraints");
+    expectFaxControls(p, false, "refused by the constraints");
 
     // The refused fax leaves no trace in the job: the output written is the printer's.
     ASSERT_TRUE(p.panel->saveValuesAndReturnError(nullptr));
@@ -384,7 +386,7 @@ TEST(PickByConstraints, OlderConflictBetweenOtherOptionsDoesNotBlockTheFax) {
     p.pick(1);
     EXPECT_EQ(fieldsOf(p.panel).outputBin, 1) << "the fax output is free of the older conflict";
     EXPECT_EQ(p.host->markedChoice("QVOutput"), "FAX");
-    expectFaxControls(*p.panel, true, "fax taken beside an older conflict");
+    expectFaxControls(p, true, "fax taken beside an older conflict");
 }
 
 TEST(PickWithNothingMarked, ARefusalReturnsToNoItemAndTheControlsActAsForFax) {
@@ -409,7 +411,7 @@ TEST(PickWithNothingMarked, ARefusalReturnsToNoItemAndTheControlsActAsForFax) {
             << row.what << ": outputBin got " << fieldsOf(p.panel).outputBin << ", expected " << row.outputBin;
         const long shown = fieldsOf(p.panel).outputPopup->indexOfSelectedItem();
         EXPECT_EQ(shown, row.outputBin) << row.what << ": popup item got " << shown << ", expected " << row.outputBin;
-        expectFaxControls(*p.panel, row.faxControls, row.what);
+        expectFaxControls(p, row.faxControls, row.what);
     }
 }
 
@@ -419,7 +421,7 @@ TEST(PickOneChoice, FaxItemWithoutKeywordSubmitsNothing) {
     EXPECT_TRUE(p.host->submittedChoices.empty());
     EXPECT_EQ(fieldsOf(p.panel).outputBin, 0);
     EXPECT_EQ(fieldsOf(p.panel).outputPopup->indexOfSelectedItem(), 0);
-    expectFaxControls(*p.panel, false, "fax item without a choice");
+    expectFaxControls(p, false, "fax item without a choice");
 }
 
 TEST(PickThreeChoices, OnlyTheTwoItemsAreEverSubmitted) {
@@ -475,7 +477,7 @@ TEST_F(Update, OnScreenWithFaxAlertsOnceAndKeepsFax) {
         }
         EXPECT_EQ(fieldsOf(s()).outputBin, 1) << ctx;
         EXPECT_EQ(fieldsOf(s()).outputPopup->indexOfSelectedItem(), 1) << ctx;
-        expectFaxControls(s(), true, ctx);
+        expectFaxControls(p, true, ctx);
     }
     EXPECT_TRUE(p.host->submittedChoices.empty()) << "updating asks the host nothing";
 }
@@ -490,7 +492,7 @@ TEST_F(Update, NoAlertOffScreenOrOnPrinter) {
     s().updateUI();
     EXPECT_TRUE(presenter->alerts.empty());
     EXPECT_EQ(fieldsOf(s()).outputPopup->indexOfSelectedItem(), 0);
-    expectFaxControls(s(), false, "printer");
+    expectFaxControls(p, false, "printer");
 }
 
 TEST_F(Update, NumberFieldShowsInputString) {
@@ -506,7 +508,7 @@ TEST_F(Update, NoChoiceSelectsNoItemAndActsLikeFax) {
     fieldsOf(s()).outputBin = -1;
     s().updateUI();
     EXPECT_EQ(fieldsOf(s()).outputPopup->indexOfSelectedItem(), -1);
-    expectFaxControls(s(), true, "outputBin -1");
+    expectFaxControls(p, true, "outputBin -1");
 }
 
 TEST_F(Update, RefillsTheListOnlyWhenBothWorkingListsAreSet) {
@@ -536,7 +538,7 @@ TEST(UpdateFaxOnly, EveryUpdateEndsOnFaxWithThePrinterItemHidden) {
         EXPECT_FALSE(fieldsOf(s).outputPopup->menu()->itemAtIndex(1)->isHidden()) << ctx;
         EXPECT_EQ(fieldsOf(s).outputPopup->indexOfSelectedItem(), 1) << ctx;
         EXPECT_EQ(fieldsOf(s).outputBin, 1) << ctx;
-        expectFaxControls(s, true, ctx + ": the controls follow the popup");
+        expectFaxControls(p, true, ctx + ": the controls follow the popup");
     }
 }
 
@@ -637,7 +639,7 @@ TEST(PPDOptionChange, OnlyExactlyQVOutputUpdatesOutputBin) {
         std::string ctx = row.option.value_or("(none)") + " / " + row.choiceArgument;
         EXPECT_EQ(fieldsOf(s).outputBin, row.expected) << ctx;
         EXPECT_EQ(fieldsOf(s).outputPopup->indexOfSelectedItem(), 0) << ctx << ": the popup waits for the next update";
-        expectFaxControls(s, false, ctx + ": the controls are not touched");
+        expectFaxControls(p, false, ctx + ": the controls are not touched");
     }
 }
 

@@ -31,14 +31,26 @@ ControlledPanel::ControlledPanel(std::shared_ptr<FakeHost> h)
     table->bindContent(list);
     connect("tabelView", table);
     connect("_numArrayCtrl", list);
-    connect("outputTitle", std::make_shared<NSTextField>());
-    connect("inputNumberTitle", std::make_shared<NSTextField>());
-    connect("destinationTitle", std::make_shared<NSTextField>());
+    // A label watched for the draw requests a host would act on.
+    auto label = [this]() {
+        auto field = std::make_shared<NSTextField>();
+        auto seen = std::make_shared<Drawing>();
+        drawing_[field.get()] = seen;
+        drawWatches_.push_back(field->observeChanges([seen](const NSChange& change) {
+            if (change.kind != NSChangeKind::Property) return;
+            if (change.property == NSProperty::textColor) seen->colourWaiting = true;
+            if (change.property == NSProperty::needsDisplay) seen->requested = true, seen->colourWaiting = false;
+        }));
+        return field;
+    };
+    connect("outputTitle", label());
+    connect("inputNumberTitle", label());
+    connect("destinationTitle", label());
     auto restrict = std::make_shared<NSButton>();
     restrict->setButtonType(NSButtonTypeSwitch);
     connect("dialstrictButton", restrict);
     connect("dialStrictEditCtrl", std::make_shared<NSTextField>());
-    connect("dailaStrictTitle", std::make_shared<NSTextField>());
+    connect("dailaStrictTitle", label());
 
     panel->initializePopup();
     fieldsOf(panel).outputPopup->selectItemAtIndex(fieldsOf(panel).outputBin);
@@ -48,6 +60,11 @@ ControlledPanel::ControlledPanel(std::shared_ptr<FakeHost> h)
 void ControlledPanel::pick(long index) {
     fieldsOf(panel).outputPopup->selectItemAtIndex(index);
     panel->requestNewOutput(fieldsOf(panel).outputPopup);
+}
+
+bool ControlledPanel::drawnAfterColourChange(const std::shared_ptr<NSView>& label) const {
+    const auto found = drawing_.find(label.get());
+    return found != drawing_.end() && found->second->requested && !found->second->colourWaiting;
 }
 
 void ControlledPanel::addRecords(int count) {

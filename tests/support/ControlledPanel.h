@@ -2,7 +2,9 @@
 // output popup and the paper checks can be driven without the rest of the panel's construction.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "FakeHost.h"
 #include "plugin/SendFaxPDE.h"
@@ -18,7 +20,19 @@ struct ControlledPanel {
     void pick(long index);
     /// Puts `count` records into the destination list.
     void addRecords(int count);
+    /// True when the panel asked for `label` to be drawn at least once and after every change of its text colour;
+    /// false for a view this fixture did not make.
+    bool drawnAfterColourChange(const std::shared_ptr<NSView>& label) const;
 
     std::shared_ptr<FakeHost> host;
     std::shared_ptr<SendFaxPDE> panel;
+
+private:
+    /// What a label's observer saw: a request to draw, and a colour change that no request has followed yet.
+    struct Drawing {
+        bool requested = false;
+        bool colourWaiting = false;
+    };
+    std::map<const NSView*, std::shared_ptr<Drawing>> drawing_;
+    std::vector<NSObservation> drawWatches_;
 };
