@@ -41,23 +41,8 @@ void NSApplication::endModalRun(const std::shared_ptr<NSWindow>& window, std::sh
 
 int NSApplication::runCriticalAlert(const std::string& title, const std::string& message, const std::string& button,
                                     std::optional<NSAlertKeys> keys) {
-    const NSAlertShown alert{title, message, button, std::move(keys)};
-    // An alert raised while another is shown (from an observer or the presenter) puts the outer one back.
-    std::optional<NSAlertShown> outer = std::exchange(currentAlert_, alert);
-    auto end = [&] {
-        currentAlert_ = std::move(outer);
-        notify({.kind = NSChangeKind::AlertEnded});
-    };
-    int pressed = NSAlertDefaultReturn;
-    try {
-        notify({.kind = NSChangeKind::AlertStarted});
-        if (presenter_) pressed = presenter_->runCriticalAlert(alert);
-    } catch (...) {
-        end();
-        throw;
-    }
-    end();
-    return pressed;
+    if (!presenter_) return NSAlertDefaultReturn;
+    return presenter_->runCriticalAlert(NSAlertShown{title, message, button, std::move(keys)});
 }
 
 int NSRunCriticalAlertPanel(const std::string& title, const std::string& message, const std::string& defaultButton,

@@ -42,7 +42,7 @@ public:
 constexpr long NSModalResponseAbort = -1001;
 constexpr long NSAlertDefaultReturn = 1;
 
-/// Tells ModalRunStarted and ModalRunEnded (the window as the change's subject), AlertStarted and AlertEnded.
+/// Tells ModalRunStarted and ModalRunEnded (the window as the change's subject).
 class NSApplication : public NSObservable {
 public:
     static NSApplication& sharedApplication();
@@ -60,12 +60,9 @@ public:
     std::shared_ptr<NSWindow> modalWindow() const { return modalWindow_; }
 
     /// Shows a critical alert through the presenter, with the localization keys its texts came from when the
-    /// raiser names them, and returns the pressed button (the default one without a presenter); between
-    /// AlertStarted and AlertEnded, currentAlert() holds it.
+    /// raiser names them, and returns the pressed button (the default one without a presenter).
     int runCriticalAlert(const std::string& title, const std::string& message, const std::string& button,
                          std::optional<NSAlertKeys> keys = std::nullopt);
-    /// The alert being shown, or nothing.
-    const std::optional<NSAlertShown>& currentAlert() const { return currentAlert_; }
 
 private:
     /// Ends the modal run of `window` (modalWindow() becomes `next`) and tells ModalRunEnded.
@@ -73,7 +70,6 @@ private:
 
     std::shared_ptr<NSApplicationPresenter> presenter_;
     std::shared_ptr<NSWindow> modalWindow_;
-    std::optional<NSAlertShown> currentAlert_;
 };
 
 /// Shows a critical alert with a default button and optional alternate and other buttons, carrying the

@@ -175,10 +175,6 @@ const char* NSChangeKindName(NSChangeKind kind) {
             return "ModalRunStarted";
         case NSChangeKind::ModalRunEnded:
             return "ModalRunEnded";
-        case NSChangeKind::AlertStarted:
-            return "AlertStarted";
-        case NSChangeKind::AlertEnded:
-            return "AlertEnded";
     }
     return "unknown";
 }

@@ -34,8 +34,6 @@
 //   WindowClosed    a window stopped being visible (orderOut, close).
 //   ModalRunStarted NSApplication began running `subject` (a window) modally; modalWindow() is it now.
 //   ModalRunEnded   the modal run of `subject` ended (abortModal or the presenter gave up).
-//   AlertStarted    NSApplication is showing an alert; currentAlert() holds its texts until AlertEnded.
-//   AlertEnded      the alert was answered.
 //
 // Rules every sender keeps:
 // - One change, one notification, to each observer once. Every call of a setter (setFrame, setStringValue,
@@ -83,8 +81,6 @@ enum class NSChangeKind {
     WindowClosed,
     ModalRunStarted,
     ModalRunEnded,
-    AlertStarted,
-    AlertEnded,
 };
 
 /// The property a Property, ItemChanged or ColumnChanged notification names; none for the other kinds. The names

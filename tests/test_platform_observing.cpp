@@ -636,12 +636,6 @@ const ChangeRow kChangeRows[] = {
          controller->window();
      },
      {"Property window"}},
-    {"AlertShown",
-     [](Recorder& r) {
-         r.listen(NSApplication::sharedApplication());
-         NSApplication::sharedApplication().runCriticalAlert("Title", "Message", "OK");
-     },
-     {"AlertStarted", "AlertEnded"}},
     {"ModalRun",
      [](Recorder& r) {
          auto w = r.kept(std::make_shared<NSWindow>());
@@ -811,15 +805,25 @@ TEST(Observation, TableReadsCellsInPlace) {
     EXPECT_EQ(table->cellText(0, 1), "") << "a key the record lacks";
 }
 
-TEST(Observation, AlertTextsAreReadableWhileShown) {
+TEST(Observation, AlertTextsReachThePresenterAndItsAnswerComesBack) {
+    /// Answers every alert with its second button and keeps the texts it was shown.
+    struct SecondButtonPresenter : NSApplicationPresenter {
+        int runCriticalAlert(const NSAlertShown& alert) override {
+            shown.push_back(alert.title + "/" + alert.message + "/" + alert.defaultButton);
+            return 2;
+        }
+        void runModal(const std::shared_ptr<NSWindow>&) override {}
+        std::vector<std::string> shown;
+    };
     auto& app = NSApplication::sharedApplication();
-    std::vector<std::string> seen;
-    NSObservation token = app.observeChanges([&](const NSChange& change) {
-        const auto& alert = app.currentAlert();
-        seen.push_back(change.description() + (alert ? " " + alert->title + "/" + alert->message : " none"));
-    });
-    app.runCriticalAlert("Title", "Message", "OK");
-    EXPECT_EQ(joined(seen), joined({"AlertStarted Title/Message", "AlertEnded none"}));
+    auto presenter = std::make_shared<SecondButtonPresenter>();
+    app.setPresenter(presenter);
+    const int pressed = app.runCriticalAlert("Title", "Message", "OK");
+    app.setPresenter(nullptr);
+    EXPECT_EQ(joined(presenter->shown), joined({"Title/Message/OK"}));
+    EXPECT_EQ(pressed, 2) << "the presenter's answer is the caller's";
+    EXPECT_EQ(app.runCriticalAlert("Title", "Message", "OK"), NSAlertDefaultReturn) << "without a presenter";
+    EXPECT_EQ(presenter->shown.size(), 1u) << "a removed presenter is not asked again";
 }
 
 TEST(Observation, ModalRunNamesItsWindow) {
