@@ -49,12 +49,6 @@ void NSObservation::reset() {
     serial_ = 0;
 }
 
-bool NSObservation::isActive() const {
-    auto list = list_.lock();
-    if (!list) return false;
-    return std::any_of(list->entries.begin(), list->entries.end(), [&](const auto& e) { return e->serial == serial_; });
-}
-
 // ---- NSObservable ----
 
 NSObservable::~NSObservable() {

@@ -158,8 +158,6 @@ public:
 
     /// Stops the listening; a token that listens to nothing (or whose object is gone) does nothing.
     void reset();
-    /// Whether the observer is still registered with a living object.
-    bool isActive() const;
 
 private:
     friend class NSObservable;

@@ -726,10 +726,13 @@ TEST(Observation, EndsWithItsToken) {
     reset.reset();
     button.setTitle("x");
     EXPECT_EQ(joined(calls.names), joined({"kept", "moved"}));
-    EXPECT_FALSE(moved.isActive());
-    EXPECT_TRUE(target.isActive());
     EXPECT_EQ(button.observerCount(), 2u);
-    EXPECT_FALSE(button.observeChanges(nullptr).isActive()) << "an empty function registers nothing";
+    moved.reset();
+    button.setTitle("y");
+    EXPECT_EQ(joined(calls.names), joined({"kept", "moved", "kept", "moved"})) << "a moved-from token ends nothing";
+    NSObservation none = button.observeChanges(nullptr);
+    EXPECT_EQ(button.observerCount(), 2u) << "an empty function registers nothing";
+    EXPECT_NO_THROW(button.setTitle("z")) << "an empty function is never called";
 }
 
 TEST(Observation, AnObserverMayRemoveItselfOrAnotherWhileBeingTold) {
@@ -752,8 +755,10 @@ TEST(Observation, AnObserverAddedWhileTellingHearsTheNextChange) {
     NSButton button;
     Calls calls;
     NSObservation late;
+    bool added = false;
     NSObservation adder = button.observeChanges([&](const NSChange& change) {
-        if (!late.isActive()) late = button.observeChanges(calls.as("late " + change.description()));
+        if (!added) late = button.observeChanges(calls.as("late " + change.description()));
+        added = true;
     });
     button.setTitle("a");
     button.setState(NSControlStateValueOn);
@@ -771,7 +776,6 @@ TEST(Observation, AnObserverMayLetTheObjectGo) {
     NSObservation after = button->observeChanges(calls.as("after"));
     button->setTitle("gone");
     EXPECT_EQ(joined(calls.names), joined({"dropper"})) << "the object is gone before the second observer's turn";
-    EXPECT_FALSE(after.isActive());
     after.reset();  // a token that outlived its object ends quietly
 }
 
