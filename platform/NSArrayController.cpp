@@ -52,12 +52,6 @@ void NSArrayController::removeObjectAtArrangedObjectIndex(std::size_t index) {
     if (selection_ != before) notify({.kind = NSChangeKind::Selection});
 }
 
-void NSArrayController::replaceObjectAtArrangedObjectIndex(std::size_t index, const id& object) {
-    if (!object || !content_ || index >= content_->size()) return;
-    (*content_)[index] = object;
-    notify({.kind = NSChangeKind::RowsChanged, .first = index, .count = 1});
-}
-
 void NSArrayController::setSelectionIndexes(const std::set<std::size_t>& indexes) {
     std::set<std::size_t> selection;
     const std::size_t n = content_ ? content_->size() : 0;

@@ -11,7 +11,7 @@
 
 using NSMutableArray = std::vector<id>;
 
-/// Tells RowsInserted, RowsRemoved, RowsChanged, RowsReset (new content) and Selection (NSObservable.h).
+/// Tells RowsInserted, RowsRemoved, RowsReset (new content) and Selection (NSObservable.h).
 class NSArrayController : public NSObject, public NSObservable {
 public:
     NSArrayController();
@@ -33,9 +33,6 @@ public:
     void addObject(const id& object);
     /// Removes the object at arranged position `index`; an index outside the arranged objects does nothing.
     void removeObjectAtArrangedObjectIndex(std::size_t index);
-    /// Puts `object` in place of the one at arranged position `index`; an absent object or an index outside the
-    /// arranged objects does nothing.
-    void replaceObjectAtArrangedObjectIndex(std::size_t index, const id& object);
 
     const std::set<std::size_t>& selectionIndexes() const { return selection_; }
     /// Selects these arranged positions; positions outside the arranged objects are dropped.

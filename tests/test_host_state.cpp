@@ -147,8 +147,6 @@ const StateRow kStateRows[] = {
     {"ListSelectionThroughController", "controls", [](SmallPanel& p) { p.list->setSelectionIndexes({0}); }},
     {"ListRowAdded", "list", [](SmallPanel& p) { p.list->addObject(std::make_shared<Record>("Cy", "13")); }},
     {"ListRowRemoved", "list", [](SmallPanel& p) { p.list->removeObjectAtArrangedObjectIndex(0); }},
-    {"ListRowReplaced", "list",
-     [](SmallPanel& p) { p.list->replaceObjectAtArrangedObjectIndex(1, std::make_shared<Record>("Di", "14")); }},
     {"ListSelectedDeleted", "list", [](SmallPanel& p) { p.list->remove(nullptr); },
      [](SmallPanel& p) { p.list->setSelectionIndexes({1}); }},
     {"ListNewContent", "list", [](SmallPanel& p) { p.list->setContent(std::make_shared<NSMutableArray>()); }},

@@ -492,15 +492,6 @@ const ChangeRow kChangeRows[] = {
          c->removeObjectAtArrangedObjectIndex(2);
      },
      {"RowsRemoved 2+1"}},
-    {"TableRowReplaced",
-     [](Recorder& r) {
-         auto c = r.kept(controllerWith({"a", "b"}));
-         auto t = r.kept(tableOn(c));
-         r.listen(*t);
-         c->replaceObjectAtArrangedObjectIndex(1, std::make_shared<Row>("B"));
-         c->replaceObjectAtArrangedObjectIndex(2, std::make_shared<Row>("C"));
-     },
-     {"RowsChanged 1+1"}},
     {"TablePersonSelects",
      [](Recorder& r) {
          auto c = r.kept(controllerWith({"a", "b"}));
