@@ -11,14 +11,6 @@ const NSClassNames& NSArrayController::classNames() {
     return names;
 }
 
-void NSArrayController::setContent(std::shared_ptr<NSMutableArray> content) {
-    content_ = std::move(content);
-    const bool hadSelection = !selection_.empty();
-    selection_.clear();
-    notify({.kind = NSChangeKind::RowsReset});
-    if (hadSelection) notify({.kind = NSChangeKind::Selection});
-}
-
 const NSMutableArray& NSArrayController::arrangedObjects() const {
     static const NSMutableArray none;
     return content_ ? *content_ : none;

@@ -11,7 +11,7 @@
 
 using NSMutableArray = std::vector<id>;
 
-/// Tells RowsInserted, RowsRemoved, RowsReset (new content) and Selection (NSObservable.h).
+/// Tells RowsInserted, RowsRemoved and Selection (NSObservable.h).
 class NSArrayController : public NSObject, public NSObservable {
 public:
     NSArrayController();
@@ -20,11 +20,9 @@ public:
     static const NSClassNames& classNames();
     const NSClassNames& names() const override { return classNames(); }
 
-    /// The content array, or empty when the controller holds no content. Read it; change it through the
+    /// The content array, which the controller makes at its construction. Read it; change it through the
     /// controller's operations, which tell the observers (an edit made through this pointer is told to no one).
     std::shared_ptr<NSMutableArray> content() const { return content_; }
-    /// Replaces the content (absent allowed); the selection is cleared.
-    void setContent(std::shared_ptr<NSMutableArray> content);
     /// The objects as shown: the content in its own order (no sorting), read in place; empty without content.
     /// The reference is good until the content is replaced.
     const NSMutableArray& arrangedObjects() const;

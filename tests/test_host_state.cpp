@@ -149,7 +149,6 @@ const StateRow kStateRows[] = {
     {"ListRowRemoved", "list", [](SmallPanel& p) { p.list->removeObjectAtArrangedObjectIndex(0); }},
     {"ListSelectedDeleted", "list", [](SmallPanel& p) { p.list->remove(nullptr); },
      [](SmallPanel& p) { p.list->setSelectionIndexes({1}); }},
-    {"ListNewContent", "list", [](SmallPanel& p) { p.list->setContent(std::make_shared<NSMutableArray>()); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Controls, StateFollowsChanges, ::testing::ValuesIn(kStateRows), RowNameOf());

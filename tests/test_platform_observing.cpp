@@ -516,21 +516,6 @@ const ChangeRow kChangeRows[] = {
          c->remove(nullptr);
      },
      {}},
-    {"ControllerNewContent",
-     [](Recorder& r) {
-         auto c = r.kept(controllerWith({"a"}));
-         r.listen(*c);
-         c->setContent(std::make_shared<NSMutableArray>());
-     },
-     {"RowsReset"}},
-    {"ControllerNewContentDropsSelection",
-     [](Recorder& r) {
-         auto c = r.kept(controllerWith({"a"}));
-         c->setSelectionIndexes({0});
-         r.listen(*c);
-         c->setContent(nullptr);
-     },
-     {"RowsReset", "Selection"}},
     // windows, the field editor, window controllers and the application
     {"WindowTitle",
      [](Recorder& r) {
