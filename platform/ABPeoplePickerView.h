@@ -33,11 +33,9 @@ public:
     /// Adds `property` to the shown properties; once kABPhoneProperty is shown, a person's phone numbers are the
     /// values that can be selected. An empty name or one already shown does nothing.
     void addProperty(const std::string& property);
-    const std::vector<std::string>& properties() const { return properties_; }
     /// Sets how values are selected; a value other than 0, 1 or 2 does nothing. A selected value is dropped when
     /// values can no longer be selected.
     void setValueSelectionBehavior(long behavior);
-    long valueSelectionBehavior() const { return behavior_; }
 
     /// The book the picker lists; never empty.
     std::shared_ptr<ABAddressBook> addressBook() const { return book_; }

@@ -2,6 +2,7 @@
 // run from the panel's address-book button with picks landing in the destination list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <map>
@@ -283,9 +284,13 @@ TEST_F(PickerModel, ValuesAreOfferedOnlyOnceThePhoneNumbersAreShown) {
     bare->setValueSelectionBehavior(ABSingleValueSelection);
     EXPECT_TRUE(bare->valuesOf(bare->people()[0]).empty());
     EXPECT_FALSE(bare->userSelect(0, 0));
+    std::size_t told = 0;
+    NSObservation token = bare->observeChanges([&](const NSChange& change) {
+        told += change.kind == NSChangeKind::Property && change.property == NSProperty::properties;
+    });
     bare->addProperty(kABPhoneProperty);
     bare->addProperty(kABPhoneProperty);
-    EXPECT_EQ(bare->properties().size(), 1u);
+    EXPECT_EQ(told, 1u) << "a property already shown is not added again";
     EXPECT_TRUE(bare->userSelect(0, 0));
 }
 
@@ -620,7 +625,7 @@ TEST_F(PanelPicker, TheSecondPressReusesTheControllerAndItsWindow) {
     std::shared_ptr<NSWindow> secondWindow;
     pressAddressBook([&](const PickerWindow& w, const std::shared_ptr<NSWindow>& window) {
         secondWindow = window;
-        EXPECT_EQ(w.picker->properties(), std::vector<std::string>{kABPhoneProperty});
+        EXPECT_EQ(w.picker->valuesOf(w.picker->people()[0]).size(), 3u) << "the phone numbers are still shown";
     });
     EXPECT_EQ(fieldsOf(shown.panel).addressPanelController, controller);
     EXPECT_EQ(secondWindow, firstWindow);
@@ -640,8 +645,13 @@ TEST_F(PanelPicker, TheWindowResourceConnectsThePickerTheButtonAndTheDelegate) {
     EXPECT_EQ(controller->addButton, w.add);
     EXPECT_EQ(w.add->target(), controller);
     EXPECT_EQ(w.add->action(), "addFAXNumber:");
-    EXPECT_EQ(w.picker->valueSelectionBehavior(), ABSingleValueSelection);
-    EXPECT_EQ(w.picker->properties(), std::vector<std::string>{kABPhoneProperty});
+    // The picker shows the phone numbers and lets one of them be chosen.
+    const auto& listed = w.picker->displayedPeople();
+    const auto rowan = std::find(listed.begin(), listed.end(), w.picker->people()[0]);
+    ASSERT_NE(rowan, listed.end());
+    EXPECT_EQ(w.picker->valuesOf(*rowan).size(), 3u) << "the phone numbers are shown";
+    EXPECT_TRUE(w.picker->userSelect(static_cast<std::size_t>(rowan - listed.begin()), 1)) << "a number is chosen";
+    EXPECT_EQ(w.picker->selectedValues().size(), 1u);
 }
 
 TEST_F(PanelPicker, WithoutAWindowTheButtonDoesNothing) {
