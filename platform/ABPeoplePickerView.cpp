@@ -68,12 +68,6 @@ void ABPeoplePickerView::setValueSelectionBehavior(long behavior) {
     }
 }
 
-void ABPeoplePickerView::setAddressBook(std::shared_ptr<ABAddressBook> book) {
-    book_ = book ? std::move(book) : std::make_shared<ABAddressBook>();
-    notify({.kind = NSChangeKind::RowsReset});
-    clearSelection();
-}
-
 const std::vector<ABPeoplePickerView::Entry>& ABPeoplePickerView::entries() const {
     const std::vector<std::shared_ptr<ABPerson>>& people = book_->people();
     if (entriesOf_ == book_.get() && entriesCount_ == people.size()) return entries_;

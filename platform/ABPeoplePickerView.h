@@ -1,8 +1,8 @@
 // The people picker: a headless view listing the address book's people in the collation order of the user's
 // language, narrowed by a search text, with the values of one property (phone numbers, in the dialing form of the
 // user's region) per person and a selection of one person and at most one value. It tells Property (properties,
-// valueSelectionBehavior, searchString), RowsReset when the people shown may differ (another book, another search
-// text) and Selection (NSObservable.h).
+// valueSelectionBehavior, searchString), RowsReset when the people shown may differ (another search text) and
+// Selection (NSObservable.h).
 #pragma once
 
 #include <cstddef>
@@ -39,8 +39,6 @@ public:
 
     /// The book the picker lists; never empty.
     std::shared_ptr<ABAddressBook> addressBook() const { return book_; }
-    /// Lists another book (an absent one lists an empty book); the selection is cleared.
-    void setAddressBook(std::shared_ptr<ABAddressBook> book);
 
     /// Every person of the book, in the book's order.
     const std::vector<std::shared_ptr<ABPerson>>& people() const { return book_->people(); }

@@ -75,12 +75,8 @@ public:
 class ControllerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ABAddressBook::setSharedAddressBook(std::make_shared<ABAddressBook>());
         controller = std::make_shared<AddressPanelController>();
-        picker = std::make_shared<ABPeoplePickerView>();
-        picker->addProperty(kABPhoneProperty);
-        picker->setValueSelectionBehavior(ABSingleValueSelection);
-        controller->peoplePickerView = picker;
+        listBook(std::make_shared<ABAddressBook>());
         recorder = std::make_shared<NotificationRecorder>();
         NSNotificationCenter::defaultCenter().addObserver(recorder, "heard:", kQVNGetValueNotification,
                                                           controller.get());
@@ -88,6 +84,14 @@ protected:
     void TearDown() override {
         NSNotificationCenter::defaultCenter().removeObserver(recorder.get());
         ABAddressBook::setSharedAddressBook(nullptr);
+    }
+    /// Gives the controller a new picker, set up as the window resource sets it, on `book` as the shared book.
+    void listBook(std::shared_ptr<ABAddressBook> book) {
+        ABAddressBook::setSharedAddressBook(std::move(book));
+        picker = std::make_shared<ABPeoplePickerView>();
+        picker->addProperty(kABPhoneProperty);
+        picker->setValueSelectionBehavior(ABSingleValueSelection);
+        controller->peoplePickerView = picker;
     }
     /// The user info of the one notification the add button posts.
     std::optional<NSUserInfo> pressAdd() {
@@ -131,8 +135,7 @@ TEST_F(ControllerFixture, ComposesTheNameFromTheFlags) {
         {0100, F, L, O, "Fenna Lukas"},  // a bit outside both groups changes nothing
     };
     for (const auto& row : rows) {
-        picker->setAddressBook(
-            makeBook({{row.flags, row.first, row.last, row.organisation, {{"fax", "555 010 0100"}}}}));
+        listBook(makeBook({{row.flags, row.first, row.last, row.organisation, {{"fax", "555 010 0100"}}}}));
         ASSERT_TRUE(picker->userSelect(0, 0));
         std::optional<NSUserInfo> info = pressAdd();
         ASSERT_TRUE(info) << "no single notification";
@@ -146,9 +149,8 @@ TEST_F(ControllerFixture, ComposesTheNameFromTheFlags) {
 }
 
 TEST_F(ControllerFixture, TheUserInfoCarriesWhatWasPicked) {
-    picker->setAddressBook(
-        makeBook({{0, "Ines", "Varga", std::nullopt, {{"work fax", "555 010 0200"}, {"cell", "555 010 0201"}}},
-                  {070, "Nameless", "Order", std::nullopt, {{"fax", "555 010 0300"}}}}));
+    listBook(makeBook({{0, "Ines", "Varga", std::nullopt, {{"work fax", "555 010 0200"}, {"cell", "555 010 0201"}}},
+                       {070, "Nameless", "Order", std::nullopt, {{"fax", "555 010 0300"}}}}));
     struct Row {
         const char* what;
         std::optional<std::size_t> person, value;
@@ -210,6 +212,13 @@ protected:
     void TearDown() override {
         ABAddressBook::setSharedAddressBook(nullptr);
         ABAddressBook::setDialingRegion(std::nullopt);
+    }
+    /// A new picker, set up as in SetUp, on `book` as the shared book.
+    void listBook(std::shared_ptr<ABAddressBook> book) {
+        ABAddressBook::setSharedAddressBook(std::move(book));
+        picker = std::make_shared<ABPeoplePickerView>();
+        picker->addProperty(kABPhoneProperty);
+        picker->setValueSelectionBehavior(ABSingleValueSelection);
     }
     std::vector<std::string> shownNames() const {
         std::vector<std::string> names;
@@ -418,28 +427,28 @@ TEST(PickerOrder, PeopleAreListedInTheCollationOfTheUsersLanguage) {
     };
     for (const auto& row : rows) {
         ScopedEnv all("LC_ALL", row.locale);
+        ABAddressBook::setSharedAddressBook(makeBook({{kABLastNameFirst, "Zoe", "Zander", std::nullopt, {}},
+                                                      {kABLastNameFirst,
+                                                       "\xC3\x96sten",
+                                                       "\xC3\x96"
+                                                       "berg",
+                                                       std::nullopt,
+                                                       {}},
+                                                      {kABLastNameFirst, "Olle", "Oberg", std::nullopt, {}}}));
         auto picker = std::make_shared<ABPeoplePickerView>();
-        picker->setAddressBook(makeBook({{kABLastNameFirst, "Zoe", "Zander", std::nullopt, {}},
-                                         {kABLastNameFirst,
-                                          "\xC3\x96sten",
-                                          "\xC3\x96"
-                                          "berg",
-                                          std::nullopt,
-                                          {}},
-                                         {kABLastNameFirst, "Olle", "Oberg", std::nullopt, {}}}));
         std::vector<std::string> names;
         for (const auto& person : picker->displayedPeople()) names.push_back(person->displayName());
         EXPECT_EQ(names, row.names) << "LC_ALL=" << row.locale;
     }
+    ABAddressBook::setSharedAddressBook(nullptr);
 }
 
 TEST_F(PickerModel, NumbersInInternationalFormAreOfferedInTheRegionsDialingForm) {
-    picker->setAddressBook(
-        makeBook({{0,
-                   "Ada",
-                   "Okonkwo",
-                   std::nullopt,
-                   {{"cell", "+49 30 1234567"}, {"fax", "030 7654321"}, {"work", "+1 555-010-7700"}}}}));
+    listBook(makeBook({{0,
+                        "Ada",
+                        "Okonkwo",
+                        std::nullopt,
+                        {{"cell", "+49 30 1234567"}, {"fax", "030 7654321"}, {"work", "+1 555-010-7700"}}}}));
     ABAddressBook::setDialingRegion("DE");
     ASSERT_TRUE(picker->userSelect(0, 2));
     EXPECT_EQ(

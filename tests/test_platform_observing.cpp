@@ -670,13 +670,6 @@ const ChangeRow kChangeRows[] = {
          p->userSetSearchString("bo");
      },
      {"Property searchString", "RowsReset", "Selection"}},
-    {"PickerAnotherBook",
-     [](Recorder& r) {
-         auto p = r.kept(pickerOfTwo());
-         r.listen(*p);
-         p->setAddressBook(nullptr);
-     },
-     {"RowsReset"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Models, EveryChangeIsHeardOnce, ::testing::ValuesIn(kChangeRows), RowNameOf());
