@@ -28,6 +28,7 @@
 #include "platform/NSString.h"
 #include "platform/NSView.h"
 
+class ABPerson;
 class ABPeoplePickerView;
 class GuiViewTree;
 
@@ -255,8 +256,9 @@ private:
     void setUpList(Gtk::ListView& list, Glib::RefPtr<Gtk::StringList>& texts,
                    Glib::RefPtr<Gtk::SingleSelection>& selection, Gtk::ScrolledWindow& scroller,
                    Pango::EllipsizeMode cut);
+    /// Shows `texts` (nothing: keeps what is shown) in `model`, remembered in `shown`, and selects `selected`.
     void fill(Gtk::SingleSelection& selection, Gtk::StringList& model, std::vector<std::string>& shown,
-              const std::vector<std::string>& texts, std::optional<std::size_t> selected);
+              std::optional<std::vector<std::string>> texts, std::optional<std::size_t> selected);
     void peopleRowSelected();
     void valueRowSelected();
 
@@ -269,6 +271,8 @@ private:
     Glib::RefPtr<Gtk::StringList> peopleModel_, valuesModel_;
     Glib::RefPtr<Gtk::SingleSelection> peopleSelection_, valuesSelection_;
     std::vector<std::string> peopleTexts_, valueTexts_;
+    /// The people whose names peopleTexts_ holds, in order; written by syncContent.
+    std::vector<std::shared_ptr<ABPerson>> peopleRecords_;
     bool lastTaken_ = false;
 };
 

@@ -1,5 +1,7 @@
 // The binding of the people picker: its search field, what could not be read of the address book, the people it
 // shows and the selected person's numbers, each click going to the picker's person entry points.
+#include <algorithm>
+
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringobject.h>
 #include <gtkmm/window.h>
@@ -124,13 +126,13 @@ bool GuiPicker::pick(std::optional<std::size_t> person, std::optional<std::size_
 }
 
 void GuiPicker::fill(Gtk::SingleSelection& selection, Gtk::StringList& model, std::vector<std::string>& shown,
-                     const std::vector<std::string>& texts, std::optional<std::size_t> selected) {
-    if (texts != shown) {
-        std::vector<Glib::ustring> strings(texts.begin(), texts.end());
+                     std::optional<std::vector<std::string>> texts, std::optional<std::size_t> selected) {
+    if (texts && *texts != shown) {
+        std::vector<Glib::ustring> strings(texts->begin(), texts->end());
         model.splice(0, model.get_n_items(), strings);
-        shown = texts;
+        shown = std::move(*texts);
     }
-    guint wanted = selected && *selected < texts.size() ? static_cast<guint>(*selected) : GTK_INVALID_LIST_POSITION;
+    guint wanted = selected && *selected < shown.size() ? static_cast<guint>(*selected) : GTK_INVALID_LIST_POSITION;
     if (selection.get_selected() != wanted) selection.set_selected(wanted);
 }
 
@@ -140,13 +142,27 @@ void GuiPicker::syncContent(NSView& view) {
     const std::string said = picker.addressBook()->loadReport().message;
     if (message_.get_text().raw() != said) message_.set_text(said);
     message_.set_visible(!said.empty());
-    std::vector<std::string> names;
-    for (const auto& person : picker.displayedPeople()) names.push_back(person ? person->displayName() : "");
-    fill(*peopleSelection_, *peopleModel_, peopleTexts_, names, picker.selectedPersonIndex());
-    std::vector<std::string> numbers;
+    // The people shown are compared by identity, so a sync that changes nothing copies no names and the
+    // selected person is found in the one list fetched here.
+    std::vector<std::shared_ptr<ABPerson>> people = picker.displayedPeople();
+    std::optional<std::size_t> selectedPerson;
     auto selected = picker.selectedRecords();
+    if (!selected.empty()) {
+        auto it = std::find(people.begin(), people.end(), selected.front());
+        if (it != people.end()) selectedPerson = static_cast<std::size_t>(it - people.begin());
+    }
+    if (people != peopleRecords_) {
+        std::vector<std::string> names;
+        names.reserve(people.size());
+        for (const auto& person : people) names.push_back(person ? person->displayName() : "");
+        peopleRecords_ = std::move(people);
+        fill(*peopleSelection_, *peopleModel_, peopleTexts_, std::move(names), selectedPerson);
+    } else {
+        fill(*peopleSelection_, *peopleModel_, peopleTexts_, std::nullopt, selectedPerson);
+    }
+    std::vector<std::string> numbers;
     if (!selected.empty())
         for (const auto& value : picker.valuesOf(selected.front()))
             numbers.push_back(ABPeoplePickerView::shownValue(value));
-    fill(*valuesSelection_, *valuesModel_, valueTexts_, numbers, picker.selectedValueIndex());
+    fill(*valuesSelection_, *valuesModel_, valueTexts_, std::move(numbers), picker.selectedValueIndex());
 }
