@@ -639,6 +639,41 @@ TEST(Printers, CopiesAndPagesReachTheJob) {
     }
 }
 
+// A printer change saves the old panel's values into the job's settings and the new panel takes them up: two
+// destinations added on one fax queue are still there, and printed, after a change to another fax queue.
+TEST(Printers, DestinationsSurviveAChangeToAnotherFaxPrinter) {
+    CupsSandbox server;
+    ASSERT_TRUE(server.started()) << server.error();
+    cupsSetServer(server.socket().c_str());
+    std::string error;
+    const std::string faxPPD = faxDefaultPPD();
+    ASSERT_TRUE(server.addQueue("Plain", samplePath("NoFaxPrinter.ppd"), "Room 2", &error) &&
+                server.addQueue("FaxA", faxPPD, "Front desk", &error) &&
+                server.addQueue("FaxB", faxPPD, "Back office", &error) && server.setDefaultQueue("Plain"))
+        << error;
+    TypedDialog dialog({});
+    ASSERT_FALSE(dialog.window().empty()) << "no dialog window appeared: " << dialog.err();
+    // The printer choice has the focus: on to FaxA, whose panel shows with fax chosen and the number field focused.
+    dialog.key("space Down Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    dialog.type("0355550100");
+    dialog.key("Return");
+    dialog.type("0355550111");
+    dialog.key("Return");
+    // Copies, back to the paper size and the printer choice; on to FaxB.
+    dialog.key("alt+s shift+Tab shift+Tab space Down Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int before = server.jobCount();
+    dialog.key("ctrl+Return");
+    EXPECT_EQ(dialog.exit(), 0) << dialog.err();
+    ASSERT_EQ(server.jobCount(), before + 1) << "no job was submitted";
+    std::string uri = server.jobAttributes(server.jobCount())["job-printer-uri"];
+    EXPECT_EQ(uri.substr(uri.rfind('/') + 1), "FaxB") << "got the job's printer " << uri;
+    std::string settings = fileText(dialog.outPath());
+    for (const char* number : {"<string>0355550100</string>", "<string>0355550111</string>"})
+        EXPECT_NE(settings.find(number), std::string::npos) << "no " << number << " in the settings:\n" << settings;
+}
+
 }  // namespace
 
 // Each program's --help lists exactly the options its own table holds, within 80 columns, and its manual page
