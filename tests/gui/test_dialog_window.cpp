@@ -7,6 +7,8 @@
 #include <gtkmm/init.h>
 #include <gtkmm/listview.h>
 
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "gui/GuiDialog.h"
@@ -172,6 +174,64 @@ TEST_F(WindowFixture, ControlsHaveAccessibleNames) {
         EXPECT_EQ(mismatch, nullptr) << row.key << ": got the name \"" << (mismatch ? mismatch : "")
                                      << "\", expected \"" << row.name << "\"";
         g_free(mismatch);
+    }
+}
+
+/// The same window with the texts in German, whose words the resource's frames were not made for.
+class GermanWindowFixture : public WindowFixture {
+protected:
+    void SetUp() override {
+        const char* language = std::getenv("LANGUAGE");
+        savedLanguage_ = language ? std::optional<std::string>(language) : std::nullopt;
+        ::setenv("LANGUAGE", "de", 1);
+        NSBundleSetUpLocale();
+        WindowFixture::SetUp();
+    }
+    void TearDown() override {
+        WindowFixture::TearDown();
+        if (savedLanguage_)
+            ::setenv("LANGUAGE", savedLanguage_->c_str(), 1);
+        else
+            ::unsetenv("LANGUAGE");
+        NSBundleSetUpLocale();
+    }
+    std::optional<std::string> savedLanguage_;
+};
+
+/// Whether `label` answers a tooltip query at its middle, as GTK asks it when the pointer rests there.
+bool answersTooltip(Gtk::Widget& label) {
+    GtkTooltip* tooltip = GTK_TOOLTIP(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    gboolean shown = FALSE;
+    g_signal_emit_by_name(label.gobj(), "query-tooltip", label.get_width() / 2, label.get_height() / 2, FALSE, tooltip,
+                          &shown);
+    g_object_unref(tooltip);
+    return shown;
+}
+
+// A label its frame cuts ("Nummer bestäti…") shows its whole text as a tooltip; one that fits shows none.
+TEST_F(GermanWindowFixture, CutLabelsShowTheirWholeTextAsATooltip) {
+    std::vector<std::string> lines = kFaxShown;
+    lines.push_back("dialrestrict");
+    run(lines);
+    struct Row {
+        const char* key;
+        const char* text;  ///< the label's whole text
+        bool cut;          ///< the frame is too narrow for it
+    };
+    const Row rows[] = {
+        {"dailaStrictTitle", "Nummer bestätigen:", true},
+        {"outputTitle", "Ausgabe:", false},
+    };
+    for (const Row& row : rows) {
+        auto* label = dynamic_cast<GuiLabel*>(control(row.key));
+        ASSERT_NE(label, nullptr) << row.key;
+        EXPECT_EQ(label->text(), row.text) << row.key;
+        auto* widget = dynamic_cast<Gtk::Label*>(&label->widget());
+        ASSERT_NE(widget, nullptr) << row.key;
+        auto layout = widget->get_layout();
+        ASSERT_TRUE(layout) << row.key;
+        EXPECT_EQ(layout->is_ellipsized(), row.cut) << row.key << ": got the layout cut or not, expected the row's";
+        EXPECT_EQ(answersTooltip(*widget), row.cut) << row.key << ": got a tooltip or none, expected the row's";
     }
 }
 
