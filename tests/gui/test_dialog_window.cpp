@@ -338,6 +338,45 @@ TEST_F(WindowFixture, PickerRunsModallyForTheDialog) {
     EXPECT_NE(answers_.str().find("\"cmd\":\"to\",\"taken\":true"), std::string::npos) << answers_.str();
 }
 
+// A number's row too long for its list is cut at its start: the end of the number stays in view.
+TEST_F(WindowFixture, ANumberCutByItsListKeepsItsEnd) {
+    const std::string book = writeTempFile(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Longname;Maximiliane;;;\r\nFN:Maximiliane Longname\r\n"
+        "TEL;TYPE=FAX,WORK:+49 (0) 30 / 1234 - 5678 - 9012 - 3\r\nEND:VCARD\r\n",
+        ".vcf");
+    ABAddressBook::setDefaultFile(book);
+    ABAddressBook::setSharedAddressBook(nullptr);
+    std::string text;
+    bool cut = false;
+    int endIndex = -1;
+    run({"open", "view", "show", "output 1", "addressbook", "pick 0", "close"}, [&] {
+        if (presenter_->modalWindows().empty()) return;
+        GuiWaitForSettledFrame(presenter_->modalWindows().back()->window());
+        for (const auto& control : presenter_->modalWindows().back()->tree().controls()) {
+            auto picker = dynamic_cast<GuiPicker*>(control.get());
+            if (!picker) continue;
+            for (Gtk::Widget* row = picker->valuesList().get_first_child(); row; row = row->get_next_sibling()) {
+                auto label = dynamic_cast<Gtk::Label*>(row->get_first_child());
+                if (!label) continue;
+                auto layout = label->get_layout();
+                text = label->get_text();
+                cut = layout->is_ellipsized();
+                // The character at the label's right edge: the number's last digit when the start is cut.
+                int index = 0, trailing = 0;
+                layout->xy_to_index((label->get_width() - 2) * PANGO_SCALE, label->get_height() / 2 * PANGO_SCALE,
+                                    index, trailing);
+                endIndex = index;
+            }
+        }
+    });
+    ABAddressBook::setDefaultFile(samplePath("contacts/sample.vcf"));
+    ABAddressBook::setSharedAddressBook(nullptr);
+    ASSERT_FALSE(text.empty()) << "no number row was shown";
+    EXPECT_TRUE(cut) << "the row \"" << text << "\" fits its list: the fixture does not show the cut";
+    EXPECT_EQ(endIndex, static_cast<int>(text.size()) - 1)
+        << "got byte " << endIndex << " of \"" << text << "\" at the row's right edge, expected its last";
+}
+
 // A contacts file that cannot be read is said in the picker itself, above its empty lists.
 TEST_F(WindowFixture, PickerSaysWhatCouldNotBeReadOfTheAddressBook) {
     ABAddressBook::setDefaultFile("/nonexistent/contacts.vcf");
