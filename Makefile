@@ -6,7 +6,7 @@ BENCH_RUNS ?= 31
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run screenshots check check-sanitizers bench fuzz package clean
+.PHONY: all setup build run screenshots check check-sanitizers bench fuzz package uninstall clean
 
 all: build
 
@@ -67,6 +67,12 @@ package: setup
 	$(MAKE) build
 	cd $(BUILD) && cpack -G DEB
 	scripts/check-package $(BUILD)
+
+# Removes what `cmake --install $(BUILD)` installed last, file by file as its manifest lists them (folders that
+# are left empty stay).
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "make uninstall: $(BUILD)/install_manifest.txt is missing: nothing was installed from $(BUILD)" >&2; exit 1; }
+	xargs -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
