@@ -16,13 +16,13 @@
 
 namespace {
 
-/// The two-page document of the fixtures rendered as HylaFAX's converter renders a page: TIFF-F at the fax
-/// resolution, 1728 pixels wide. Empty when ghostscript fails.
+/// The two-page document of the fixtures rendered as HylaFAX's converter renders a page (its bin/pdf2fax.gs):
+/// TIFF-F on A4 at the fax resolution, 1728 pixels wide (209.10 pixels per inch). Empty when ghostscript fails.
 std::string renderForFax(const TempDir& dir, bool fine) {
     const std::string out = dir.path(fine ? "fine.tif" : "standard.tif");
     const std::string command = std::string("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=tiffg3 ") +
-                                (fine ? "-r204x196 -g1728x2292" : "-r204x98 -g1728x1146") +
-                                " -dFIXEDMEDIA -sOutputFile=" + out + " " + SF_TEST_SOURCE_DIR +
+                                (fine ? "-r209.10x196" : "-r209.10x98") +
+                                " -sPAPERSIZE=a4 -dFIXEDMEDIA -sOutputFile=" + out + " " + SF_TEST_SOURCE_DIR +
                                 "/tests/fixtures/fax/two-pages.ps";
     return std::system(command.c_str()) == 0 ? out : "";
 }

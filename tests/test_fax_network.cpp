@@ -145,9 +145,9 @@ protected:
         const std::string fixture = std::string(SF_TEST_SOURCE_DIR) + "/tests/fixtures/fax/two-pages.ps";
         runProcess({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pdfwrite", "-sPAPERSIZE=a4",
                     "-sOutputFile=" + *dir_ + "/two-pages.pdf", fixture});
-        runProcess({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffg4", "-r204x196", "-g1728x2292",
-                    "-dFIXEDMEDIA", "-dPDFFitPage", "-sOutputFile=" + *dir_ + "/reference.tif",
-                    *dir_ + "/two-pages.pdf"});
+        // HylaFAX's converter (its bin/pdf2fax.gs) renders an A4 page 1728 pixels wide: 209.10 pixels per inch.
+        runProcess({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffg4", "-sPAPERSIZE=a4", "-dFIXEDMEDIA",
+                    "-r209.10x196", "-sOutputFile=" + *dir_ + "/reference.tif", *dir_ + "/two-pages.pdf"});
     }
     static void TearDownTestSuite() {
         if (!dir_) return;
