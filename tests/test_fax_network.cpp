@@ -251,7 +251,13 @@ TEST_F(FaxNetwork, ACancelDuringTheCallLeavesNothingQueued) {
     ASSERT_EQ(cupsCancelJob2(CUPS_HTTP_DEFAULT, "SendFax", job, 0), IPP_STATUS_OK) << cupsLastErrorString();
     JobState end = waitForEnd(job);
     EXPECT_EQ(end.state, IPP_JSTATE_CANCELED);
-    nlohmann::json status = readJson(statusFile);
+    // The scheduler calls the job cancelled at once; its backend goes on to take the call back and say so.
+    nlohmann::json status;
+    for (int i = 0; i < 600; ++i) {
+        status = readJson(statusFile);
+        if (status.is_object() && status["state"] != "processing") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(status["state"], "canceled") << status.dump();
     EXPECT_EQ(status["destinations"][0]["state"], "canceled") << status.dump();
     // The fax server holds no job any more (its send queue keeps only its sequence file).
