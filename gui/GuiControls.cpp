@@ -44,6 +44,13 @@ void GuiMakeOneTabStop(Gtk::Widget& list) {
     list.add_controller(keys);
 }
 
+void GuiNameWidget(Gtk::Widget& widget, const std::string& name) {
+    Glib::Value<Glib::ustring> value;
+    value.init(Glib::Value<Glib::ustring>::value_type());
+    value.set(name);
+    widget.update_property(Gtk::Accessible::Property::LABEL, value);
+}
+
 void GuiTooltipWhenCut(Gtk::Label& label) {
     label.set_has_tooltip(true);
     label.signal_query_tooltip().connect(

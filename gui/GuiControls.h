@@ -283,6 +283,9 @@ void GuiMakeOneTabStop(Gtk::Widget& list);
 /// Gives `label` its whole text as a tooltip whenever the text is cut short to fit.
 void GuiTooltipWhenCut(Gtk::Label& label);
 
+/// Sets the name a screen reader says for `widget` (its accessible label) to `name`.
+void GuiNameWidget(Gtk::Widget& widget, const std::string& name);
+
 /// Converts between UTF-16 offsets (the models' ranges) and character offsets (the entry's positions) of `text`.
 std::size_t GuiCharsFromUnits(const std::string& text, std::size_t units);
 std::size_t GuiUnitsFromChars(const std::string& text, std::size_t chars);

@@ -12,12 +12,6 @@
 #include "gui/GuiText.h"
 
 namespace {
-void nameWidget(Gtk::Widget& widget, const std::string& name) {
-    Glib::Value<Glib::ustring> value;
-    value.init(Glib::Value<Glib::ustring>::value_type());
-    value.set(name);
-    widget.update_property(Gtk::Accessible::Property::LABEL, value);
-}
 
 /// A shortcut that runs `action` on `trigger` ("<Control>Return").
 Glib::RefPtr<Gtk::Shortcut> shortcut(const char* trigger, std::function<void()> action) {
@@ -45,7 +39,7 @@ GuiDialog::GuiDialog(const std::string& printer, std::vector<GuiPaper> papers, c
     printerName_.set_text(printer);
     printerName_.set_xalign(0);
     printerName_.set_selectable(false);
-    nameWidget(printerName_, GuiWithoutMnemonic(GuiText("Printer:")) + " " + printer);
+    GuiNameWidget(printerName_, GuiWithoutMnemonic(GuiText("Printer:")) + " " + printer);
     printerChoice_.set_model(printerTexts_);
     printerChoice_.set_halign(Gtk::Align::START);
     printerChoice_.set_visible(false);
@@ -81,7 +75,7 @@ GuiDialog::GuiDialog(const std::string& printer, std::vector<GuiPaper> papers, c
     somePages_.set_use_underline(true);
     somePages_.set_group(allPages_);
     allPages_.set_active(true);
-    nameWidget(pages_, GuiWithoutMnemonic(GuiText("Pag_es:")));
+    GuiNameWidget(pages_, GuiWithoutMnemonic(GuiText("Pag_es:")));
     pages_.set_placeholder_text("1-3,5");
     pages_.set_width_chars(12);
     pages_.signal_changed().connect([this] {
@@ -244,7 +238,7 @@ void GuiDialog::setPrinters(const std::vector<std::string>& lines, unsigned chos
     // The choice takes the focus, as a print dialog's printer list has it, unless the panel holds it.
     Gtk::Widget* focus = window_.get_focus();
     if (!focus || !focus->is_ancestor(panelArea_)) printerChoice_.grab_focus();
-    nameWidget(printerChoice_, GuiWithoutMnemonic(GuiText("Printer:")));
+    GuiNameWidget(printerChoice_, GuiWithoutMnemonic(GuiText("Printer:")));
 }
 
 void GuiDialog::showPrinter(unsigned index) {
@@ -260,7 +254,7 @@ void GuiDialog::setPapers(std::vector<GuiPaper> papers, const std::optional<std:
     following_ = true;
     paperTexts_->splice(0, paperTexts_->get_n_items(), texts);
     following_ = false;
-    nameWidget(paperChoice_, GuiWithoutMnemonic(GuiText("Paper Size:")));
+    GuiNameWidget(paperChoice_, GuiWithoutMnemonic(GuiText("Paper Size:")));
     showPaper(paper);
 }
 

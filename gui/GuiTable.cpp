@@ -10,15 +10,6 @@
 
 #include <glibmm/main.h>
 
-namespace {
-void nameWidget(Gtk::Widget& widget, const std::string& name) {
-    Glib::Value<Glib::ustring> value;
-    value.init(Glib::Value<Glib::ustring>::value_type());
-    value.set(name);
-    widget.update_property(Gtk::Accessible::Property::LABEL, value);
-}
-}  // namespace
-
 GuiTable::GuiTable(GuiViewTree& tree, const std::shared_ptr<NSTableView>& view)
     : GuiControl(tree, view), store_(Gtk::StringList::create({})), selection_(Gtk::MultiSelection::create(store_)) {
     columns_.set_model(selection_);
@@ -44,11 +35,11 @@ GuiTable::GuiTable(GuiViewTree& tree, const std::shared_ptr<NSTableView>& view)
                 // A screen reader says a cell by its column and text, a row by its cells' texts.
                 Gtk::Widget* cell = label->get_parent();
                 std::string header = column < headers_.size() ? headers_[column] : "";
-                if (cell) nameWidget(*cell, header.empty() ? label->get_text() : header + ": " + label->get_text());
+                if (cell) GuiNameWidget(*cell, header.empty() ? label->get_text() : header + ": " + label->get_text());
                 if (cell && cell->get_parent() && row < rows_.size()) {
                     std::string whole;
                     for (const auto& text : rows_[row]) whole += (whole.empty() ? "" : ", ") + text;
-                    nameWidget(*cell->get_parent(), whole);
+                    GuiNameWidget(*cell->get_parent(), whole);
                 }
             });
             auto shown = Gtk::ColumnViewColumn::create("", factory);
@@ -141,4 +132,4 @@ void GuiTable::scrollToEnd() {
     });
 }
 
-void GuiTable::namedAs(const std::string& name) { nameWidget(columns_, name); }
+void GuiTable::namedAs(const std::string& name) { GuiNameWidget(columns_, name); }

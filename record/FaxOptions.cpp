@@ -15,18 +15,6 @@ bool fail(std::string* error, const std::string& message) {
     return false;
 }
 
-/// A whole decimal number in [low, high]; nothing otherwise.
-std::optional<int> wholeNumber(std::string_view text, int low, int high) {
-    if (text.empty() || text.size() > 6) return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < low || value > high) return std::nullopt;
-    return value;
-}
-
 /// The option table: each option's name and how it sets its field.
 struct OptionRule {
     std::string_view name;
@@ -100,6 +88,17 @@ const std::vector<OptionRule>& optionRules() {
 }
 
 }  // namespace
+
+std::optional<int> wholeNumber(std::string_view text, int low, int high) {
+    if (text.empty() || text.size() > 6) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
 
 const std::vector<std::string_view>& faxOptionNames() {
     static const std::vector<std::string_view> names = [] {
