@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -141,8 +142,8 @@ std::string oneLine(const std::string& output) {
     return NSStringByEscapingControls(line);
 }
 
-/// The arguments of the one sendfax run that submits every destination, each its own job.
-std::vector<std::string> submitArguments(const FaxHandOff& h) {
+/// The arguments of the sendfax run that submits the destinations from `first` on, each its own job.
+std::vector<std::string> submitArguments(const FaxHandOff& h, std::size_t first) {
     const FaxOptions& o = h.options;
     std::vector<std::string> args = {"-h", h.server.host + ":" + std::to_string(h.server.port)};
     args.push_back(o.fine ? "-m" : "-l");
@@ -156,8 +157,10 @@ std::vector<std::string> submitArguments(const FaxHandOff& h) {
     } else {
         args.push_back("-n");
     }
-    for (const auto& d : h.destinations)
+    for (std::size_t i = first; i < h.destinations.size(); ++i) {
+        const FaxDestination& d = h.destinations[i];
         args.insert(args.end(), {"-d", d.name.empty() ? d.number : d.name + "@" + d.number});
+    }
     args.push_back(h.document);
     return args;
 }
@@ -173,6 +176,19 @@ std::vector<std::string> submittedJobs(const std::string& output) {
         if (end != at) jobs.push_back(output.substr(at, end - at));
     }
     return jobs;
+}
+
+/// The job the server refused to take in sendfax's output ("504 Cannot submit job N; ..."); "" when it refused none.
+std::string refusedJob(const std::string& output) {
+    const std::string mark = "Cannot submit job ";
+    std::size_t at = output.find(mark);
+    if (at == std::string::npos || at < 4 || output[at - 1] != ' ' || output[at - 4] != '5' ||
+        !std::isdigit(static_cast<unsigned char>(output[at - 3])) ||
+        !std::isdigit(static_cast<unsigned char>(output[at - 2])))
+        return "";
+    at += mark.size();
+    std::size_t end = output.find_first_not_of("0123456789", at);
+    return output.substr(at, (end == std::string::npos ? output.size() : end) - at);
 }
 
 /// "1 of 2 sent, 1 retrying: No answer from remote".
@@ -275,8 +291,23 @@ public:
 
 private:
     bool submit() {
-        ClientRun run = runClient(tools_.sendfax, submitArguments(h_), h_.user, tools_.clientTimeOut);
-        std::vector<std::string> jobs = submittedJobs(run.output);
+        // The server may refuse one job of a run it otherwise takes; the destinations from that one on are offered
+        // again in a run of their own, a few times. Any other failure ends the submission at once.
+        std::vector<std::string> jobs;
+        ClientRun run;
+        for (int attempt = 1;; ++attempt) {
+            run = runClient(tools_.sendfax, submitArguments(h_, jobs.size()), h_.user, tools_.clientTimeOut);
+            std::vector<std::string> taken = submittedJobs(run.output);
+            jobs.insert(jobs.end(), taken.begin(), taken.end());
+            const std::string refused = run.problem.empty() && run.status != 0 ? refusedJob(run.output) : "";
+            if (refused.empty()) break;
+            // The refused job may stay at the server, held: it is removed so nothing of it is ever sent.
+            runClient(tools_.faxrm, removeArguments(refused), h_.user, tools_.clientTimeOut);
+            if (jobs.size() >= status_.destinations.size() || attempt == kSubmitAttempts || cancelling()) break;
+            err_ << "INFO: sendfax: the fax server refused a destination (" << oneLine(run.output)
+                 << "); offering it again\n";
+            wait(tools_.resubmit);
+        }
         if (run.status != 0 || jobs.size() != status_.destinations.size()) {
             // Whatever the client did queue is taken back, so nothing is sent that the job reports as failed.
             for (const auto& job : jobs) runClient(tools_.faxrm, removeArguments(job), h_.user, tools_.clientTimeOut);
@@ -436,8 +467,11 @@ private:
     }
 
     /// Waits one poll interval; a SIGTERM ends the wait early.
-    void pause() {
-        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(tools_.poll).count();
+    void pause() { wait(tools_.poll); }
+
+    /// Waits `span`; a SIGTERM ends the wait early.
+    void wait(std::chrono::milliseconds span) {
+        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(span).count();
         timespec left{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         while (::nanosleep(&left, &left) != 0 && errno == EINTR && !cancelling()) {}
     }

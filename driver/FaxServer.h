@@ -69,7 +69,11 @@ struct FaxTools {
     std::chrono::seconds clientTimeOut{60};    ///< how long one client run or server answer may take
     std::chrono::seconds grace{180};           ///< past the retry time-out, how long the backend still waits
     std::chrono::seconds unreachable{60};      ///< how long the server may not answer before the job is given up
+    std::chrono::seconds resubmit{1};          ///< the pause before destinations the server refused are offered again
 };
+
+/// How many sendfax runs a job's submission may take when the server refuses a destination in a run.
+inline constexpr int kSubmitAttempts = 3;
 
 /// The state a destination ends in after its last call: "sent" when the call went through and the receiver
 /// confirmed every page (at least one), else "failed" (a last page unconfirmed included).

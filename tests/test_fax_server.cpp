@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -407,6 +408,48 @@ TEST(FaxHandOff, AClientOrServerThatFailsIsNeverReportedAsSent) {
         if (std::string(row.what) == "client queues one of two") {
             EXPECT_EQ(lines(readText(f.dir.path("faxrm.args")))[2], "11");
         }
+    }
+}
+
+TEST(FaxHandOff, ADestinationTheServerRefusesIsOfferedAgainAlone) {
+    // The stand-in takes the first destination and refuses the second as HylaFAX's server words it, for the
+    // number of runs given; a run with one destination left is the second one's.
+    const std::string refuses =
+        "n=$(cat runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n >runs\n"
+        "if [ $n -eq 1 ]; then echo 'request id is 11 (group id 11) for host 127.0.0.1 (1 file)'; fi\n"
+        "if [ $n -le $REFUSALS ]; then echo \"504 Cannot submit job $((20 + n)); null or missing DIALSTRING "
+        "parameter.\"; exit 255; fi\n"
+        "echo 'request id is 12 (group id 12) for host 127.0.0.1 (1 file)'";
+    struct Row {
+        const char* what;
+        int refusals;                      // runs in which the server refuses the second destination
+        int result;                        // the backend's exit status
+        const char* state;                 // the job's state in status.json
+        std::vector<std::string> removed;  // the jobs faxrm was asked to remove, in order
+    };
+    const std::vector<Row> rows = {
+        {"refused once", 1, CUPS_BACKEND_OK, "completed", {"21"}},
+        {"refused in every run", jobrecord::kSubmitAttempts, CUPS_BACKEND_FAILED, "aborted", {"21", "22", "23", "11"}},
+    };
+    for (const auto& row : rows) {
+        ScriptedServer server({{"11", {state("DONE", 1, 2)}}, {"12", {state("DONE", 1, 2)}}});
+        Fixture f("cd \"$(dirname \"$0\")\"; REFUSALS=" + std::to_string(row.refusals) + "\n" + refuses,
+                  "echo \"Job $3 removed.\"", server.port());
+        f.tools.resubmit = std::chrono::seconds(0);
+        std::string err;
+        EXPECT_EQ(f.run(err), row.result) << row.what << ": " << err;
+        nlohmann::json status = f.status();
+        EXPECT_EQ(status["state"], row.state) << row.what << ": " << status.dump();
+        // Each later run offers only the destination that was refused.
+        std::vector<std::string> args = lines(readText(f.dir.path("sendfax.args")));
+        EXPECT_EQ(std::count(args.begin(), args.end(), "Anna Berg@5551234"), 1) << row.what;
+        EXPECT_EQ(std::count(args.begin(), args.end(), "09991234"),
+                  std::min(row.refusals + 1, jobrecord::kSubmitAttempts))
+            << row.what;
+        std::vector<std::string> removed;
+        std::vector<std::string> faxrm = lines(readText(f.dir.path("faxrm.args")));
+        for (std::size_t i = 2; i < faxrm.size(); i += 4) removed.push_back(faxrm[i]);
+        EXPECT_EQ(removed, row.removed) << row.what;
     }
 }
 
