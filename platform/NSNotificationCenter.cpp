@@ -48,10 +48,3 @@ void NSNotificationCenter::postNotificationName(const std::string& name, const i
         observer->performSelector(selector, notification);
     }
 }
-
-std::size_t NSNotificationCenter::observationCount(const NSObject* observer, const std::string& name) const {
-    return static_cast<std::size_t>(
-        std::count_if(observations_.begin(), observations_.end(), [&](const Observation& o) {
-            return (observer == nullptr || o.observerKey == observer) && (name.empty() || o.name == name);
-        }));
-}

@@ -46,11 +46,8 @@ public:
     /// comes is delivered, in the order of registration. Exceptions of a handler pass on to the poster.
     void postNotificationName(const std::string& name, const id& object, const NSUserInfo& userInfo = {});
 
-    /// How many observations `observer` (any observer when nullptr) has for `name` (every name when empty); for
-    /// tests and diagnostics.
-    std::size_t observationCount(const NSObject* observer, const std::string& name = "") const;
-
 private:
+    friend struct NSNotificationCenterTestPeer;  // tests/support/PlatformPeers.h: the observations an object holds
     struct Observation {
         std::uint64_t serial;
         const NSObject* observerKey;

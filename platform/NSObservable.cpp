@@ -1,29 +1,14 @@
-// The observer lists of model objects, their tokens and the names of the change kinds and properties.
+// The observer lists of model objects and their tokens.
 #include "platform/NSObservable.h"
 
 #include <algorithm>
 
-namespace nsobserving {
-/// One registered observer; `live` turns false when it is removed, so a notification in progress skips it.
-struct Entry {
-    std::uint64_t serial = 0;
-    NSObservable::Observer observer;
-    bool live = true;
-};
-
-/// The observers of one object, shared with its tokens (weakly) and with notifications in progress.
-struct ObserverList {
-    std::vector<std::shared_ptr<Entry>> entries;
-    std::uint64_t nextSerial = 1;
-
-    void remove(std::uint64_t serial) {
-        auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->serial == serial; });
-        if (it == entries.end()) return;
-        (*it)->live = false;
-        entries.erase(it);
-    }
-};
-}  // namespace nsobserving
+void nsobserving::ObserverList::remove(std::uint64_t serial) {
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->serial == serial; });
+    if (it == entries.end()) return;
+    (*it)->live = false;
+    entries.erase(it);
+}
 
 // ---- NSObservation ----
 
@@ -67,8 +52,6 @@ NSObservation NSObservable::observeChanges(Observer observer) const {
     return NSObservation(observers_, entry->serial);
 }
 
-std::size_t NSObservable::observerCount() const { return observers_ ? observers_->entries.size() : 0; }
-
 void NSObservable::notify(NSChange change) const {
     if (!observers_ || observers_->entries.empty()) return;
     change.sender = sender_;
@@ -83,112 +66,4 @@ void NSObservable::notifyProperty(NSProperty property) const {
     change.kind = NSChangeKind::Property;
     change.property = property;
     notify(std::move(change));
-}
-
-// ---- names ----
-
-const char* NSPropertyName(NSProperty property) {
-    switch (property) {
-        case NSProperty::none:
-            return "none";
-        case NSProperty::identifier:
-            return "identifier";
-        case NSProperty::frame:
-            return "frame";
-        case NSProperty::hidden:
-            return "hidden";
-        case NSProperty::needsDisplay:
-            return "needsDisplay";
-        case NSProperty::subviews:
-            return "subviews";
-        case NSProperty::enabled:
-            return "enabled";
-        case NSProperty::stringValue:
-            return "stringValue";
-        case NSProperty::textColor:
-            return "textColor";
-        case NSProperty::editable:
-            return "editable";
-        case NSProperty::title:
-            return "title";
-        case NSProperty::state:
-            return "state";
-        case NSProperty::buttonType:
-            return "buttonType";
-        case NSProperty::representedObject:
-            return "representedObject";
-        case NSProperty::headerTitle:
-            return "headerTitle";
-        case NSProperty::valueKey:
-            return "valueKey";
-        case NSProperty::contentView:
-            return "contentView";
-        case NSProperty::window:
-            return "window";
-        case NSProperty::editedField:
-            return "editedField";
-        case NSProperty::properties:
-            return "properties";
-        case NSProperty::valueSelectionBehavior:
-            return "valueSelectionBehavior";
-        case NSProperty::searchString:
-            return "searchString";
-    }
-    return "unknown";
-}
-
-const char* NSChangeKindName(NSChangeKind kind) {
-    switch (kind) {
-        case NSChangeKind::Property:
-            return "Property";
-        case NSChangeKind::ItemsInserted:
-            return "ItemsInserted";
-        case NSChangeKind::ItemsRemoved:
-            return "ItemsRemoved";
-        case NSChangeKind::ItemChanged:
-            return "ItemChanged";
-        case NSChangeKind::RowsInserted:
-            return "RowsInserted";
-        case NSChangeKind::RowsRemoved:
-            return "RowsRemoved";
-        case NSChangeKind::RowsChanged:
-            return "RowsChanged";
-        case NSChangeKind::RowsReset:
-            return "RowsReset";
-        case NSChangeKind::ColumnsInserted:
-            return "ColumnsInserted";
-        case NSChangeKind::ColumnChanged:
-            return "ColumnChanged";
-        case NSChangeKind::Selection:
-            return "Selection";
-        case NSChangeKind::WindowOpened:
-            return "WindowOpened";
-        case NSChangeKind::WindowClosed:
-            return "WindowClosed";
-        case NSChangeKind::ModalRunStarted:
-            return "ModalRunStarted";
-        case NSChangeKind::ModalRunEnded:
-            return "ModalRunEnded";
-    }
-    return "unknown";
-}
-
-std::string NSChange::description() const {
-    std::string out = NSChangeKindName(kind);
-    switch (kind) {
-        case NSChangeKind::Property:
-            return out + " " + NSPropertyName(property);
-        case NSChangeKind::ItemChanged:
-        case NSChangeKind::ColumnChanged:
-            return out + " " + std::to_string(first) + " " + NSPropertyName(property);
-        case NSChangeKind::ItemsInserted:
-        case NSChangeKind::ItemsRemoved:
-        case NSChangeKind::RowsInserted:
-        case NSChangeKind::RowsRemoved:
-        case NSChangeKind::RowsChanged:
-        case NSChangeKind::ColumnsInserted:
-            return out + " " + std::to_string(first) + "+" + std::to_string(count);
-        default:
-            return out;
-    }
 }

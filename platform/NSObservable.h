@@ -117,11 +117,6 @@ enum class NSProperty {
     searchString,
 };
 
-/// The getter name of `property` ("stringValue"); "none" for NSProperty::none.
-const char* NSPropertyName(NSProperty property);
-/// The name of `kind` ("RowsInserted").
-const char* NSChangeKindName(NSChangeKind kind);
-
 /// One change of one model object.
 struct NSChange {
     /// What changed.
@@ -136,14 +131,25 @@ struct NSChange {
     const NSObject* sender = nullptr;
     /// The object the change is about when it is not the sender: the window of a modal run; empty otherwise.
     id subject = nullptr;
-
-    /// A one-line reading for logs and test messages: "Property stringValue", "RowsInserted 2+1".
-    std::string description() const;
 };
 
 namespace nsobserving {
-struct ObserverList;
-}
+/// One registered observer; `live` turns false when it is removed, so a notification in progress skips it.
+struct Entry {
+    std::uint64_t serial = 0;
+    std::function<void(const NSChange&)> observer;
+    bool live = true;
+};
+
+/// The observers of one object, shared with its tokens (weakly) and with notifications in progress.
+struct ObserverList {
+    std::vector<std::shared_ptr<Entry>> entries;
+    std::uint64_t nextSerial = 1;
+
+    /// Removes the observer `serial` and marks it dead; an unknown serial does nothing.
+    void remove(std::uint64_t serial);
+};
+}  // namespace nsobserving
 
 /// A listening that lasts as long as the token: destroying or resetting it removes the observer. Move-only; a
 /// default token listens to nothing. It may outlive the object it listens to.
@@ -182,8 +188,6 @@ public:
     /// Calls `observer` with every change of this object from now until the returned token ends; an empty
     /// function registers nothing and returns an inactive token.
     NSObservation observeChanges(Observer observer) const;
-    /// How many observers are registered; for tests and diagnostics.
-    std::size_t observerCount() const;
 
 protected:
     /// Tells every observer about `change`; its sender is filled in with this object's.
@@ -218,6 +222,7 @@ protected:
     }
 
 private:
+    friend struct NSObservableTestPeer;  // tests/support/PlatformPeers.h: how many observers an object holds
     const NSObject* sender_;
     mutable std::shared_ptr<nsobserving::ObserverList> observers_;
 };

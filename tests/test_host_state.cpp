@@ -159,7 +159,9 @@ TEST(HostStateReader, ForgetsControlsThatAreGoneAndListensToTheirSuccessors) {
     HostStateReader reader;
     HostJSON before;
     reader.describe(panel, true, before);
-    EXPECT_EQ(panel->field->observerCount(), 1u) << "the reader listens to the field";
+    panel->field->setStringValue("changed");
+    reader.describe(panel, true, before);
+    EXPECT_EQ(before["controls"][HostPanelKeys::kNumberField]["text"], "changed") << "the reader listens to the field";
 
     panel->field = std::make_shared<NSTextField>();
     panel->field->setStringValue("new");

@@ -13,6 +13,7 @@
 #include "plugin/SendFaxStrings.h"
 #include "support/ControlledPanel.h"
 #include "support/FakeHost.h"
+#include "support/PanelHearing.h"
 #include "support/TestPPD.h"
 
 namespace {
@@ -253,7 +254,9 @@ TEST(ReadPageSetup, EveryStopLeavesBothSizeBitsClear) {
 
         EXPECT_EQ(fieldsOf(p.panel).paperFlag, paperFlagA3Model)
             << row.what << ": got " << bits(fieldsOf(p.panel).paperFlag) << ", expected the model bit only";
-        EXPECT_EQ(centre.observationCount(p.panel.get()), row.dropsObservations ? 0u : 2u) << row.what;
+        const bool kept = !row.dropsObservations;
+        EXPECT_EQ(hearsPaperChanges(*p.panel), kept) << row.what << ": paper changes heard after the stop";
+        EXPECT_EQ(picksHeard(*p.panel), kept ? 1 : 0) << row.what << ": picks heard after the stop";
         centre.removeObserver(p.panel.get());
     }
 }
@@ -278,7 +281,6 @@ protected:
             p.panel, "checkPageSizeChange:", kPMPrintDestinationPaperDidChangeNotification);
         NSNotificationCenter::defaultCenter().addObserver(p.panel, "getvalue:", kQVNGetValueNotification);
     }
-    std::size_t observations() const { return NSNotificationCenter::defaultCenter().observationCount(p.panel.get()); }
 
     ScopedPresenter presenter;
     ControlledPanel p{std::make_shared<FakeHost>(standardPPD())};
@@ -359,7 +361,8 @@ TEST_F(PaperChange, PlatformExceptionIsCaughtAndEndsEveryObservation) {
         selectOutput(1);
         p.host->pageFormatValue = std::make_shared<PMPageFormatObject>(std::make_shared<PaperRaising>(raise));
         EXPECT_NO_THROW(p.panel->checkPageSizeChange(nullptr)) << what;
-        EXPECT_EQ(observations(), 0u) << what << ": every observation ends, the picker's too";
+        EXPECT_FALSE(hearsPaperChanges(*p.panel)) << what << ": paper changes are still heard";
+        EXPECT_EQ(picksHeard(*p.panel), 0) << what << ": every observation ends, the picker's too";
         EXPECT_TRUE(presenter->alerts.empty()) << what;
     }
 }
@@ -370,7 +373,9 @@ TEST_F(PaperChange, OtherExceptionsReachThePoster) {
     p.host->pageFormatValue = std::make_shared<PMPageFormatObject>(
         std::make_shared<PaperRaising>([] { throw std::runtime_error("not the platform's"); }));
     EXPECT_THROW(p.panel->checkPageSizeChange(nullptr), std::runtime_error);
-    EXPECT_EQ(observations(), 2u) << "the observations stay";
+    p.host->setPaper(612, 792, "Letter");
+    EXPECT_TRUE(hearsPaperChanges(*p.panel)) << "the paper observation stays";
+    EXPECT_EQ(picksHeard(*p.panel), 1) << "the pick observation stays";
 }
 
 }  // namespace
@@ -399,11 +404,10 @@ protected:
 };
 
 TEST_F(PaperChangeThroughCentre, PosterSeesNoPlatformExceptionAndLaterChangesAreNotSeen) {
-    auto& centre = NSNotificationCenter::defaultCenter();
-    ASSERT_EQ(centre.observationCount(panel.get(), kPMPrintDestinationPaperDidChangeNotification), 1u);
+    ASSERT_TRUE(hearsPaperChanges(*panel));
     raiseFromWidth([] { NSException::raise(NSInvalidArgumentException, "bad paper"); });
     EXPECT_NO_THROW(post());
-    EXPECT_EQ(centre.observationCount(panel.get()), 0u);
+    EXPECT_FALSE(hearsPaperChanges(*panel)) << "paper changes are still heard";
 
     raiseFromWidth([] { throw std::runtime_error("would reach the poster if still observed"); });
     EXPECT_NO_THROW(post()) << "the panel no longer observes paper changes";
@@ -412,9 +416,8 @@ TEST_F(PaperChangeThroughCentre, PosterSeesNoPlatformExceptionAndLaterChangesAre
 TEST_F(PaperChangeThroughCentre, OtherExceptionPassesToThePoster) {
     raiseFromWidth([] { throw std::logic_error("not the platform's"); });
     EXPECT_THROW(post(), std::logic_error);
-    EXPECT_EQ(NSNotificationCenter::defaultCenter().observationCount(panel.get(),
-                                                                     kPMPrintDestinationPaperDidChangeNotification),
-              1u);
+    host->setPaper(612, 792, "Letter");
+    EXPECT_TRUE(hearsPaperChanges(*panel)) << "the paper observation stays";
 }
 
 }  // namespace

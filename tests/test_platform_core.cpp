@@ -11,6 +11,7 @@
 #include "platform/NSString.h"
 #include "platform/NSView.h"
 #include "platform/NSWindow.h"
+#include "support/PlatformPeers.h"
 
 namespace {
 
@@ -299,7 +300,9 @@ TEST(NSNotificationCenterTest, DeliversByNameAndSender) {
     EXPECT_EQ(onlyFromA->last->object(), a);
     center.removeObserver(any.get());
     center.removeObserver(onlyFromA.get());
-    EXPECT_EQ(center.observationCount(any.get()), 0u);
+    center.postNotificationName("N", a);
+    EXPECT_EQ(any->heard, 2) << "a removed observer heard a post";
+    EXPECT_EQ(onlyFromA->heard, 1) << "a removed observer heard a post";
 }
 
 TEST(NSNotificationCenterTest, RemovalByNameLeavesOtherNames) {
@@ -308,12 +311,16 @@ TEST(NSNotificationCenterTest, RemovalByNameLeavesOtherNames) {
     center.addObserver(l, "heard:", "A");
     center.addObserver(l, "heard:", "A");
     center.addObserver(l, "heard:", "B");
-    EXPECT_EQ(center.observationCount(l.get(), "A"), 2u);
+    center.postNotificationName("A", nullptr);
+    EXPECT_EQ(l->heard, 2) << "each observation of A hears it";
     center.removeObserver(l.get(), "A");
-    EXPECT_EQ(center.observationCount(l.get(), "A"), 0u);
-    EXPECT_EQ(center.observationCount(l.get(), "B"), 1u);
+    center.postNotificationName("A", nullptr);
+    EXPECT_EQ(l->heard, 2) << "A was still heard after its removal";
+    center.postNotificationName("B", nullptr);
+    EXPECT_EQ(l->heard, 3) << "B was not heard after the removal of A";
     center.removeObserver(l.get());
-    EXPECT_EQ(center.observationCount(l.get()), 0u);
+    center.postNotificationName("B", nullptr);
+    EXPECT_EQ(l->heard, 3) << "B was still heard after the removal of every name";
 }
 
 TEST(NSNotificationCenterTest, ObserverRemovedDuringPostIsNotCalledAgain) {
@@ -338,7 +345,7 @@ TEST(NSNotificationCenterTest, GoneObserverIsSkipped) {
         center.addObserver(l, "heard:", "N");
     }
     center.postNotificationName("N", nullptr);
-    EXPECT_EQ(center.observationCount(key, "N"), 0u);
+    EXPECT_EQ(NSNotificationCenterTestPeer::observationCount(center, key), 0u) << "the gone observer was kept";
 }
 
 // A delegate that records each text change with the field's text and selection at that moment.

@@ -14,6 +14,8 @@
 #include "platform/NSObservable.h"
 #include "platform/NSView.h"
 #include "platform/NSWindow.h"
+#include "support/ChangeText.h"
+#include "support/PlatformPeers.h"
 #include "support/RowNames.h"
 #include "support/TempBundle.h"
 
@@ -27,12 +29,12 @@ std::string joined(const Changes& changes) {
     return out + "}";
 }
 
-/// Listens to any number of objects and writes down each change it hears, as NSChange::description() reads.
+/// Listens to any number of objects and writes down each change it hears, as changeText reads it.
 class Recorder {
 public:
     void listen(const NSObservable& object) {
         tokens_.push_back(
-            object.observeChanges([this](const NSChange& change) { heard.push_back(change.description()); }));
+            object.observeChanges([this](const NSChange& change) { heard.push_back(changeText(change)); }));
     }
     /// Keeps `object` alive as long as the recorder.
     template <class T>
@@ -695,13 +697,12 @@ TEST(Observation, EndsWithItsToken) {
     reset.reset();
     button.setTitle("x");
     EXPECT_EQ(joined(calls.names), joined({"kept", "moved"}));
-    EXPECT_EQ(button.observerCount(), 2u);
     moved.reset();
     button.setTitle("y");
     EXPECT_EQ(joined(calls.names), joined({"kept", "moved", "kept", "moved"})) << "a moved-from token ends nothing";
     NSObservation none = button.observeChanges(nullptr);
-    EXPECT_EQ(button.observerCount(), 2u) << "an empty function registers nothing";
     EXPECT_NO_THROW(button.setTitle("z")) << "an empty function is never called";
+    EXPECT_EQ(joined(calls.names), joined({"kept", "moved", "kept", "moved", "kept", "moved"}));
 }
 
 TEST(Observation, AnObserverMayRemoveItselfOrAnotherWhileBeingTold) {
@@ -726,7 +727,7 @@ TEST(Observation, AnObserverAddedWhileTellingHearsTheNextChange) {
     NSObservation late;
     bool added = false;
     NSObservation adder = button.observeChanges([&](const NSChange& change) {
-        if (!added) late = button.observeChanges(calls.as("late " + change.description()));
+        if (!added) late = button.observeChanges(calls.as("late " + changeText(change)));
         added = true;
     });
     button.setTitle("a");
@@ -757,16 +758,19 @@ TEST(Observation, PartsOutlivingTheirCompositeCallNothingOfIt) {
         menu = popup->menu();
         auto table = tableOn(controller);
         column = table->tableColumns()[0];
-        EXPECT_EQ(controller->observerCount(), 1u) << "the table listens to its controller";
+        Recorder recorder;
+        recorder.listen(*table);
+        controller->addObject(std::make_shared<Row>("a2"));
+        EXPECT_EQ(joined(recorder.heard), joined({"RowsInserted 1+1"})) << "the table listens to its controller";
     }
     // With the popup and the table gone, these changes reach no one (an observer left behind would be called
     // on freed memory, which the sanitizer build reports).
     menu->itemAtIndex(0)->setTitle("b");
     column->headerCell()->setStringValue("Name");
     controller->addObject(std::make_shared<Row>("b"));
-    EXPECT_EQ(menu->observerCount(), 0u);
-    EXPECT_EQ(column->observerCount(), 0u);
-    EXPECT_EQ(controller->observerCount(), 0u);
+    EXPECT_EQ(NSObservableTestPeer::observerCount(*menu), 0u) << "the popup left an observer on its menu";
+    EXPECT_EQ(NSObservableTestPeer::observerCount(*column), 0u) << "the table left an observer on its column";
+    EXPECT_EQ(NSObservableTestPeer::observerCount(*controller), 0u) << "the table left an observer on its controller";
 }
 
 TEST(Observation, TableReadsCellsInPlace) {
@@ -804,7 +808,7 @@ TEST(Observation, ModalRunNamesItsWindow) {
     auto window = std::make_shared<NSWindow>();
     std::vector<std::string> seen;
     NSObservation token = app.observeChanges([&](const NSChange& change) {
-        seen.push_back(change.description() + (change.subject == window ? " of the window" : " of another") +
+        seen.push_back(changeText(change) + (change.subject == window ? " of the window" : " of another") +
                        (app.modalWindow() == window ? ", modal" : ", not modal"));
     });
     app.runModalForWindow(window);

@@ -4,6 +4,8 @@
 
 #include "FakeHost.h"
 #include "PanelFixture.h"
+#include "PanelHearing.h"
+#include "PlatformPeers.h"
 #include "TempBundle.h"
 #include "TestPPD.h"
 #include "destinations/AddressPanelController.h"
@@ -87,16 +89,27 @@ TEST(PanelConstructionTest, RefusedHostsAreReleasedAndTouchedNoFurther) {
         {"PPD without QVOutput", [] { return std::make_shared<FakeHost>(noFaxPPD()); }},
     };
     auto& center = NSNotificationCenter::defaultCenter();
-    std::size_t before = center.observationCount(nullptr);
+    center.postNotificationName(kPMPrintDestinationPaperDidChangeNotification, nullptr);  // drops gone observers
+    const std::size_t before = NSNotificationCenterTestPeer::observationCount(center, nullptr);
     for (const auto& row : rows) {
         auto host = row.host();
         auto panel = SendFaxPDE::initWithCallback(host);
         EXPECT_FALSE(panel) << row.what << ": got a panel, expected none";
         EXPECT_EQ(host.use_count(), 1) << row.what << ": the callback reference was kept";
+        center.postNotificationName(kPMPrintDestinationPaperDidChangeNotification, nullptr);
         EXPECT_EQ(host->printSettingsCalls + host->pageFormatCalls, 0) << row.what << ": the host was asked further";
         EXPECT_TRUE(host->submittedChoices.empty()) << row.what;
-        EXPECT_EQ(center.observationCount(nullptr), before) << row.what << ": an observer was added";
+        EXPECT_EQ(NSNotificationCenterTestPeer::observationCount(center, nullptr), before)
+            << row.what << ": an observation was left behind";
     }
+}
+
+// How many times the host was asked for its print settings while one paper change was posted: once for each
+// observation of the panel's that heard it.
+int paperChangesHeard(FakeHost& host) {
+    const int before = host.printSettingsCalls;
+    NSNotificationCenter::defaultCenter().postNotificationName(kPMPrintDestinationPaperDidChangeNotification, nullptr);
+    return host.printSettingsCalls - before;
 }
 
 TEST(PanelConstructionTest, PanelObservesPaperChangesFromConstructionToDestruction) {
@@ -104,9 +117,8 @@ TEST(PanelConstructionTest, PanelObservesPaperChangesFromConstructionToDestructi
     auto shown = makePanel(host, false);
     ASSERT_TRUE(shown.panel);
     const NSObject* key = shown.panel.get();
-    auto& center = NSNotificationCenter::defaultCenter();
-    EXPECT_EQ(center.observationCount(key, kPMPrintDestinationPaperDidChangeNotification), 1u);
-    EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 0u);
+    EXPECT_EQ(paperChangesHeard(*host), 1) << "paper changes are heard once from construction";
+    EXPECT_EQ(picksHeard(*shown.panel), 0) << "picks are heard only once the panel is shown";
     EXPECT_EQ(readObject(*shown.panel, "pdePluginCallbackObject"), std::static_pointer_cast<NSObject>(host));
     EXPECT_NE(fieldsOf(shown.panel).ppd, nullptr);
     EXPECT_NE(fieldsOf(shown.panel).outputOptions, nullptr);
@@ -114,26 +126,26 @@ TEST(PanelConstructionTest, PanelObservesPaperChangesFromConstructionToDestructi
     EXPECT_FALSE(fieldsOf(shown.panel).isOpenVal);
     shown.host.reset();
     shown.panel.reset();
-    EXPECT_EQ(center.observationCount(key), 0u);
     EXPECT_EQ(host.use_count(), 1) << "destruction releases the callback";
-    center.postNotificationName(kPMPrintDestinationPaperDidChangeNotification, nullptr);  // nobody left to hear it
+    // The centre holds its observers weakly, so only its list shows an observation left behind.
+    EXPECT_EQ(NSNotificationCenterTestPeer::observationCount(NSNotificationCenter::defaultCenter(), key), 0u)
+        << "the destroyed panel left its observations behind";
+    EXPECT_EQ(paperChangesHeard(*host), 0) << "nobody is left to hear it";
 }
 
 TEST(PanelLifecycleTest, ShowObservesPicksOnceUntilHide) {
     auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), false);
     ASSERT_TRUE(shown.panel);
-    auto& center = NSNotificationCenter::defaultCenter();
-    const NSObject* key = shown.panel.get();
     shown.panel->willShow();
     EXPECT_TRUE(fieldsOf(shown.panel).isOpenVal);
-    EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 1u);
+    EXPECT_EQ(picksHeard(*shown.panel), 1);
     shown.panel->willShow();
-    EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 1u) << "a second show observes picks again";
+    EXPECT_EQ(picksHeard(*shown.panel), 1) << "a second show observes picks again, still once";
     fieldsOf(shown.panel).anArrayFax = std::vector<std::string>{"1"};
     fieldsOf(shown.panel).anArrayName = std::vector<std::string>{""};
     EXPECT_TRUE(shown.panel->shouldHide());
-    EXPECT_EQ(center.observationCount(key, kQVNGetValueNotification), 0u);
-    EXPECT_EQ(center.observationCount(key, kPMPrintDestinationPaperDidChangeNotification), 1u);
+    EXPECT_EQ(picksHeard(*shown.panel), 0) << "a hidden panel takes no picks";
+    EXPECT_EQ(paperChangesHeard(*shown.host), 1) << "paper changes are still heard, once";
     EXPECT_FALSE(fieldsOf(shown.panel).isOpenVal);
     EXPECT_FALSE(fieldsOf(shown.panel).anArrayFax);
     EXPECT_FALSE(fieldsOf(shown.panel).anArrayName);
@@ -153,8 +165,10 @@ TEST(PanelLifecycleTest, HideOfANeverShownPanelStillDropsTheLists) {
 TEST(PanelLifecycleTest, FinalizeDropsEveryObservation) {
     auto shown = makePanel(std::make_shared<FakeHost>(makeTestPPD()), true);
     ASSERT_TRUE(shown.panel);
+    ASSERT_EQ(picksHeard(*shown.panel), 1);
     shown.panel->finalize();
-    EXPECT_EQ(NSNotificationCenter::defaultCenter().observationCount(shown.panel.get()), 0u);
+    EXPECT_EQ(picksHeard(*shown.panel), 0) << "picks were still heard";
+    EXPECT_EQ(paperChangesHeard(*shown.host), 0) << "paper changes were still heard";
 }
 
 TEST(PanelViewTest, ViewLoadsOnceAndConnectsEveryOutlet) {
