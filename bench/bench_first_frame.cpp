@@ -1,16 +1,19 @@
 // How long the Print dialog takes to its first frame next to a bare gtkmm window with the same widgets: each
-// iteration starts the program and times until it says {"host":"first-frame"} (its window has painted once),
-// wall clock from the fork. The goal is at most 1.5 times the bare window; with the printer list of a print
-// server of 2 and of 50 queues, at most 1.2 times, beside GTK's own print dialog on the same server. The servers
-// are private schedulers (scripts/cups-sandbox) started for the run and stopped by their pids at its end. Needs a
-// display: without DISPLAY the program runs itself again inside xvfb-run; every program draws in software
-// (cairo, no GL) as the tests do.
+// iteration starts the bare window and the program one after the other and times each until it says
+// {"host":"first-frame"} (its window has painted once), wall clock from the fork; the ratio is taken per pair.
+// The goal is at most 1.5 times the bare window; with the printer list of a print server of 2 and of 50 queues,
+// at most 1.2 times, beside GTK's own print dialog on the same server. The servers are private schedulers
+// (scripts/cups-sandbox) started for the run and stopped by their pids at its end. Needs a display: without
+// DISPLAY the program runs itself again inside xvfb-run; every program draws in software (cairo, no GL) as the
+// tests do.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,60 +22,82 @@
 
 namespace {
 
+/// Starts `argv` (argv[0] looked up on PATH) with its standard output on `out`, or with both outputs on /dev/null
+/// when `out` is -1; the child's pid, -1 when none could be made.
+pid_t start(const std::vector<std::string>& argv, int out) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (out < 0) {
+        out = open("/dev/null", O_WRONLY);
+        dup2(out, 2);
+    }
+    dup2(out, 1);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 /// Starts `argv`, waits for its first-frame line and returns the seconds it took; negative when it never said so.
 double timeToFirstFrame(const std::vector<std::string>& argv) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return -1;
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    auto begin = std::chrono::steady_clock::now();
+    pid_t pid = start(argv, pipeFds[1]);
     close(pipeFds[1]);
     std::string said;
     char buf[256];
     double seconds = -1;
-    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) {
+    for (ssize_t n; pid > 0 && (n = read(pipeFds[0], buf, sizeof buf)) > 0;) {
         said.append(buf, static_cast<std::size_t>(n));
         if (said.find("first-frame") != std::string::npos) {
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             break;
         }
     }
     close(pipeFds[0]);
-    waitpid(pid, nullptr, 0);
+    if (pid > 0) waitpid(pid, nullptr, 0);
     return seconds;
 }
 
-void run(benchmark::State& state, const std::vector<std::string>& argv) {
+/// The value at fraction `at` (0 to 1) of `values` once sorted; 0 for none.
+double quantile(std::vector<double> values, double at) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(at * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+/// The one measuring loop: each iteration times the bare window and `argv` back to back, in turn first, so the
+/// machine's load falls on both alike. The iteration time is `argv`'s; the counters are the medians of both and
+/// of the paired ratios, with the ratios' quartiles as their spread.
+void measure(benchmark::State& state, const std::vector<std::string>& argv) {
+    std::vector<double> bare, program, ratios;
     for (auto _ : state) {
-        double seconds = timeToFirstFrame(argv);
-        if (seconds < 0) {
-            state.SkipWithError(("no first frame from " + argv.front()).c_str());
+        const bool bareFirst = bare.size() % 2 == 0;
+        double first = timeToFirstFrame(bareFirst ? std::vector<std::string>{SF_BENCH_BARE_WINDOW} : argv);
+        double second = timeToFirstFrame(bareFirst ? argv : std::vector<std::string>{SF_BENCH_BARE_WINDOW});
+        double bareSeconds = bareFirst ? first : second, seconds = bareFirst ? second : first;
+        if (bareSeconds <= 0 || seconds <= 0) {
+            state.SkipWithError(
+                ("no first frame from " + (seconds <= 0 ? argv.front() : SF_BENCH_BARE_WINDOW)).c_str());
             return;
         }
         state.SetIterationTime(seconds);
+        bare.push_back(bareSeconds);
+        program.push_back(seconds);
+        ratios.push_back(seconds / bareSeconds);
     }
+    state.counters["ms"] = quantile(program, 0.5) * 1000;
+    state.counters["bare_ms"] = quantile(bare, 0.5) * 1000;
+    state.counters["ratio"] = quantile(ratios, 0.5);
+    state.counters["ratio_q1"] = quantile(ratios, 0.25);
+    state.counters["ratio_q3"] = quantile(ratios, 0.75);
 }
 
 /// Runs `argv` (no shell) and waits for it; its exit status, -1 when it could not run.
 int runQuietly(const std::vector<std::string>& argv) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    pid_t pid = start(argv, -1);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -123,13 +148,13 @@ void runOnServer(benchmark::State& state, int queues, const std::vector<std::str
         return;
     }
     setenv("CUPS_SERVER", printers.socket().c_str(), 1);
-    run(state, argv);
+    measure(state, argv);
     // The programs without a printer list ask no server.
     setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
 }
 
-void BM_FirstFrame_BareWindow(benchmark::State& state) { run(state, {SF_BENCH_BARE_WINDOW}); }
-void BM_FirstFrame_Dialog(benchmark::State& state) { run(state, {SF_BENCH_DIALOG, "--first-frame"}); }
+void BM_FirstFrame_BareWindow(benchmark::State& state) { measure(state, {SF_BENCH_BARE_WINDOW}); }
+void BM_FirstFrame_Dialog(benchmark::State& state) { measure(state, {SF_BENCH_DIALOG, "--first-frame"}); }
 void BM_FirstFrame_DialogPrinters(benchmark::State& state) {
     runOnServer(state, static_cast<int>(state.range(0)), {SF_BENCH_DIALOG, "--first-frame"});
 }

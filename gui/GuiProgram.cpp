@@ -8,6 +8,7 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <future>
 #include <iostream>
 #include <istream>
 #include <ostream>
@@ -94,6 +95,22 @@ private:
     std::optional<HostScriptLine> ahead_;
     bool started_ = false;
 };
+
+/// The printer a dialog without a PPD of its own opens on, with its PPD from the server.
+struct FirstPrinter {
+    std::string queue;                  ///< --queue's or the server's default queue; "" when there is neither
+    std::unique_ptr<HostQueuePPD> ppd;  ///< its PPD; none when the server has no such queue or gives no PPD
+};
+
+/// Fetches the PPD of `queue`, or of the server's default queue when `queue` is none; an empty answer when the
+/// server has no default or gives no PPD. Runs on a thread of its own (libcups keeps its connection per thread).
+FirstPrinter fetchFirstPrinter(std::optional<std::string> queue) {
+    FirstPrinter first;
+    const char* fallback = queue ? nullptr : cupsGetDefault2(CUPS_HTTP_DEFAULT);
+    first.queue = queue ? *queue : fallback ? fallback : "";
+    if (!first.queue.empty()) first.ppd = HostQueuePPD::fetch(first.queue, nullptr);
+    return first;
+}
 
 /// The window's run: the dialog, its presenter and face around one session.
 class DialogRun {
@@ -357,6 +374,10 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
         err << "sendfax-dialog: cannot write the screenshot: " << refused << "\n";
         return 1;
     }
+    // Without a PPD of its own the dialog opens on --queue's or the server's default printer: its PPD is fetched
+    // while the toolkit starts.
+    std::future<FirstPrinter> firstPrinter;
+    if (!options.run.ppdGiven) firstPrinter = std::async(std::launch::async, fetchFirstPrinter, options.run.queue);
     GuiSetUpIdentity();
     if (!gtk_init_check()) {
         err << "sendfax-dialog: cannot open a display (DISPLAY or WAYLAND_DISPLAY); pdehost run drives the panel "
@@ -380,13 +401,12 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     unsigned chosen = 0;
     std::unique_ptr<HostQueuePPD> ppd;
     bool listLater = false;
-    if (!options.run.ppdGiven) {
-        const char* fallback = cupsGetDefault2(CUPS_HTTP_DEFAULT);
-        std::string first = options.run.queue ? *options.run.queue : fallback ? fallback : "";
-        if (!first.empty() && (ppd = HostQueuePPD::fetch(first, &error))) {
+    if (firstPrinter.valid()) {
+        FirstPrinter first = firstPrinter.get();
+        if ((ppd = std::move(first.ppd))) {
             options.run.ppdPath = ppd->path();
             options.run.ppdGiven = true;
-            options.run.queue = first;
+            options.run.queue = first.queue;
             listLater = true;
         } else {
             printers = GuiListPrinters();
