@@ -1,13 +1,11 @@
-// Loading the address book's module with dlopen on first use, and the byte sources the platform hands it.
+// Loading the address book's module with dlopen on first use, and the byte source's interface.
 #include "platform/ABContactsModule.h"
 
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -70,14 +68,6 @@ std::string moduleAlongProgramPath() {
 
 ABByteSource::~ABByteSource() = default;
 ABContactsModule::~ABContactsModule() = default;
-
-ssize_t ABMemorySource::read(char* buffer, std::size_t size) {
-    if (!buffer) return -1;
-    const std::size_t count = std::min(size, text_.size() - at_);
-    std::memcpy(buffer, text_.data() + at_, count);
-    at_ += count;
-    return static_cast<ssize_t>(count);
-}
 
 void ABContactsModuleSetSearchFolders(std::vector<std::string> folders) { state().folders = std::move(folders); }
 

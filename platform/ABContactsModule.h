@@ -24,17 +24,6 @@ public:
     virtual std::string what() const { return ""; }
 };
 
-/// A byte source over text held in memory; it reads the text once.
-class ABMemorySource : public ABByteSource {
-public:
-    explicit ABMemorySource(const std::string& text) : text_(text) {}
-    ssize_t read(char* buffer, std::size_t size) override;
-
-private:
-    const std::string& text_;
-    std::size_t at_ = 0;
-};
-
 /// What the reader keeps from a stream at most.
 struct ABReadLimits {
     std::size_t maxTotalBytes = 256u * 1024u * 1024u;  ///< the reader stops after this many bytes of the stream

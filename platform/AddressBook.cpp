@@ -168,15 +168,6 @@ ABAddressBook::ABAddressBook(std::vector<std::shared_ptr<ABPerson>> people) {
     report_.cardsRead = people_.size();
 }
 
-ABVCardReadResult ABReadVCardText(const std::string& text) {
-    ABVCardReadResult result;
-    if (text.empty()) return result;
-    ABContactsModule* module = ABContactsModuleShared(&result.failure);
-    if (!module) return result;
-    ABMemorySource source(text);
-    return module->readVCards(source, ABReadLimits{});
-}
-
 std::string ABAddressBook::checkFile(const std::string& path) {
     std::string message;
     openContactsFile(path, message);

@@ -96,13 +96,6 @@ struct ABLoadReport {
     std::string message;
 };
 
-/// Reads every card of a vCard text (2.1, 3.0 or 4.0; CRLF, LF or CR line ends; folded lines; quoted-printable
-/// values; 8-bit values in the charset they name; a byte-order mark of UTF-8 or UTF-16) with the address book's
-/// module. Properties that cannot be read are skipped; a card is lost (and its first line recorded) only when it
-/// is unterminated, holds a line too long to read, or nothing of it (no name, no number) can be read. An empty
-/// text gives no people and no lost cards; without the module, no people and the reason in `failure`.
-ABVCardReadResult ABReadVCardText(const std::string& text);
-
 class ABAddressBook : public NSObject {
 public:
     /// An empty book.
@@ -112,7 +105,11 @@ public:
     std::string className() const override { return "ABAddressBook"; }
 
     /// The book of the vCard file at `path`; always a book: a missing, unreadable or oversized file gives an empty
-    /// one whose report says why, and lost cards are counted in the report.
+    /// one whose report says why, and lost cards are counted in the report. Every card is read (2.1, 3.0 or 4.0;
+    /// CRLF, LF or CR line ends; folded lines; quoted-printable values; 8-bit values in the charset they name; a
+    /// byte-order mark of UTF-8 or UTF-16) with the address book's module; properties that cannot be read are
+    /// skipped, and a card is lost only when it is unterminated, holds a line too long to read, or nothing of it
+    /// (no name, no number) can be read.
     static std::shared_ptr<ABAddressBook> addressBookWithContentsOfFile(const std::string& path);
 
     const std::vector<std::shared_ptr<ABPerson>>& people() const { return people_; }

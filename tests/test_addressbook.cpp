@@ -19,6 +19,7 @@
 
 #include "FileText.h"
 #include "HostRunner.h"
+#include "TempDir.h"
 #include "platform/AddressBook.h"
 #include "platform/NSString.h"
 
@@ -55,6 +56,12 @@ std::string describe(const ABPerson& person) {
     return describe(p);
 }
 
+std::vector<std::string> namesOf(const std::vector<std::shared_ptr<ABPerson>>& people) {
+    std::vector<std::string> names;
+    for (const auto& person : people) names.push_back(person->displayName());
+    return names;
+}
+
 std::string crlf(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -75,6 +82,36 @@ std::string utf16le(const std::string& ascii) {
 }
 
 bool isValidUtf8(const std::string& text) { return NSStringFromUTF16(NSStringToUTF16(text)) == text; }
+
+// What the address book's file loader reads from a contacts file that holds `text`: the people, and from its
+// report the lost cards and the line where each starts (the report names the first five) and the message.
+struct LoadedCards {
+    std::vector<std::shared_ptr<ABPerson>> people;
+    std::size_t lost = 0;
+    std::vector<std::size_t> lostCardLines;
+    std::string message;
+};
+
+LoadedCards loadCards(const std::string& text) {
+    TempDir dir;
+    dir.write("contacts.vcf", text);
+    const auto book = ABAddressBook::addressBookWithContentsOfFile(dir.path("contacts.vcf"));
+    LoadedCards out{book->people(), book->loadReport().cardsLost, {}, book->loadReport().message};
+    // "... could not be read (starting at line 6)", "(starting at lines 1, 6, ...)"
+    const std::string mark = "(starting at line";
+    const std::size_t at = out.message.find(mark);
+    if (at == std::string::npos) return out;
+    const char* next = out.message.c_str() + at + mark.size() + (out.message[at + mark.size()] == 's' ? 1 : 0);
+    for (;;) {
+        char* end = nullptr;
+        const unsigned long line = std::strtoul(next, &end, 10);
+        if (end == next) break;
+        out.lostCardLines.push_back(line);
+        if (*end != ',') break;
+        next = end + 1;
+    }
+    return out;
+}
 
 struct MappingRow {
     const char* what;
@@ -144,8 +181,8 @@ std::vector<MappingRow> mappingRows() {
 
 TEST(VCardReader, MapsTheCardsThatExportersWrite) {
     for (const auto& row : mappingRows()) {
-        ABVCardReadResult result = ABReadVCardText(row.vcard);
-        EXPECT_TRUE(result.lostCardLines.empty()) << row.what << ": lost " << result.lostCardLines.size() << " cards";
+        const LoadedCards result = loadCards(row.vcard);
+        EXPECT_EQ(result.message, "") << row.what;
         ASSERT_EQ(result.people.size(), row.people.size()) << row.what;
         for (std::size_t i = 0; i < row.people.size(); ++i) {
             EXPECT_EQ(describe(*result.people[i]), describe(row.people[i])) << row.what << ", person " << i;
@@ -156,7 +193,7 @@ TEST(VCardReader, MapsTheCardsThatExportersWrite) {
 }
 
 TEST(VCardReader, PropertiesACardDoesNotHaveReadAsAbsent) {
-    ABVCardReadResult result = ABReadVCardText("BEGIN:VCARD\nVERSION:3.0\nN:;Only;;;\nEND:VCARD\n");
+    const LoadedCards result = loadCards("BEGIN:VCARD\nVERSION:3.0\nN:;Only;;;\nEND:VCARD\n");
     ASSERT_EQ(result.people.size(), 1u);
     const ABPerson& person = *result.people.front();
     EXPECT_EQ(person.stringForProperty(kABFirstNameProperty), "Only");
@@ -270,11 +307,10 @@ std::vector<DamageRow> damageRows() {
 
 TEST(VCardReader, LosesOnlyTheCardsThatCannotBeRead) {
     for (const auto& row : damageRows()) {
-        ABVCardReadResult result = ABReadVCardText(row.text);
-        std::vector<std::string> names;
-        for (const auto& person : result.people) names.push_back(person->displayName());
-        EXPECT_EQ(names, row.names) << row.what;
+        const LoadedCards result = loadCards(row.text);
+        EXPECT_EQ(namesOf(result.people), row.names) << row.what;
         EXPECT_EQ(result.lostCardLines, row.lostLines) << row.what;
+        EXPECT_EQ(result.lost, row.lostLines.size()) << row.what;
     }
 }
 
@@ -285,10 +321,10 @@ TEST(VCardReader, NeverCrashesOnDamagedFiles) {
     ASSERT_TRUE(read) << "sample contacts missing";
     const std::string sample = *read;
     auto check = [](const std::string& text, const std::string& what) {
-        ABVCardReadResult result = ABReadVCardText(text);
+        const LoadedCards result = loadCards(text);
         std::size_t markers = 0;
         for (std::size_t at = 0; (at = text.find("VCARD", at)) != std::string::npos; ++at) ++markers;
-        EXPECT_LE(result.people.size() + result.lostCardLines.size(), markers) << what;
+        EXPECT_LE(result.people.size() + result.lost, markers) << what;
         for (const auto& person : result.people) {
             for (const char* p : {kABFirstNameProperty, kABLastNameProperty, kABOrganizationProperty})
                 EXPECT_TRUE(isValidUtf8(person->stringForProperty(p))) << what;
@@ -347,12 +383,6 @@ ABContactsModule* contactsModule() {
     return module;
 }
 
-std::vector<std::string> namesOf(const ABVCardReadResult& result) {
-    std::vector<std::string> names;
-    for (const auto& person : result.people) names.push_back(person->displayName());
-    return names;
-}
-
 struct StreamRow {
     const char* what;
     std::string head;
@@ -383,7 +413,7 @@ TEST(VCardReader, AHugeLineLosesOnlyItsOwnCardAndBinaryDataIsSkipped) {
     for (const auto& row : rows) {
         GeneratedSource source(row.head, 'x', row.repeat, row.tail);
         ABVCardReadResult result = module->readVCards(source, ABReadLimits{});
-        EXPECT_EQ(namesOf(result), row.names) << row.what;
+        EXPECT_EQ(namesOf(result.people), row.names) << row.what;
         EXPECT_EQ(result.lostCardLines, row.lostLines) << row.what;
     }
 }
@@ -394,10 +424,10 @@ TEST(VCardReader, StopsAtTheLimitForAWholeFileKeepingTheCardsBeforeIt) {
     limits.maxTotalBytes = kGoodCard.size() + 20;
     ABContactsModule* module = contactsModule();
     ASSERT_TRUE(module);
-    ABMemorySource source(text);
+    GeneratedSource source(text, 'x', 0, "");
     ABVCardReadResult result = module->readVCards(source, limits);
     EXPECT_TRUE(result.stoppedAtLimit);
-    EXPECT_EQ(namesOf(result), std::vector<std::string>{"Gail Good"});
+    EXPECT_EQ(namesOf(result.people), std::vector<std::string>{"Gail Good"});
     EXPECT_EQ(result.lostCardLines, std::vector<std::size_t>{6}) << "the card cut by the limit is not counted";
 }
 
@@ -405,8 +435,8 @@ TEST(VCardReader, ACardWithAHundredThousandPropertiesIsRead) {
     std::string text = "BEGIN:VCARD\nVERSION:3.0\nN:Many;Max;;;\n";
     for (int i = 0; i < 100000; ++i) text += "X-FIELD-" + std::to_string(i % 10) + ":value " + std::to_string(i) + "\n";
     text += "TEL;TYPE=FAX:555 010 0003\nEND:VCARD\n";
-    ABVCardReadResult result = ABReadVCardText(text);
-    ASSERT_EQ(namesOf(result), std::vector<std::string>{"Max Many"});
+    const LoadedCards result = loadCards(text);
+    ASSERT_EQ(namesOf(result.people), std::vector<std::string>{"Max Many"});
     EXPECT_EQ(phonesOf(*result.people[0]), (std::vector<ABLabelledValue>{{"fax", "555 010 0003"}}));
 }
 
@@ -417,8 +447,8 @@ TEST(VCardReader, ControlCharactersAndNulsInEveryFieldBecomeBlanks) {
         "TEL;TYPE=fa\x02x:555\0"
         "010\x1B"
         "0001\nEND:VCARD\n"s;
-    ABVCardReadResult result = ABReadVCardText(card);
-    ASSERT_EQ(result.people.size(), 1u) << "lost lines: " << result.lostCardLines.size();
+    const LoadedCards result = loadCards(card);
+    ASSERT_EQ(result.people.size(), 1u) << result.message;
     EXPECT_EQ(describe(*result.people[0]),
               describe(ExpectedPerson{"Ja ne", "Gr ay", "Ac me Inc", 0, {{"fa x", "555 010 0001"}}}));
 }
@@ -427,8 +457,8 @@ TEST(VCardReader, RandomBytesKeepTheReadableCards) {
     std::mt19937 random(20261224);
     std::string noise(64 * 1024, '\0');
     for (char& c : noise) c = static_cast<char>(random() % 256);
-    ABVCardReadResult result = ABReadVCardText(noise + "\n" + kGoodCard + noise);
-    const std::vector<std::string> names = namesOf(result);
+    const LoadedCards result = loadCards(noise + "\n" + kGoodCard + noise);
+    const std::vector<std::string> names = namesOf(result.people);
     EXPECT_NE(std::find(names.begin(), names.end(), "Gail Good"), names.end())
         << "the good card between the noise was lost";
 }
