@@ -50,34 +50,38 @@ BackendRun runWith(const std::vector<std::string>& args, const std::string& uri,
     return run;
 }
 
-/// The job options of a fax record for `numbers` with `count`, as the scheduler passes them.
-std::string faxOptions(const List& numbers, const std::string& count) {
-    auto record = std::make_shared<PMPrintSettingsObject>();
-    record->setValue(kFaxKeyOutputMenu, std::string(kFaxOutputFacsimile), false);
-    record->setValue(kFaxKeyPrintFaxArray, numbers, false);
-    record->setValue(kFaxKeyNameArray, List(numbers.size(), ""), false);
-    record->setValue(kFaxKeyCount, count, false);
-    record->setValue(kFaxKeyDialStrictCheckBox, std::string(kFaxOff), false);
-    record->setValue(kFaxKeyDialStrictFaxNum, std::string(kFaxOff), false);
+/// The job options of `record`, as the scheduler passes them: the job's uuid, then the record's own options. A
+/// record the codec refuses fails the test and gives the uuid alone.
+std::string optionsOf(const PMPrintSettings& record) {
     std::string error;
+    const auto encoded = jobrecord::encodeRecord(record, &error);
+    if (!encoded) ADD_FAILURE() << "the record was refused: " << error;
     std::string options = "job-uuid=urn:uuid:1";
-    for (const auto& option : jobrecord::encodeRecord(record, &error).value_or(std::vector<jobrecord::JobOption>{}))
+    for (const auto& option : encoded.value_or(std::vector<jobrecord::JobOption>{}))
         options += " " + option.name + "=" + option.value;
     return options;
 }
 
-/// The job options of a valid printer-mode record.
-std::string printerOptions() {
+/// A record in output `mode` with both dial checks off.
+std::shared_ptr<PMPrintSettingsObject> recordIn(const char* mode) {
     auto record = std::make_shared<PMPrintSettingsObject>();
-    record->setValue(kFaxKeyOutputMenu, std::string(kFaxOutputPrinter), false);
+    record->setValue(kFaxKeyOutputMenu, std::string(mode), false);
     record->setValue(kFaxKeyDialStrictCheckBox, std::string(kFaxOff), false);
     record->setValue(kFaxKeyDialStrictFaxNum, std::string(kFaxOff), false);
-    std::string error;
-    std::string options = "job-uuid=urn:uuid:1";
-    for (const auto& option : jobrecord::encodeRecord(record, &error).value_or(std::vector<jobrecord::JobOption>{}))
-        options += " " + option.name + "=" + option.value;
-    return options;
+    return record;
 }
+
+/// The job options of a fax record for `numbers` (without names) with `count`.
+std::string faxOptions(const List& numbers, const std::string& count) {
+    auto record = recordIn(kFaxOutputFacsimile);
+    record->setValue(kFaxKeyPrintFaxArray, numbers, false);
+    record->setValue(kFaxKeyNameArray, List(numbers.size(), ""), false);
+    record->setValue(kFaxKeyCount, count, false);
+    return optionsOf(record);
+}
+
+/// The job options of a valid printer-mode record.
+std::string printerOptions() { return optionsOf(recordIn(kFaxOutputPrinter)); }
 
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;

@@ -101,10 +101,22 @@ struct RestoredControlRow {
     json list;           ///< the destination list after the show
 };
 
+/// The stored numbers 111 and 222, and the list they are restored as when their names are not.
+const std::string kStoredNumbers =
+    "<key>com.quorvel.print.PresetSettings.faxarray</key><array><string>111</string><string>222</string></array>\n";
+const json kUnnamedList = json::array({{{"name", ""}, {"fax", "111"}}, {{"name", ""}, {"fax", "222"}}});
+
+/// Checks the number field and the destination list of the first state `run` answered against `row`.
+void expectRestored(const HostRun& run, const RestoredControlRow& row) {
+    const json state = firstState(run);
+    ASSERT_TRUE(state.is_object()) << row.name << "\n" << run.out;
+    const json& number = state.at("controls").at("textBox").at("text");
+    EXPECT_EQ(number, row.number) << row.name << ": got " << number << ", expected " << row.number;
+    EXPECT_EQ(state.at("list"), row.list)
+        << row.name << ": got " << state.at("list").dump() << ", expected " << row.list.dump();
+}
+
 TEST(HostSettingsFile, RestoredPanelValuesWithControlsCountAsNotStored) {
-    const std::string numbers =
-        "<key>com.quorvel.print.PresetSettings.faxarray</key><array><string>111</string>"
-        "<string>222</string></array>\n";
     const RestoredControlRow rows[] = {
         {"number with a tab", "<key>com.quorvel.print.PresetSettings.faxnum</key><string>12&#9;3</string>\n", "",
          json::array()},
@@ -117,27 +129,22 @@ TEST(HostSettingsFile, RestoredPanelValuesWithControlsCountAsNotStored) {
          "2</string></array>\n",
          "", json::array()},
         {"names list with DEL",
-         numbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array><string>Ann"
-                   "\x7f</string><string>Bob</string></array>\n",
-         "", json::array({{{"name", ""}, {"fax", "111"}}, {{"name", ""}, {"fax", "222"}}})},
+         kStoredNumbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array><string>Ann"
+                          "\x7f</string><string>Bob</string></array>\n",
+         "", kUnnamedList},
         {"names list with a line feed",
-         numbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array>"
-                   "<string>Ann\n</string><string>Bob</string></array>\n",
-         "", json::array({{{"name", ""}, {"fax", "111"}}, {{"name", ""}, {"fax", "222"}}})},
+         kStoredNumbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array>"
+                          "<string>Ann\n</string><string>Bob</string></array>\n",
+         "", kUnnamedList},
         {"clean names",
-         numbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array><string>Ann</string>"
-                   "<string>Bob</string></array>\n",
+         kStoredNumbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array><string>Ann</string>"
+                          "<string>Bob</string></array>\n",
          "", json::array({{{"name", "Ann"}, {"fax", "111"}}, {{"name", "Bob"}, {"fax", "222"}}})},
     };
     for (const auto& row : rows) {
         HostRun run = runHost("open\nview\nshow\nstate\n", {"--settings", settingsFile(row.body)});
         EXPECT_EQ(run.exitCode, 0) << row.name << ": " << run.err;
-        json state = firstState(run);
-        ASSERT_TRUE(state.is_object()) << row.name << "\n" << run.out;
-        EXPECT_EQ(state.at("controls").at("textBox").at("text"), row.number)
-            << row.name << ": got " << state.at("controls").at("textBox").at("text") << ", expected " << row.number;
-        EXPECT_EQ(state.at("list"), row.list)
-            << row.name << ": got " << state.at("list").dump() << ", expected " << row.list.dump();
+        expectRestored(run, row);
     }
 }
 
@@ -145,25 +152,17 @@ TEST(HostSettingsFile, RestoredPanelValuesWithControlsCountAsNotStored) {
 // print gate judges what the writers can write, so a job it lets go is never refused by the settings file or the
 // submission afterwards.
 TEST(HostSettingsFile, RestoredPanelValuesWithInvalidUTF8CountAsNotStored) {
-    const std::string numbers =
-        "<key>com.quorvel.print.PresetSettings.faxarray</key><array><string>111</string>"
-        "<string>222</string></array>\n";
     const RestoredControlRow rows[] = {
         {"number", "<key>com.quorvel.print.PresetSettings.faxnum</key><string>12\xc3(3</string>\n", "", json::array()},
         {"names list",
-         numbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array><string>Ann\xff</string>"
-                   "<string>Bob</string></array>\n",
-         "", json::array({{{"name", ""}, {"fax", "111"}}, {{"name", ""}, {"fax", "222"}}})},
+         kStoredNumbers + "<key>com.quorvel.print.PrintSettings.namearray</key><array><string>Ann\xff</string>"
+                          "<string>Bob</string></array>\n",
+         "", kUnnamedList},
     };
     for (const auto& row : rows) {
         HostRun run =
             runHost("open\nview\nshow\nstate\noutput 1\nsave\nprint\n", {"--settings", settingsFile(row.body)});
-        json state = firstState(run);
-        ASSERT_TRUE(state.is_object()) << row.name << "\n" << run.out;
-        EXPECT_EQ(state.at("controls").at("textBox").at("text"), row.number)
-            << row.name << ": got " << state.at("controls").at("textBox").at("text") << ", expected " << row.number;
-        EXPECT_EQ(state.at("list"), row.list)
-            << row.name << ": got " << state.at("list").dump() << ", expected " << row.list.dump();
+        expectRestored(run, row);
         // The gate lets a fax with destinations go (and refuses one without), and what it let go the settings
         // file carries.
         auto prints = run.answers("print");
