@@ -25,6 +25,7 @@
 #include <gtkmm/text.h>
 
 #include "gui/GuiFrameLayout.h"
+#include "gui/GuiTextRows.h"
 #include "platform/NSString.h"
 #include "platform/NSView.h"
 
@@ -243,7 +244,7 @@ public:
     /// model took no click.
     bool pick(std::optional<std::size_t> person, std::optional<std::size_t> value);
     /// The names and numbers shown, in order.
-    std::vector<std::string> peopleShown() const { return peopleTexts_; }
+    std::vector<std::string> peopleShown() const;
     std::vector<std::string> valuesShown() const { return valueTexts_; }
     /// What the picker says about the address book ("" when it says nothing).
     std::string bookMessage() const { return message_.get_text(); }
@@ -252,13 +253,12 @@ protected:
     void syncContent(NSView& view) override;
 
 private:
-    /// One list: its texts as a model, the single selection over it and the view.
-    void setUpList(Gtk::ListView& list, Glib::RefPtr<Gtk::StringList>& texts,
+    /// One list: its rows (texts made as they come into view), the single selection over them and the view.
+    void setUpList(Gtk::ListView& list, const Glib::RefPtr<GuiTextRows>& rows,
                    Glib::RefPtr<Gtk::SingleSelection>& selection, Gtk::ScrolledWindow& scroller,
                    Pango::EllipsizeMode cut);
-    /// Shows `texts` (nothing: keeps what is shown) in `model`, remembered in `shown`, and selects `selected`.
-    void fill(Gtk::SingleSelection& selection, Gtk::StringList& model, std::vector<std::string>& shown,
-              std::optional<std::vector<std::string>> texts, std::optional<std::size_t> selected);
+    /// Selects row `selected` of `selection` (nothing, or a row past the `count` rows: none).
+    static void select(Gtk::SingleSelection& selection, std::size_t count, std::optional<std::size_t> selected);
     void peopleRowSelected();
     void valueRowSelected();
 
@@ -268,11 +268,12 @@ private:
     Gtk::Box lists_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::ScrolledWindow peopleScroller_, valuesScroller_;
     Gtk::ListView people_, values_;
-    Glib::RefPtr<Gtk::StringList> peopleModel_, valuesModel_;
-    Glib::RefPtr<Gtk::SingleSelection> peopleSelection_, valuesSelection_;
-    std::vector<std::string> peopleTexts_, valueTexts_;
-    /// The people whose names peopleTexts_ holds, in order; written by syncContent.
+    /// The people the list shows, in order; written by syncContent, read as rows come into view.
     std::vector<std::shared_ptr<ABPerson>> peopleRecords_;
+    /// The selected person's numbers as the list shows them; written by syncContent.
+    std::vector<std::string> valueTexts_;
+    Glib::RefPtr<GuiTextRows> peopleModel_, valuesModel_;
+    Glib::RefPtr<Gtk::SingleSelection> peopleSelection_, valuesSelection_;
     bool lastTaken_ = false;
 };
 

@@ -26,7 +26,13 @@ std::optional<std::size_t> selectedIndex(const Gtk::SingleSelection& selection) 
 }
 }  // namespace
 
-GuiPicker::GuiPicker(GuiViewTree& tree, const std::shared_ptr<ABPeoplePickerView>& view) : GuiControl(tree, view) {
+GuiPicker::GuiPicker(GuiViewTree& tree, const std::shared_ptr<ABPeoplePickerView>& view)
+    : GuiControl(tree, view),
+      peopleModel_(GuiTextRows::create([this](std::size_t at) {
+          const auto& person = peopleRecords_[at];
+          return person ? person->displayName() : std::string();
+      })),
+      valuesModel_(GuiTextRows::create([this](std::size_t at) { return valueTexts_[at]; })) {
     box_.append(search_);
     message_.set_xalign(0);
     message_.set_wrap(true);
@@ -59,11 +65,10 @@ GuiPicker::GuiPicker(GuiViewTree& tree, const std::shared_ptr<ABPeoplePickerView
     });
 }
 
-void GuiPicker::setUpList(Gtk::ListView& list, Glib::RefPtr<Gtk::StringList>& texts,
+void GuiPicker::setUpList(Gtk::ListView& list, const Glib::RefPtr<GuiTextRows>& rows,
                           Glib::RefPtr<Gtk::SingleSelection>& selection, Gtk::ScrolledWindow& scroller,
                           Pango::EllipsizeMode cut) {
-    texts = Gtk::StringList::create({});
-    selection = Gtk::SingleSelection::create(texts);
+    selection = Gtk::SingleSelection::create(rows);
     selection->set_autoselect(false);
     selection->set_can_unselect(true);
     auto factory = Gtk::SignalListItemFactory::create();
@@ -115,7 +120,7 @@ bool GuiPicker::pick(std::optional<std::size_t> person, std::optional<std::size_
     if (!picker) return false;
     {
         SyncScope scope(*this);
-        if (person && *person < peopleModel_->get_n_items())
+        if (person && *person < peopleModel_->size())
             peopleSelection_->set_selected(static_cast<guint>(*person));
         else if (!person)
             peopleSelection_->unselect_all();
@@ -125,14 +130,15 @@ bool GuiPicker::pick(std::optional<std::size_t> person, std::optional<std::size_
     return lastTaken_;
 }
 
-void GuiPicker::fill(Gtk::SingleSelection& selection, Gtk::StringList& model, std::vector<std::string>& shown,
-                     std::optional<std::vector<std::string>> texts, std::optional<std::size_t> selected) {
-    if (texts && *texts != shown) {
-        std::vector<Glib::ustring> strings(texts->begin(), texts->end());
-        model.splice(0, model.get_n_items(), strings);
-        shown = std::move(*texts);
-    }
-    guint wanted = selected && *selected < shown.size() ? static_cast<guint>(*selected) : GTK_INVALID_LIST_POSITION;
+std::vector<std::string> GuiPicker::peopleShown() const {
+    std::vector<std::string> names;
+    names.reserve(peopleRecords_.size());
+    for (const auto& person : peopleRecords_) names.push_back(person ? person->displayName() : "");
+    return names;
+}
+
+void GuiPicker::select(Gtk::SingleSelection& selection, std::size_t count, std::optional<std::size_t> selected) {
+    guint wanted = selected && *selected < count ? static_cast<guint>(*selected) : GTK_INVALID_LIST_POSITION;
     if (selection.get_selected() != wanted) selection.set_selected(wanted);
 }
 
@@ -142,9 +148,9 @@ void GuiPicker::syncContent(NSView& view) {
     const std::string said = picker.addressBook()->loadReport().message;
     if (message_.get_text().raw() != said) message_.set_text(said);
     message_.set_visible(!said.empty());
-    // The people shown are compared by identity, so a sync that changes nothing copies no names and the
-    // selected person is found in the one list fetched here.
-    std::vector<std::shared_ptr<ABPerson>> people = picker.displayedPeople();
+    // The people shown are compared by identity, so a sync that changes nothing tells the list nothing; the
+    // rows' names are made only as they come into view.
+    const std::vector<std::shared_ptr<ABPerson>>& people = picker.displayedPeople();
     std::optional<std::size_t> selectedPerson;
     auto selected = picker.selectedRecords();
     if (!selected.empty()) {
@@ -152,17 +158,17 @@ void GuiPicker::syncContent(NSView& view) {
         if (it != people.end()) selectedPerson = static_cast<std::size_t>(it - people.begin());
     }
     if (people != peopleRecords_) {
-        std::vector<std::string> names;
-        names.reserve(people.size());
-        for (const auto& person : people) names.push_back(person ? person->displayName() : "");
-        peopleRecords_ = std::move(people);
-        fill(*peopleSelection_, *peopleModel_, peopleTexts_, std::move(names), selectedPerson);
-    } else {
-        fill(*peopleSelection_, *peopleModel_, peopleTexts_, std::nullopt, selectedPerson);
+        peopleRecords_ = people;
+        peopleModel_->reset(peopleRecords_.size());
     }
+    select(*peopleSelection_, peopleRecords_.size(), selectedPerson);
     std::vector<std::string> numbers;
     if (!selected.empty())
         for (const auto& value : picker.valuesOf(selected.front()))
             numbers.push_back(ABPeoplePickerView::shownValue(value));
-    fill(*valuesSelection_, *valuesModel_, valueTexts_, std::move(numbers), picker.selectedValueIndex());
+    if (numbers != valueTexts_) {
+        valueTexts_ = std::move(numbers);
+        valuesModel_->reset(valueTexts_.size());
+    }
+    select(*valuesSelection_, valueTexts_.size(), picker.selectedValueIndex());
 }

@@ -69,11 +69,15 @@ void ABPeoplePickerView::setValueSelectionBehavior(long behavior) {
 }
 
 const std::vector<ABPeoplePickerView::Entry>& ABPeoplePickerView::entries() const {
+    // The book's list of people is fixed once read; what can change under it is a person's properties (their
+    // names and so their place and search keys) and the language that orders them.
+    EntriesKey key{ABPerson::changeCount(), ABAddressBook::collationLocale()};
+    if (entriesKey_ == key) return entries_;
+    entriesKey_ = std::move(key);
+    shownSearch_.reset();
     const std::vector<std::shared_ptr<ABPerson>>& people = book_->people();
-    if (entriesOf_ == book_.get() && entriesCount_ == people.size()) return entries_;
-    entriesOf_ = book_.get();
-    entriesCount_ = people.size();
     entries_.clear();
+    entries_.reserve(people.size());
     ABContactsModule* module = people.empty() ? nullptr : ABContactsModuleShared();
     std::vector<std::string> names;
     for (const auto& person : people) names.push_back(person->displayName());
@@ -108,12 +112,16 @@ bool ABPeoplePickerView::matches(const Entry& entry, const std::string& folded) 
     return false;
 }
 
-std::vector<std::shared_ptr<ABPerson>> ABPeoplePickerView::displayedPeople() const {
-    std::vector<std::shared_ptr<ABPerson>> shown;
+const std::vector<std::shared_ptr<ABPerson>>& ABPeoplePickerView::displayedPeople() const {
+    // entries() first: it loads the module that folds the search text, and a rebuild makes shown_ stale.
+    const std::vector<Entry>& all = entries();
+    if (shownSearch_ == search_) return shown_;
+    shown_.clear();
     const std::string folded = foldedSearch();
-    for (const auto& entry : entries())
-        if (matches(entry, folded)) shown.push_back(entry.person);
-    return shown;
+    for (const auto& entry : all)
+        if (matches(entry, folded)) shown_.push_back(entry.person);
+    shownSearch_ = search_;
+    return shown_;
 }
 
 std::string ABPeoplePickerView::shownValue(const ABLabelledValue& value) {
@@ -167,7 +175,7 @@ std::vector<std::string> ABPeoplePickerView::selectedValues() const {
 
 std::optional<std::size_t> ABPeoplePickerView::selectedPersonIndex() const {
     if (!selectedPerson_) return std::nullopt;
-    std::vector<std::shared_ptr<ABPerson>> shown = displayedPeople();
+    const std::vector<std::shared_ptr<ABPerson>>& shown = displayedPeople();
     auto it = std::find(shown.begin(), shown.end(), selectedPerson_);
     if (it == shown.end()) return std::nullopt;
     return static_cast<std::size_t>(it - shown.begin());
@@ -175,7 +183,7 @@ std::optional<std::size_t> ABPeoplePickerView::selectedPersonIndex() const {
 
 bool ABPeoplePickerView::userSelect(std::size_t personIndex, std::optional<std::size_t> valueIndex) {
     if (isHidden()) return false;
-    std::vector<std::shared_ptr<ABPerson>> shown = displayedPeople();
+    const std::vector<std::shared_ptr<ABPerson>>& shown = displayedPeople();
     if (personIndex >= shown.size()) return false;
     if (valueIndex) {
         if (behavior_ == ABNoValueSelection) return false;
@@ -200,9 +208,7 @@ bool ABPeoplePickerView::userSetSearchString(const std::string& text) {
     assignProperty(search_, text, NSProperty::searchString);
     notify({.kind = NSChangeKind::RowsReset});
     if (!selectedPerson_) return true;
-    const std::string folded = foldedSearch();
-    bool shown = false;
-    for (const auto& entry : entries()) shown = shown || (entry.person == selectedPerson_ && matches(entry, folded));
-    if (!shown) clearSelection();
+    const std::vector<std::shared_ptr<ABPerson>>& shown = displayedPeople();
+    if (std::find(shown.begin(), shown.end(), selectedPerson_) == shown.end()) clearSelection();
     return true;
 }

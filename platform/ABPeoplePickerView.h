@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,8 +45,9 @@ public:
     const std::vector<std::shared_ptr<ABPerson>>& people() const { return book_->people(); }
     /// The people shown, sorted by display name in the collation of ABAddressBook::collationLocale() (equal names
     /// in the book's order): those whose first, last, organisation or display name holds the search text without
-    /// regard to case or accents; all with an empty search.
-    std::vector<std::shared_ptr<ABPerson>> displayedPeople() const;
+    /// regard to case or accents; all with an empty search. Worked out again only once the search text, a
+    /// person's properties or the collation locale changed; the list stays valid until the next call.
+    const std::vector<std::shared_ptr<ABPerson>>& displayedPeople() const;
     /// The values `person` offers for selection (the phone numbers, when shown), each number in international form
     /// in the dialing form of ABAddressBook::dialingRegion(), with its problem where it cannot be dialled so; empty
     /// for an absent person or when the phone numbers are not shown.
@@ -96,7 +98,14 @@ private:
     std::string search_;
     std::shared_ptr<ABPerson> selectedPerson_;
     std::optional<std::size_t> selectedValue_;
-    mutable std::vector<Entry> entries_;                ///< the book's people in listing order; built by entries()
-    mutable const ABAddressBook* entriesOf_ = nullptr;  ///< the book entries_ was built from
-    mutable std::size_t entriesCount_ = 0;              ///< how many people that book had then
+    /// What entries_ was built from: the people's change count and the collation locale; written by entries().
+    struct EntriesKey {
+        std::uint64_t personChanges = 0;
+        std::string collation;
+        bool operator==(const EntriesKey&) const = default;
+    };
+    mutable std::vector<Entry> entries_;                    ///< the book's people in listing order; built by entries()
+    mutable std::optional<EntriesKey> entriesKey_;          ///< nothing until entries() first builds
+    mutable std::vector<std::shared_ptr<ABPerson>> shown_;  ///< displayedPeople()'s answer; written by it
+    mutable std::optional<std::string> shownSearch_;        ///< the search text shown_ was narrowed by; nothing: stale
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -111,8 +112,16 @@ ABValue ABPerson::valueForProperty(const std::string& property) const {
     return std::monostate{};
 }
 
+namespace {
+/// Every person's setValueForProperty counts here; read by ABPerson::changeCount.
+std::atomic<std::uint64_t> personChanges{0};
+}  // namespace
+
+std::uint64_t ABPerson::changeCount() { return personChanges.load(std::memory_order_relaxed); }
+
 void ABPerson::setValueForProperty(const std::string& property, ABValue value) {
     if (property.empty()) return;
+    personChanges.fetch_add(1, std::memory_order_relaxed);
     for (auto it = properties_.begin(); it != properties_.end(); ++it) {
         if (it->first != property) continue;
         if (std::holds_alternative<std::monostate>(value)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,9 @@ public:
     ABValue valueForProperty(const std::string& property) const;
     /// Sets `property`; an empty name does nothing and an absent value removes the property.
     void setValueForProperty(const std::string& property, ABValue value);
+    /// How many times any person's properties were set in this process; what was worked out from people's
+    /// properties (a sorted, folded list) is stale once this moves.
+    static std::uint64_t changeCount();
 
     /// The string value of `property`, or "" when it is absent or not a string.
     std::string stringForProperty(const std::string& property) const;

@@ -303,6 +303,60 @@ TEST_F(PickerModel, ValuesAreOfferedOnlyOnceThePhoneNumbersAreShown) {
     EXPECT_TRUE(bare->userSelect(0, 0));
 }
 
+// The shown list is kept between fetches; each change of what it is made of shows in the next fetch, the search
+// typed before the change and the selected person's place included.
+TEST_F(PickerModel, TheListFollowsEveryChangeOfThePeopleItIsMadeOf) {
+    auto person = [&](const std::string& name) {
+        for (const auto& p : picker->people())
+            if (p->displayName() == name) return p;
+        ADD_FAILURE() << "no person " << name;
+        return std::make_shared<ABPerson>();
+    };
+    ASSERT_TRUE(picker->userSetSearchString("lar"));
+    ASSERT_EQ(shownNames(), (std::vector<std::string>{"Larkspur Freight", "Mila Larsen"}));
+    ASSERT_TRUE(picker->userSelect(1));
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        std::string search;
+        std::vector<std::string> names;
+        std::optional<std::size_t> selected;  // Mila's place
+    };
+    const std::vector<Row> rows = {
+        {"a renamed organisation leaves the search it no longer matches",
+         [&] { person("Larkspur Freight")->setValueForProperty(kABOrganizationProperty, "Zephyr Freight"); },
+         "lar",
+         {"Mila Larsen"},
+         0},
+        {"a new first name moves the person to her new place",
+         [&] { person("Mila Larsen")->setValueForProperty(kABFirstNameProperty, "Anja"); },
+         "",
+         {"Anja Larsen", "Jürgen Müller", "Koch Ana", "Zephyr Freight"},
+         0},
+        {"the new name is searched", [] {}, "anja", {"Anja Larsen"}, 0},
+        {"a name removed is no longer searched",
+         [&] { person("Koch Ana")->setValueForProperty(kABFirstNameProperty, std::monostate{}); },
+         "ana",
+         {},
+         std::nullopt},
+        {"a person shown as an organisation is listed by it",
+         [&] {
+             ABPerson& anja = *person("Anja Larsen");
+             anja.setValueForProperty(kABOrganizationProperty, "Aalto Shipping");
+             anja.setValueForProperty(kABPersonFlags, kABShowAsCompany);
+         },
+         "",
+         {"Aalto Shipping", "Jürgen Müller", "Koch", "Zephyr Freight"},
+         std::nullopt},
+    };
+    for (const auto& row : rows) {
+        row.change();
+        ASSERT_TRUE(picker->userSetSearchString(row.search)) << row.what;
+        EXPECT_EQ(shownNames(), row.names) << row.what;
+        EXPECT_EQ(picker->selectedPersonIndex(), row.selected) << row.what;
+    }
+}
+
 // ---- dialing region, listing order ----
 
 TEST(DialingForm, InternationalNumbersAreOfferedAsDialledFromTheRegion) {
@@ -439,6 +493,14 @@ TEST(PickerOrder, PeopleAreListedInTheCollationOfTheUsersLanguage) {
         std::vector<std::string> names;
         for (const auto& person : picker->displayedPeople()) names.push_back(person->displayName());
         EXPECT_EQ(names, row.names) << "LC_ALL=" << row.locale;
+    }
+    // One picker open while the language changes lists in the new one at its next fetch.
+    auto picker = std::make_shared<ABPeoplePickerView>();
+    for (const auto& row : rows) {
+        ScopedEnv all("LC_ALL", row.locale);
+        std::vector<std::string> names;
+        for (const auto& person : picker->displayedPeople()) names.push_back(person->displayName());
+        EXPECT_EQ(names, row.names) << "the same picker, then LC_ALL=" << row.locale;
     }
     ABAddressBook::setSharedAddressBook(nullptr);
 }
