@@ -7,8 +7,9 @@
 class HostQueuePPD {
 public:
     /// Fetches the PPD of `queue` from the print server libcups finds (CUPS_SERVER, as every CUPS client) into a
-    /// temporary file. Returns nothing, with a message naming the queue and the server in `*error`, when the
-    /// server cannot be reached, has no such queue, or the queue has no PPD (a raw or driverless queue).
+    /// temporary file; a queue without a PPD of its own (a raw or driverless queue) gets a plain one with its
+    /// papers and no other option. Returns nothing, with a message naming the queue and the server in `*error`,
+    /// when the server cannot be reached or has no such queue.
     static std::unique_ptr<HostQueuePPD> fetch(const std::string& queue, std::string* error);
     /// Removes the file.
     ~HostQueuePPD();

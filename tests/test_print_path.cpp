@@ -310,11 +310,12 @@ TEST_F(PrintPath, CopiesPagesAndFaxOptionsReachTheJob) {
     }
 }
 
-// Without --ppd the queue's own PPD is the printer's: the fax queue has the panel, a plain queue none, and a
-// queue the server does not know ends the run before it starts.
+// Without --ppd the queue's own PPD is the printer's: the fax queue has the panel, a plain queue none, a raw queue
+// (no PPD of its own) is a plain printer, and a queue the server does not know ends the run before it starts.
 TEST_F(PrintPath, QueueWithoutPPDTakesTheQueuesOwnPPD) {
     std::string error;
     ASSERT_TRUE(sandbox().addQueue("Plain", samplePath("NoFaxPrinter.ppd"), "Room 2", &error)) << error;
+    ASSERT_TRUE(sandbox().addQueue("Raw", "", "Basement", &error)) << error;
     struct Row {
         const char* queue;
         int status;
@@ -324,6 +325,7 @@ TEST_F(PrintPath, QueueWithoutPPDTakesTheQueuesOwnPPD) {
     const Row rows[] = {
         {"SendFax", 0, 1, ""},
         {"Plain", 0, nullptr, ""},
+        {"Raw", 0, nullptr, ""},
         {"NoSuchQueue", 1, "none", "pdehost: cannot get the PPD of the queue NoSuchQueue from "},
     };
     for (const Row& row : rows) {

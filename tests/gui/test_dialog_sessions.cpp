@@ -580,6 +580,38 @@ TEST(Printers, ChoosingAPrinterMakesItsPanelAndPrintsThere) {
     }
 }
 
+// A raw queue has no PPD of its own and still takes jobs, as it does from any print dialog: chosen, it shows no
+// panel (also after the fax printer's), offers papers of its own, and Print submits there.
+TEST(Printers, AQueueWithoutPPDPrintsPlainly) {
+    TwoQueues queues;
+    ASSERT_TRUE(queues.ready) << queues.server.error() << queues.problem;
+    std::string error;
+    ASSERT_TRUE(queues.server.addQueue("Raw", "", "Basement", &error)) << error;
+    struct Row {
+        const char* name;
+        const char* keys;  ///< after the dialog opened on the default (plain) printer, the choice focused
+    };
+    const Row rows[] = {
+        {"from the plain printer", "space Down Return"},
+        {"from the fax printer", "space Down Down Return space Up Return"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TypedDialog dialog({});
+        ASSERT_FALSE(dialog.window().empty()) << "no dialog window appeared: " << dialog.err();
+        dialog.key(row.keys);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int height = dialog.height(dialog.window());
+        EXPECT_LT(height, 500) << "got a window " << height << " px high: a panel is shown";
+        int before = queues.lastJob();
+        dialog.key("ctrl+Return");
+        EXPECT_EQ(dialog.exit(), 0) << dialog.err();
+        EXPECT_EQ(dialog.err().find("cannot"), std::string::npos) << dialog.err();
+        ASSERT_EQ(queues.lastJob(), before + 1) << "no job was submitted";
+        EXPECT_EQ(queues.queueOf(queues.lastJob()), "Raw");
+    }
+}
+
 // Copies, collation and pages reach the job as its standard attributes, whether the options set them or a person's
 // keys do; pages that are no page range keep the dialog open and submit nothing.
 TEST(Printers, CopiesAndPagesReachTheJob) {

@@ -135,9 +135,9 @@ bool CupsSandbox::queueReady(const std::string& queue) const {
 bool CupsSandbox::addQueue(const std::string& queue, const std::string& ppd, const std::string& location,
                            std::string* error) const {
     std::string output;
-    int status = runProgram("lpadmin",
-                            {"-h", socket(), "-p", queue, "-E", "-v", "sendfax:" + outbox(), "-P", ppd, "-L", location},
-                            &output);
+    std::vector<std::string> args = {"-h", socket(), "-p", queue, "-E", "-v", "sendfax:" + outbox(), "-L", location};
+    if (!ppd.empty()) args.insert(args.end(), {"-P", ppd});
+    int status = runProgram("lpadmin", args, &output);
     if (status == 0) status = runProgram("cupsenable", {"-h", socket(), queue}, &output);
     if (status == 0) status = runProgram("cupsaccept", {"-h", socket(), queue}, &output);
     if (status != 0 && error) *error = "lpadmin -p " + queue + " gave status " + std::to_string(status) + ": " + output;

@@ -37,8 +37,9 @@ public:
     /// Whether the queue accepts jobs and is not stopped.
     bool queueReady(const std::string& queue = "SendFax") const;
 
-    /// Adds the queue `queue` on `ppd` (its device the same outbox), described by `location`, accepting jobs and
-    /// enabled; false with the message of lpadmin in `*error` when it could not be added.
+    /// Adds the queue `queue` on `ppd` ("": a raw queue, without PPD) (its device the same outbox), described by
+    /// `location`, accepting jobs and enabled; false with the message of lpadmin in `*error` when it could not be
+    /// added.
     bool addQueue(const std::string& queue, const std::string& ppd, const std::string& location,
                   std::string* error = nullptr) const;
     /// Stops `queue` with `reason` as its state message (cupsdisable -r); false when it could not be stopped.
