@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <exception>
 
-#include "platform/FileAccess.h"
 #include "platform/PlistSupport.h"
 
 namespace {
@@ -44,13 +43,6 @@ std::string NSKeyedArchiver::archivedDataWithRootObject(const id& root, const st
     }
     plist_dict_set_item(archive.get(), "$objects", objects);
     return sfplist::toXML(archive.get());
-}
-
-bool NSKeyedArchiver::archiveRootObject(const id& root, const std::string& path, const std::string& archiver) {
-    std::string data = archivedDataWithRootObject(root, archiver);
-    if (data.empty()) return false;
-    std::string error;
-    return FileAccess::writeFileAtomically(path, data, error);
 }
 
 namespace {
@@ -101,11 +93,4 @@ id NSKeyedUnarchiver::unarchiveObjectWithData(const std::string& data, const std
     } catch (const std::exception&) {
         return nullptr;
     }
-}
-
-id NSKeyedUnarchiver::unarchiveObjectWithFile(const std::string& path, const std::string& archiver) {
-    std::string data;
-    std::string error;
-    if (!FileAccess::readWholeFile(path, FileAccess::kSettingsLimit, data, error)) return nullptr;
-    return unarchiveObjectWithData(data, archiver);
 }

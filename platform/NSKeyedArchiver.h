@@ -43,9 +43,6 @@ public:
     /// non-coding object gives "".
     static std::string archivedDataWithRootObject(const id& root,
                                                   const std::string& archiver = kNSKeyedArchiverDefaultName);
-    /// Writes the archive of `root` to `path`; false when the object cannot be archived or the file not written.
-    static bool archiveRootObject(const id& root, const std::string& path,
-                                  const std::string& archiver = kNSKeyedArchiverDefaultName);
 };
 
 class NSKeyedUnarchiver {
@@ -54,8 +51,5 @@ public:
     /// initWithCoder. Empty data, a malformed archive or an unknown class give an empty reference.
     /// An archive that names another writer than `archiver` gives an empty reference too.
     static id unarchiveObjectWithData(const std::string& data,
-                                      const std::string& archiver = kNSKeyedArchiverDefaultName);
-    /// As unarchiveObjectWithData, reading the archive from `path`; a missing file gives an empty reference.
-    static id unarchiveObjectWithFile(const std::string& path,
                                       const std::string& archiver = kNSKeyedArchiverDefaultName);
 };

@@ -2,9 +2,6 @@
 // picks arriving from the address book, emptying and refilling the list, the delete button and the archive.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -13,7 +10,6 @@
 #include "platform/NSKeyedArchiver.h"
 #include "platform/NSNotificationCenter.h"
 #include "support/DestinationHelpers.h"
-#include "support/FileText.h"
 #include "support/TestPPD.h"
 
 namespace {
@@ -403,16 +399,10 @@ TEST(NumControllerRecord, ArchiveKeepsBothTextsUnderTheirKeys) {
     EXPECT_EQ(coder.decodeObjectForKey("UCBKeyNAME").value_or("(none)"), "Zoë Ünal");
     EXPECT_EQ(coder.decodeObjectForKey("UCBKeyFAX").value_or("(none)"), "(03)55-66");
 
-    char path[] = "/tmp/sf-record-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    ASSERT_TRUE(NSKeyedArchiver::archiveRootObject(makeRecord("Zoë Ünal", "(03)55-66"), path));
-    const std::string text = fileText(path);
+    const std::string text = NSKeyedArchiver::archivedDataWithRootObject(makeRecord("Zoë Ünal", "(03)55-66"));
     EXPECT_NE(text.find("UCBKeyNAME"), std::string::npos) << text;
     EXPECT_NE(text.find("UCBKeyFAX"), std::string::npos) << text;
-    auto back = as<NumController>(NSKeyedUnarchiver::unarchiveObjectWithFile(path));
-    std::remove(path);
+    auto back = as<NumController>(NSKeyedUnarchiver::unarchiveObjectWithData(text));
     ASSERT_TRUE(back) << "the archive reads back as a record";
     EXPECT_EQ(back->name(), "Zoë Ünal");
     EXPECT_EQ(back->fax(), "(03)55-66");

@@ -776,9 +776,7 @@ protected:
     }
 };
 
-TEST_F(KeyedArchive, RoundTripThroughFile) {
-    TempDir dir;
-    const std::string path = dir.path("record.archive");
+TEST_F(KeyedArchive, RoundTrip) {
     struct Row {
         std::string first;
         std::optional<std::string> second;
@@ -789,13 +787,13 @@ TEST_F(KeyedArchive, RoundTripThroughFile) {
         {"", std::nullopt},
     };
     for (const auto& row : rows) {
-        ASSERT_TRUE(NSKeyedArchiver::archiveRootObject(pair(row.first, row.second), path)) << row.first;
-        auto back = as<ArchivedPair>(NSKeyedUnarchiver::unarchiveObjectWithFile(path));
+        const std::string data = NSKeyedArchiver::archivedDataWithRootObject(pair(row.first, row.second));
+        ASSERT_FALSE(data.empty()) << row.first;
+        auto back = as<ArchivedPair>(NSKeyedUnarchiver::unarchiveObjectWithData(data));
         ASSERT_TRUE(back) << "row " << row.first << " did not come back";
         EXPECT_EQ(back->first, row.first);
         EXPECT_EQ(back->second, row.second) << "row " << row.first << ": got " << back->second.value_or("(nothing)");
     }
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"record.archive"});
 }
 
 TEST_F(KeyedArchive, EncodingNothingStoresNothing) {
@@ -809,14 +807,9 @@ TEST_F(KeyedArchive, EncodingNothingStoresNothing) {
 }
 
 TEST_F(KeyedArchive, OnlyCodingObjectsAreArchived) {
-    TempDir dir;
-    const std::string path = dir.path("record.archive");
     EXPECT_EQ(NSKeyedArchiver::archivedDataWithRootObject(nullptr), "");
     EXPECT_EQ(NSKeyedArchiver::archivedDataWithRootObject(std::make_shared<NotCoding>()), "");
-    EXPECT_FALSE(NSKeyedArchiver::archiveRootObject(std::make_shared<NotCoding>(), path));
-    EXPECT_FALSE(fs::exists(path)) << "a refused archive must not create the file";
-    EXPECT_FALSE(NSKeyedArchiver::archiveRootObject(pair("a", std::nullopt), dir.path("missing/record.archive")));
-    EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithFile(dir.path("absent.archive")));
+    EXPECT_FALSE(NSKeyedUnarchiver::unarchiveObjectWithData(""));
 }
 
 TEST_F(KeyedArchive, MalformedDataGivesNoObject) {
