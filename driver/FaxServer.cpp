@@ -151,7 +151,9 @@ std::vector<std::string> submitArguments(const FaxHandOff& h, std::size_t first)
     args.insert(args.end(), {"-t", calls, "-T", calls, "-I", std::to_string(o.retryInterval)});
     args.insert(args.end(), {"-k", "now + " + std::to_string((o.retryTimeOut + 59) / 60) + " minutes"});
     if (o.coverSheet) {
-        if (!o.coverFrom.empty()) args.insert(args.end(), {"-X", o.coverFrom});
+        // The sender's identity names the cover page's From; its address stays the job's user, who gets the
+        // server's notices as without it.
+        if (!o.coverFrom.empty()) args.insert(args.end(), {"-f", o.coverFrom + " <" + h.user + ">"});
         if (!o.coverSubject.empty()) args.insert(args.end(), {"-r", o.coverSubject});
         if (!o.coverMessage.empty()) args.insert(args.end(), {"-c", o.coverMessage});
     } else {

@@ -78,7 +78,14 @@ const std::vector<OptionRule>& optionRules() {
              return true;
          }},
         {"cover-sheet-from",
-         [](FaxOptions& o, std::string_view v, std::string& reason) { return setText(o.coverFrom, v, reason); }},
+         [](FaxOptions& o, std::string_view v, std::string& reason) {
+             // The client reads a name with "<...>" in it as a mail address, where the server's notices go.
+             if (v.find_first_of("<>") != std::string_view::npos) {
+                 reason = "holds \"<\" or \">\", which the fax server's client reads as a mail address";
+                 return false;
+             }
+             return setText(o.coverFrom, v, reason);
+         }},
         {"cover-sheet-subject",
          [](FaxOptions& o, std::string_view v, std::string& reason) { return setText(o.coverSubject, v, reason); }},
         {"cover-sheet-message",

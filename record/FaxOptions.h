@@ -30,7 +30,7 @@ const std::vector<std::string_view>& faxOptionNames();
 
 /// Sets the option `name` to `value` in `options`. False, with "NAME=VALUE: reason" in `*error`, for a name that
 /// is no fax option or a value it does not take (a number out of range, an unknown word, a text unsafeClientValue
-/// refuses or longer than 250 bytes); `options` is then unchanged.
+/// refuses or longer than 250 bytes, a sender holding "<" or ">"); `options` is then unchanged.
 /// A whole decimal number of at most six digits in [low, high]; nothing for any other text.
 std::optional<int> wholeNumber(std::string_view text, int low, int high);
 

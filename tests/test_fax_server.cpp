@@ -249,6 +249,7 @@ TEST(FaxOptions, BadValuesAreRefusedNamingTheOption) {
         {"cover-sheet-subject", " Invoice"},
         {"cover-sheet-message", "line one\nline two"},
         {"cover-sheet-from", "say \"hi\""},
+        {"cover-sheet-from", "Anna <mallory@example.com>"},  // the address the server's notices go to
         {"cover-sheet-subject", std::string(251, 'x')},
         {"cover-page", "none"},  // no such option
     };
@@ -291,6 +292,7 @@ TEST(FaxHandOff, SubmitsEveryDestinationAsOneArgumentVector) {
     Fixture f(kQueuesTwo, "", server.port());
     f.handOff.options.retries = 0;
     f.handOff.options.coverSheet = true;
+    f.handOff.options.coverFrom = "Berg & Co.";
     f.handOff.options.coverSubject = "Invoice; rm -rf /";
     std::string err;
     ASSERT_EQ(f.run(err), CUPS_BACKEND_OK) << err;
@@ -305,6 +307,8 @@ TEST(FaxHandOff, SubmitsEveryDestinationAsOneArgumentVector) {
                                                "300",
                                                "-k",
                                                "now + 60 minutes",
+                                               "-f",
+                                               "Berg & Co. <anna>",
                                                "-r",
                                                "Invoice; rm -rf /",
                                                "-d",
