@@ -699,6 +699,9 @@ TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
         {"a PPD lpadmin cannot read",
          {"start", dir.path("sb3"), "--backend", SF_TEST_BACKEND, "--ppd", dir.path("bad.ppd")},
          "cups-sandbox: cannot add the queue SendFax: lpadmin: Unable to open PPD"},
+        {"more modem pairs than the network makes",
+         {"start", dir.path("sb4"), "--backend", SF_TEST_BACKEND, "--fax", "--pairs", "6"},
+         "cups-sandbox: --pairs 6: a number of modem pairs, 0 to 5"},
     };
     for (const auto& row : rows) {
         auto [status, said] = sandboxScript(row.args);
@@ -709,7 +712,7 @@ TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
             << row.name << ": got \"" << first << "\", expected it to begin \"" << row.firstLine << "\"";
     }
     EXPECT_FALSE(fs::exists(blank)) << "a refused path was made";
-    for (const char* made : {"sb1", "sb2"}) EXPECT_FALSE(fs::exists(dir.path(made))) << made << " was made";
+    for (const char* made : {"sb1", "sb2", "sb4"}) EXPECT_FALSE(fs::exists(dir.path(made))) << made << " was made";
     EXPECT_FALSE(fs::exists(dir.path("sb3/cupsd.pid"))) << "the scheduler of a failed start was left";
 }
 
