@@ -65,7 +65,7 @@ struct FaxTools {
     std::string sendfax = "/usr/bin/sendfax";  ///< HylaFAX's client that submits (by absolute path: it shares
                                                ///< its name with this backend)
     std::string faxrm = "/usr/bin/faxrm";      ///< HylaFAX's client that removes a job
-    std::chrono::milliseconds poll{1000};      ///< the pause between two looks at the server's jobs
+    std::chrono::milliseconds poll{250};       ///< the pause between two looks at the server's jobs
     std::chrono::seconds clientTimeOut{60};    ///< how long one client run or server answer may take
     std::chrono::seconds grace{180};           ///< past the retry time-out, how long the backend still waits
     std::chrono::seconds unreachable{60};      ///< how long the server may not answer before the job is given up
