@@ -45,7 +45,8 @@ check-sanitizers: setup $(ASAN_BUILD)/CMakeCache.txt
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
-# The benchmarks: the panel's operations, the no-cliff cases and the session comparison (docs/performance.md).
+# The benchmarks: the panel's operations, the no-cliff cases, the fax road (root only) and the session comparison
+# (docs/performance.md).
 bench: setup
 	$(MAKE) build
 	@scripts/install-deps.sh --bench
