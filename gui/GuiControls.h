@@ -216,7 +216,7 @@ protected:
     void namedAs(const std::string& name) override;
 
 private:
-    /// Scrolls the list to its end once the rows are laid out.
+    /// Scrolls the list to its last row, also before the rows are laid out.
     void scrollToEnd();
     void selectionChanged();
     std::vector<std::size_t> selectedRows() const;

@@ -8,8 +8,6 @@
 #include "gui/GuiViewTree.h"
 #include "platform/NSArrayController.h"
 
-#include <glibmm/main.h>
-
 GuiTable::GuiTable(GuiViewTree& tree, const std::shared_ptr<NSTableView>& view)
     : GuiControl(tree, view), store_(Gtk::StringList::create({})), selection_(Gtk::MultiSelection::create(store_)) {
     columns_.set_model(selection_);
@@ -107,11 +105,12 @@ void GuiTable::syncContent(NSView& view) {
         for (std::size_t c = 0; c < table.tableColumns().size(); ++c) rows[r].push_back(table.cellText(r, c));
     if (rows != rows_) {
         // A destination added (the list grew) is scrolled into view: added ones come last.
-        if (rows.size() > rows_.size()) scrollToEnd();
+        const bool grew = rows.size() > rows_.size();
         rows_ = rows;
         std::vector<Glib::ustring> items;
         for (std::size_t r = 0; r < rows_.size(); ++r) items.push_back(std::to_string(r));
         store_->splice(0, store_->get_n_items(), items);
+        if (grew) scrollToEnd();
     }
 
     auto selected = Gtk::Bitset::create();
@@ -124,12 +123,13 @@ void GuiTable::syncContent(NSView& view) {
 }
 
 void GuiTable::scrollToEnd() {
-    // Once the new row has been laid out, the list's end is in view.
-    Glib::signal_idle().connect_once([this, alive = lifetime()] {
-        if (!alive.lock()) return;
-        auto adjustment = scroller_.get_vadjustment();
-        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-    });
+    // The column view's rows are a list view of their own, whose scroll-to-item action keeps the item in view
+    // through the layout that follows (the scrolled range is not yet the new one when the rows change).
+    guint count = store_->get_n_items();
+    if (count == 0) return;
+    for (Gtk::Widget* child = columns_.get_first_child(); child; child = child->get_next_sibling())
+        if (GTK_IS_LIST_VIEW(child->gobj()))
+            child->activate_action("list.scroll-to-item", Glib::Variant<guint32>::create(count - 1));
 }
 
 void GuiTable::namedAs(const std::string& name) { GuiNameWidget(columns_, name); }

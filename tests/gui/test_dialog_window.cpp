@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 #include <gtkmm/listview.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <cstdlib>
 #include <optional>
@@ -336,6 +337,22 @@ TEST_F(WindowFixture, PickerRunsModallyForTheDialog) {
     EXPECT_FALSE(seen.title.empty());
     EXPECT_TRUE(presenter_->modalWindows().empty()) << "the picker's window is still running after close";
     EXPECT_NE(answers_.str().find("\"cmd\":\"to\",\"taken\":true"), std::string::npos) << answers_.str();
+}
+
+// The destination list shows the destination just added, also when the list has grown past its height.
+TEST_F(WindowFixture, AnAddedDestinationIsScrolledIntoView) {
+    run(kFaxShown);
+    for (int n = 0; n < 12; ++n) run({"type number 03555501" + std::to_string(10 + n), "add"});
+    GuiControl* table = control(HostPanelKeys::kDestinationTable);
+    ASSERT_NE(table, nullptr);
+    auto scroller = dynamic_cast<Gtk::ScrolledWindow*>(&table->widget());
+    ASSERT_NE(scroller, nullptr) << "the destination table is not in a scrolled window";
+    auto adjustment = scroller->get_vadjustment();
+    ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size())
+        << "12 rows fit the list: the fixture shows nothing";
+    EXPECT_EQ(adjustment->get_value() + adjustment->get_page_size(), adjustment->get_upper())
+        << "got the list scrolled to " << adjustment->get_value() << " of " << adjustment->get_upper()
+        << ", expected its end (page " << adjustment->get_page_size() << ")";
 }
 
 // A number's row too long for its list is cut at its start: the end of the number stays in view.
