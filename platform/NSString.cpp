@@ -107,26 +107,12 @@ std::size_t NSStringCharacterLength(const std::string& utf8, std::size_t at) {
     return std::max<std::size_t>(decodeUTF8(utf8, at, cp), 1);
 }
 
-std::vector<std::string> NSStringCharacters(const std::string& utf8) {
-    std::vector<std::string> out;
-    for (std::size_t at = 0, length; (length = NSStringCharacterLength(utf8, at)) > 0; at += length)
-        out.push_back(utf8.substr(at, length));
-    return out;
-}
-
 std::size_t NSStringPreviousCharacter(const std::u16string& units, std::size_t end) {
     end = std::min(end, units.size());
     if (end == 0) return 0;
     std::size_t start = end - 1;
     if (start > 0 && isLowSurrogate(units[start]) && isHighSurrogate(units[start - 1])) --start;
     return start;
-}
-
-std::size_t NSStringNextCharacter(const std::u16string& units, std::size_t start) {
-    if (start >= units.size()) return units.size();
-    std::size_t end = start + 1;
-    if (end < units.size() && isHighSurrogate(units[start]) && isLowSurrogate(units[end])) ++end;
-    return end;
 }
 
 namespace {

@@ -13,15 +13,9 @@ std::string NSStringFromUTF16(const std::u16string& utf16);
 /// The length in bytes of the character of a UTF-8 text that starts at byte `at`: its valid UTF-8 sequence, or 1
 /// for a byte that starts none (stray, cut, overlong or out of range); 0 at or past the end.
 std::size_t NSStringCharacterLength(const std::string& utf8, std::size_t at);
-/// The characters of a UTF-8 text one by one, as typing gives them (each NSStringCharacterLength long); none for
-/// the empty string.
-std::vector<std::string> NSStringCharacters(const std::string& utf8);
 /// Where the character that ends at `end` in `units` starts: one unit back, or two for a surrogate pair; 0 stays
 /// 0 and an `end` past the units counts from their end.
 std::size_t NSStringPreviousCharacter(const std::u16string& units, std::size_t end);
-/// Where the character that starts at `start` in `units` ends: one unit on, or two for a surrogate pair; at or
-/// past the end gives the end.
-std::size_t NSStringNextCharacter(const std::u16string& units, std::size_t start);
 
 /// Length in UTF-16 code units (an emoji counts 2); 0 for the empty string.
 std::size_t NSStringLength(const std::string& utf8);

@@ -11,6 +11,7 @@
 #include "platform/NSString.h"
 #include "platform/NSView.h"
 #include "platform/NSWindow.h"
+#include "support/MadeText.h"
 #include "support/PlatformPeers.h"
 
 namespace {
@@ -55,32 +56,30 @@ TEST(NSStringTest, CharactersStepOverWholeSequences) {
         {"cut sequence", "\xE2\x82", {"\xE2", "\x82"}},
         {"overlong form", "\xC0\xAF", {"\xC0", "\xAF"}},
     };
-    for (const auto& row : rows) EXPECT_EQ(NSStringCharacters(row.text), row.characters) << row.name;
+    for (const auto& row : rows) EXPECT_EQ(typedCharacters(row.text), row.characters) << row.name;
 }
 
-TEST(NSStringTest, UTF16StepsKeepSurrogatePairsWhole) {
+TEST(NSStringTest, AStepBackKeepsASurrogatePairWhole) {
     struct Row {
         const char* name;
         std::u16string units;
         std::size_t at;
         std::size_t previous;  ///< NSStringPreviousCharacter(units, at)
-        std::size_t next;      ///< NSStringNextCharacter(units, at)
     };
     const std::u16string pair = u"a\U0001F600z";  // a, high, low, z
     const std::vector<Row> rows = {
-        {"at the start", pair, 0, 0, 1},
-        {"before the pair", pair, 1, 0, 3},
-        {"inside the pair", pair, 2, 1, 3},
-        {"after the pair", pair, 3, 1, 4},
-        {"at the end", pair, 4, 3, 4},
-        {"past the end", pair, 9, 3, 4},
-        {"lone high surrogate", u"a\xD800", 2, 1, 2},
-        {"lone low surrogate", u"\xDC00z", 1, 0, 2},
-        {"empty", u"", 0, 0, 0},
+        {"at the start", pair, 0, 0},
+        {"before the pair", pair, 1, 0},
+        {"inside the pair", pair, 2, 1},
+        {"after the pair", pair, 3, 1},
+        {"at the end", pair, 4, 3},
+        {"past the end", pair, 9, 3},
+        {"lone high surrogate", u"a\xD800", 2, 1},
+        {"lone low surrogate", u"\xDC00z", 1, 0},
+        {"empty", u"", 0, 0},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(NSStringPreviousCharacter(row.units, row.at), row.previous) << row.name << ": previous of " << row.at;
-        EXPECT_EQ(NSStringNextCharacter(row.units, row.at), row.next) << row.name << ": next of " << row.at;
     }
 }
 

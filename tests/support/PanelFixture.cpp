@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MadeText.h"
 #include "platform/NSBundle.h"
 #include "platform/NSString.h"
 #include "plugin/SendFaxPlugIn.h"
@@ -54,8 +55,7 @@ std::optional<bool> readFlag(const NSObject& object, const std::string& key) {
 
 void typeInto(const std::shared_ptr<NSTextField>& field, const std::string& text) {
     if (!field) return;
-    for (const auto& character : NSStringCharacters(text))
-        field->userReplaceCharacters(field->userSelection(), character);
+    for (const auto& character : typedCharacters(text)) field->userReplaceCharacters(field->userSelection(), character);
 }
 
 void pasteInto(const std::shared_ptr<NSTextField>& field, const std::string& text) {
