@@ -183,12 +183,6 @@ std::optional<std::string> HostPPD::markedChoice(const std::string& option) cons
     return std::string(choice->choice);
 }
 
-bool HostPPD::hasChoice(const std::string& option, const std::string& choice) const {
-    if (option.empty()) return false;
-    ppd_option_t* o = ppdFindOption(ppd_, option.c_str());
-    return o && ppdFindChoice(o, choice.c_str());
-}
-
 HostMarkResult HostPPD::mark(const std::string& option, const std::string& choice) {
     return PPDMarkChoice(ppd_, option, choice);
 }

@@ -49,8 +49,6 @@ public:
 
     /// The keyword of the marked choice of `option`, or nothing when the option is unknown or has none marked.
     std::optional<std::string> markedChoice(const std::string& option) const;
-    /// Whether the PPD has `choice` of `option`; unknown options have no choices.
-    bool hasChoice(const std::string& option, const std::string& choice) const;
     /// Marks `choice` of `option` (ppdMarkOption) and reports the conflicts; an unknown option or choice marks
     /// nothing and comes back with known false.
     HostMarkResult mark(const std::string& option, const std::string& choice);
