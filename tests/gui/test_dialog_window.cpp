@@ -8,6 +8,7 @@
 #include <gtkmm/listview.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -392,6 +393,55 @@ TEST_F(WindowFixture, ANumberCutByItsListKeepsItsEnd) {
     EXPECT_TRUE(cut) << "the row \"" << text << "\" fits its list: the fixture does not show the cut";
     EXPECT_EQ(endIndex, static_cast<int>(text.size()) - 1)
         << "got byte " << endIndex << " of \"" << text << "\" at the row's right edge, expected its last";
+}
+
+// The people list's rows are made as they come into view: each search shows the names of the people it leaves,
+// and no row of a person it dropped.
+TEST_F(WindowFixture, PickerRowsShowThePeopleEachSearchLeaves) {
+    std::string cards;
+    char card[160];
+    for (int i = 0; i < 3000; ++i) {
+        std::snprintf(card, sizeof card,
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person%04d;Anna;;;\r\nFN:Anna Person%04d\r\n"
+                      "TEL;TYPE=FAX:555 010 %04d\r\nEND:VCARD\r\n",
+                      i, i, i);
+        cards += card;
+    }
+    ABAddressBook::setDefaultFile(writeTempFile(cards, ".vcf"));
+    ABAddressBook::setSharedAddressBook(nullptr);
+    // The rows in view before each line once the picker runs.
+    std::vector<std::vector<std::string>> seen;
+    run({"open", "view", "show", "output 1", "addressbook", "search person029", "search PERSON2999", "search", "close"},
+        [&] {
+            if (presenter_->modalWindows().empty()) return;
+            GuiWaitForSettledFrame(presenter_->modalWindows().back()->window());
+            std::vector<std::string> rows;
+            for (const auto& control : presenter_->modalWindows().back()->tree().controls())
+                if (auto picker = dynamic_cast<GuiPicker*>(control.get()))
+                    for (Gtk::Widget* row = picker->peopleList().get_first_child(); row; row = row->get_next_sibling())
+                        if (auto label = dynamic_cast<Gtk::Label*>(row->get_first_child()); label && row->get_mapped())
+                            rows.push_back(label->get_text());
+            seen.push_back(rows);
+        });
+    ABAddressBook::setDefaultFile(samplePath("contacts/sample.vcf"));
+    ABAddressBook::setSharedAddressBook(nullptr);
+    ASSERT_EQ(seen.size(), 4u) << "the probe did not run before each line of the picker";
+    auto describe = [](const std::vector<std::string>& rows) {
+        std::string out;
+        for (const auto& row : rows) out += "\"" + row + "\" ";
+        return out;
+    };
+    for (std::size_t at : {0u, 3u}) {
+        ASSERT_GE(seen[at].size(), 3u) << "got " << describe(seen[at]);
+        EXPECT_LT(seen[at].size(), 200u) << "rows were made for people out of view";
+        EXPECT_EQ(seen[at][0], "Anna Person0000") << "got " << describe(seen[at]);
+        EXPECT_EQ(seen[at][2], "Anna Person0002") << "got " << describe(seen[at]);
+    }
+    std::vector<std::string> tens;
+    for (int i = 290; i < 300; ++i) tens.push_back("Anna Person0" + std::to_string(i));
+    EXPECT_EQ(seen[1], tens) << "after \"search person029\" got " << describe(seen[1]);
+    EXPECT_EQ(seen[2], std::vector<std::string>{"Anna Person2999"})
+        << "after \"search PERSON2999\" got " << describe(seen[2]);
 }
 
 // A contacts file that cannot be read is said in the picker itself, above its empty lists.
