@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "gui/GuiControls.h"
+#include "gui/GuiText.h"
 #include "gui/GuiViewTree.h"
 #include "platform/ABPeoplePickerView.h"
 
@@ -145,7 +146,14 @@ void GuiPicker::select(Gtk::SingleSelection& selection, std::size_t count, std::
 void GuiPicker::syncContent(NSView& view) {
     auto& picker = static_cast<ABPeoplePickerView&>(view);
     if (search_.get_text().raw() != picker.searchString()) search_.set_text(picker.searchString());
-    const std::string said = picker.addressBook()->loadReport().message;
+    // What could not be read is said in the person's language; the file and the reason follow as every message
+    // gives them.
+    const ABLoadReport& report = picker.addressBook()->loadReport();
+    const std::string said =
+        report.message.empty()
+            ? ""
+            : GuiText(report.cardsRead == 0 ? "No contacts could be read." : "Some contacts could not be read.") +
+                  "\n" + report.message;
     if (message_.get_text().raw() != said) message_.set_text(said);
     message_.set_visible(!said.empty());
     // The people shown are compared by identity, so a sync that changes nothing tells the list nothing; the

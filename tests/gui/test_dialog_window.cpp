@@ -7,9 +7,11 @@
 #include <gtkmm/init.h>
 #include <gtkmm/listview.h>
 #include <gtkmm/scrolledwindow.h>
+#include <libintl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -17,6 +19,7 @@
 #include "gui/GuiFace.h"
 #include "gui/GuiPresenter.h"
 #include "gui/GuiScreenshot.h"
+#include "gui/GuiText.h"
 #include "host/HostPanelKeys.h"
 #include "host/HostSession.h"
 #include "platform/AddressBook.h"
@@ -83,6 +86,22 @@ protected:
         session_->usePresenter(presenter_, source);
         session_->runLines(source);
         GuiWaitForSettledFrame(dialog_->window());
+    }
+
+    /// What the picker says of its address book `contacts` above its lists, and how many people it shows.
+    std::pair<std::string, std::size_t> pickerSays(const std::string& contacts) {
+        ABAddressBook::setDefaultFile(contacts);
+        ABAddressBook::setSharedAddressBook(nullptr);
+        std::pair<std::string, std::size_t> seen = {"", 99};
+        run({"open", "view", "show", "output 1", "addressbook", "close"}, [&] {
+            if (presenter_->modalWindows().empty()) return;
+            for (const auto& control : presenter_->modalWindows().back()->tree().controls())
+                if (auto picker = dynamic_cast<GuiPicker*>(control.get()))
+                    seen = {picker->bookMessage(), picker->peopleShown().size()};
+        });
+        ABAddressBook::setDefaultFile(samplePath("contacts/sample.vcf"));
+        ABAddressBook::setSharedAddressBook(nullptr);
+        return seen;
     }
 
     /// The panel's control under `key`, as the host reads it.
@@ -187,6 +206,10 @@ protected:
         savedLanguage_ = language ? std::optional<std::string>(language) : std::nullopt;
         ::setenv("LANGUAGE", "de", 1);
         NSBundleSetUpLocale();
+        // The dialog's own catalogs are those of the build, beside the program.
+        const std::string catalogs = std::filesystem::path(SF_TEST_DIALOG).parent_path() / "locale";
+        bindtextdomain(kGuiTextDomain, catalogs.c_str());
+        bind_textdomain_codeset(kGuiTextDomain, "UTF-8");
         WindowFixture::SetUp();
     }
     void TearDown() override {
@@ -444,23 +467,18 @@ TEST_F(WindowFixture, PickerRowsShowThePeopleEachSearchLeaves) {
         << "after \"search PERSON2999\" got " << describe(seen[2]);
 }
 
-// A contacts file that cannot be read is said in the picker itself, above its empty lists.
+// A contacts file that cannot be read is said in the picker itself, above its empty lists, in the person's
+// language, then the file and the reason.
 TEST_F(WindowFixture, PickerSaysWhatCouldNotBeReadOfTheAddressBook) {
-    ABAddressBook::setDefaultFile("/nonexistent/contacts.vcf");
-    ABAddressBook::setSharedAddressBook(nullptr);
-    std::string said;
-    std::size_t people = 99;
-    run({"open", "view", "show", "output 1", "addressbook", "close"}, [&] {
-        if (presenter_->modalWindows().empty()) return;
-        for (const auto& control : presenter_->modalWindows().back()->tree().controls())
-            if (auto picker = dynamic_cast<GuiPicker*>(control.get())) {
-                said = picker->bookMessage();
-                people = picker->peopleShown().size();
-            }
-    });
-    ABAddressBook::setDefaultFile(samplePath("contacts/sample.vcf"));
-    ABAddressBook::setSharedAddressBook(nullptr);
+    auto [said, people] = pickerSays("/nonexistent/contacts.vcf");
+    EXPECT_EQ(said.rfind("No contacts could be read.\n", 0), 0u) << "got \"" << said << "\"";
     EXPECT_NE(said.find("/nonexistent/contacts.vcf"), std::string::npos) << "got \"" << said << "\"";
+    EXPECT_EQ(people, 0u);
+}
+
+TEST_F(GermanWindowFixture, PickerSaysInGermanThatNoContactsCouldBeRead) {
+    auto [said, people] = pickerSays("/nonexistent/contacts.vcf");
+    EXPECT_EQ(said.rfind("Es konnten keine Kontakte gelesen werden.\n", 0), 0u) << "got \"" << said << "\"";
     EXPECT_EQ(people, 0u);
 }
 
