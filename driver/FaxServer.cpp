@@ -142,6 +142,17 @@ std::string oneLine(const std::string& output) {
     return NSStringByEscapingControls(line);
 }
 
+/// `text` as the fax server writes it on the cover page (ISO 8859-1, what faxcover's PostScript shows): each
+/// character outside that set becomes "?", so no other character can turn into one the checks refuse.
+std::string coverText(const std::string& text) {
+    std::string out;
+    for (char16_t unit : NSStringToUTF16(text)) {
+        if (unit >= 0xDC00 && unit <= 0xDFFF) continue;  // a pair's second half: its first gave the "?"
+        out += unit < 0x100 ? static_cast<char>(unit) : '?';
+    }
+    return out;
+}
+
 /// The arguments of the sendfax run that submits the destinations from `first` on, each its own job.
 std::vector<std::string> submitArguments(const FaxHandOff& h, std::size_t first) {
     const FaxOptions& o = h.options;
@@ -153,15 +164,15 @@ std::vector<std::string> submitArguments(const FaxHandOff& h, std::size_t first)
     if (o.coverSheet) {
         // The sender's identity names the cover page's From; its address stays the job's user, who gets the
         // server's notices as without it.
-        if (!o.coverFrom.empty()) args.insert(args.end(), {"-f", o.coverFrom + " <" + h.user + ">"});
-        if (!o.coverSubject.empty()) args.insert(args.end(), {"-r", o.coverSubject});
-        if (!o.coverMessage.empty()) args.insert(args.end(), {"-c", o.coverMessage});
+        if (!o.coverFrom.empty()) args.insert(args.end(), {"-f", coverText(o.coverFrom) + " <" + h.user + ">"});
+        if (!o.coverSubject.empty()) args.insert(args.end(), {"-r", coverText(o.coverSubject)});
+        if (!o.coverMessage.empty()) args.insert(args.end(), {"-c", coverText(o.coverMessage)});
     } else {
         args.push_back("-n");
     }
     for (std::size_t i = first; i < h.destinations.size(); ++i) {
         const FaxDestination& d = h.destinations[i];
-        args.insert(args.end(), {"-d", d.name.empty() ? d.number : d.name + "@" + d.number});
+        args.insert(args.end(), {"-d", d.name.empty() ? d.number : coverText(d.name) + "@" + d.number});
     }
     args.push_back(h.document);
     return args;

@@ -292,7 +292,9 @@ TEST(FaxHandOff, SubmitsEveryDestinationAsOneArgumentVector) {
     Fixture f(kQueuesTwo, "", server.port());
     f.handOff.options.retries = 0;
     f.handOff.options.coverSheet = true;
-    f.handOff.options.coverFrom = "Berg & Co.";
+    // The cover page's texts go in ISO 8859-1, each character outside it as "?".
+    f.handOff.options.coverFrom = "Jürgen Groß & Co.";
+    f.handOff.options.coverMessage = "請求書 €5";
     f.handOff.options.coverSubject = "Invoice; rm -rf /";
     std::string err;
     ASSERT_EQ(f.run(err), CUPS_BACKEND_OK) << err;
@@ -308,9 +310,11 @@ TEST(FaxHandOff, SubmitsEveryDestinationAsOneArgumentVector) {
                                                "-k",
                                                "now + 60 minutes",
                                                "-f",
-                                               "Berg & Co. <anna>",
+                                               "J\xFCrgen Gro\xDF & Co. <anna>",
                                                "-r",
                                                "Invoice; rm -rf /",
+                                               "-c",
+                                               "??? ?5",
                                                "-d",
                                                "Anna Berg@5551234",
                                                "-d",
