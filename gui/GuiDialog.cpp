@@ -155,8 +155,11 @@ GuiDialog::GuiDialog(const std::string& printer, std::vector<GuiPaper> papers, c
     panelArea_.set_valign(Gtk::Align::START);
     panelArea_.set_vexpand(true);
     content_.append(panelArea_);
-    content_.append(*Gtk::make_managed<Gtk::Separator>());
+    content_.append(panelEnd_);
+    // Without a panel the buttons keep to the bottom of a window made taller.
+    buttons_.set_valign(Gtk::Align::END);
     content_.append(buttons_);
+    showPanel(nullptr);
     window_.set_child(content_);
     window_.set_default_widget(print_);
 
@@ -190,6 +193,10 @@ GuiDialog::~GuiDialog() {
 void GuiDialog::showPanel(const std::shared_ptr<NSView>& view) {
     if (panel_ && panel_->widget()) panelArea_.remove(*panel_->widget());
     panel_.reset();
+    // A printer without a panel shows no empty section for it, as a print dialog shows none.
+    panelArea_.set_visible(view != nullptr);
+    panelEnd_.set_visible(view != nullptr);
+    buttons_.set_vexpand(view == nullptr);
     if (!view) return;
     panel_ = std::make_unique<GuiViewTree>(view);
     panel_->onResize = [this] {

@@ -15,6 +15,7 @@
 #include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/separator.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/stringlist.h>
 #include <gtkmm/window.h>
@@ -94,6 +95,7 @@ private:
     Glib::RefPtr<Gtk::StringList> paperTexts_;
     std::vector<GuiPaper> papers_;
     Gtk::Box panelArea_{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Separator panelEnd_;  ///< the line between the panel and the buttons, shown with a panel only
     Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Button cancel_, print_;
     std::unique_ptr<GuiViewTree> panel_;

@@ -7,6 +7,7 @@
 #include <gtkmm/init.h>
 #include <gtkmm/listview.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
 #include <libintl.h>
 
 #include <cstdio>
@@ -168,6 +169,23 @@ TEST_F(WindowFixture, ControlsTakeTheirFramesInBothLayouts) {
     run({"dialrestrict"});
     EXPECT_EQ(tree->widget()->get_height(), 307);
     EXPECT_FALSE(control(HostPanelKeys::kVerifyField)->widget().get_visible());
+}
+
+/// The separators of `widget` and its descendants that are drawn.
+int drawnSeparators(Gtk::Widget& widget) {
+    int count = dynamic_cast<Gtk::Separator*>(&widget) && widget.get_mapped() ? 1 : 0;
+    for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        count += drawnSeparators(*child);
+    return count;
+}
+
+// A printer without a panel shows no empty section between two lines: one line parts the print settings from the
+// buttons; a panel shown comes between two.
+TEST_F(WindowFixture, ThePanelsSectionShowsOnlyWithAPanel) {
+    GuiWaitForSettledFrame(dialog_->window());
+    EXPECT_EQ(drawnSeparators(dialog_->window()), 1) << "without a panel";
+    run(kFaxShown);
+    EXPECT_EQ(drawnSeparators(dialog_->window()), 2) << "with the panel";
 }
 
 TEST_F(WindowFixture, ControlsHaveAccessibleNames) {
