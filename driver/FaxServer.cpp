@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -153,8 +154,8 @@ std::string coverText(const std::string& text) {
     return out;
 }
 
-/// The arguments of the sendfax run that submits the destinations from `first` on, each its own job.
-std::vector<std::string> submitArguments(const FaxHandOff& h, std::size_t first) {
+/// The arguments of the sendfax run that submits the destinations from `first` to before `end`, each its own job.
+std::vector<std::string> submitArguments(const FaxHandOff& h, std::size_t first, std::size_t end) {
     const FaxOptions& o = h.options;
     std::vector<std::string> args = {"-h", h.server.host + ":" + std::to_string(h.server.port)};
     args.push_back(o.fine ? "-m" : "-l");
@@ -170,7 +171,7 @@ std::vector<std::string> submitArguments(const FaxHandOff& h, std::size_t first)
     } else {
         args.push_back("-n");
     }
-    for (std::size_t i = first; i < h.destinations.size(); ++i) {
+    for (std::size_t i = first; i < std::min(end, h.destinations.size()); ++i) {
         const FaxDestination& d = h.destinations[i];
         args.insert(args.end(), {"-d", d.name.empty() ? d.number : coverText(d.name) + "@" + d.number});
     }
@@ -190,6 +191,9 @@ std::vector<std::string> submittedJobs(const std::string& output) {
     }
     return jobs;
 }
+
+/// How the server's reason begins when it failed a job because it could not prepare its documents.
+constexpr std::string_view kPreparationFailed = "Document preparation failed";
 
 /// The job the server refused to take in sendfax's output ("504 Cannot submit job N; ..."); "" when it refused none.
 std::string refusedJob(const std::string& output) {
@@ -259,6 +263,7 @@ public:
             status_.destinations.push_back(std::move(row));
         }
         journaled_.assign(status_.destinations.size(), 0);
+        offered_.assign(status_.destinations.size(), 1);
     }
 
     int run() {
@@ -309,7 +314,8 @@ private:
         std::vector<std::string> jobs;
         ClientRun run;
         for (int attempt = 1;; ++attempt) {
-            run = runClient(tools_.sendfax, submitArguments(h_, jobs.size()), h_.user, tools_.clientTimeOut);
+            run = runClient(tools_.sendfax, submitArguments(h_, jobs.size(), h_.destinations.size()), h_.user,
+                            tools_.clientTimeOut);
             std::vector<std::string> taken = submittedJobs(run.output);
             jobs.insert(jobs.end(), taken.begin(), taken.end());
             const std::string refused = run.problem.empty() && run.status != 0 ? refusedJob(run.output) : "";
@@ -373,11 +379,39 @@ private:
                 d.reason = "the fax server no longer has job " + d.faxJob;
             } else {
                 takeParameters(d, (*found)[k], false);
+                if (unprepared(d) && offered_[rows[k]] < kSubmitAttempts && !cancelling()) offerAgain(rows[k]);
             }
             if (d.finished()) d.ended = utcNow();
             journal(rows[k]);
         }
         return true;
+    }
+
+    /// Whether the server failed destination `d` before any call because it could not prepare its document.
+    static bool unprepared(const DestinationStatus& d) {
+        return d.state == faxstate::kFailed && d.tries == 0 && d.reason.rfind(kPreparationFailed, 0) == 0;
+    }
+
+    /// Offers destination `i` to the server again in a sendfax run of its own, so it gets a document of its own;
+    /// the two jobs of one run share the server's copy of the document, and the server's preparation of the one
+    /// can take it from under the other. When the run does not queue it, the destination stays failed.
+    void offerAgain(std::size_t i) {
+        DestinationStatus& d = status_.destinations[i];
+        ++offered_[i];
+        ClientRun run = runClient(tools_.sendfax, submitArguments(h_, i, i + 1), h_.user, tools_.clientTimeOut);
+        std::vector<std::string> jobs = submittedJobs(run.output);
+        if (!run.problem.empty() || run.status != 0 || jobs.size() != 1) {
+            for (const auto& job : jobs) runClient(tools_.faxrm, removeArguments(job), h_.user, tools_.clientTimeOut);
+            err_ << "INFO: sendfax: " << d.number << " could not be offered again: " << oneLine(run.output) << "\n";
+            return;
+        }
+        err_ << "INFO: sendfax: the fax server could not prepare the document for " << d.number << " (" << d.reason
+             << "); offered again as job " << jobs[0] << "\n";
+        d.faxJob = jobs[0];
+        d.state = faxstate::kPending;
+        d.reason.clear();
+        d.ended.clear();
+        d.submitted = utcNow();
     }
 
     /// One journal line for each call of destination `i` that has ended since the last.
@@ -494,6 +528,7 @@ private:
     std::ostream& err_;
     JobStatus status_;
     std::vector<int> journaled_;  ///< per destination, the calls already in the journal
+    std::vector<int> offered_;    ///< per destination, the sendfax runs that queued it
     bool cancelled_ = false;
 };
 

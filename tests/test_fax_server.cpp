@@ -461,6 +461,46 @@ TEST(FaxHandOff, ADestinationTheServerRefusesIsOfferedAgainAlone) {
     }
 }
 
+TEST(FaxHandOff, ADocumentTheServerCouldNotPrepareIsOfferedAgainAlone) {
+    // Run 1 queues both destinations as 11 and 12; each later run queues the one it is given as 12 + run.
+    const std::string queues =
+        "cd \"$(dirname \"$0\")\"; n=$(cat runs 2>/dev/null || echo 0); n=$((n + 1)); echo $n >runs\n"
+        "if [ $n -eq 1 ]; then echo 'request id is 11 (group id 11) for host h (1 file)'; "
+        "echo 'request id is 12 (group id 12) for host h (1 file)'; "
+        "else echo \"request id is $((12 + n)) (group id $((12 + n))) for host h (1 file)\"; fi";
+    const Parameters unprepared =
+        state("FAILED", 0, 0, 2, "Document preparation failed: Can not open document file docq/doc1.pdf;01");
+    struct Row {
+        const char* what;
+        std::map<std::string, std::vector<Parameters>> server;
+        const char* first;  // the first destination's end
+        int runs;           // sendfax runs in all
+    };
+    const std::vector<Row> rows = {
+        {"prepared the second time",
+         {{"11", {unprepared}}, {"12", {state("DONE", 1, 2)}}, {"14", {state("DONE", 1, 2)}}},
+         "sent",
+         2},
+        {"never prepared",
+         {{"11", {unprepared}}, {"12", {state("DONE", 1, 2)}}, {"14", {unprepared}}, {"15", {unprepared}}},
+         "failed",
+         jobrecord::kSubmitAttempts},
+    };
+    for (const auto& row : rows) {
+        ScriptedServer server(row.server);
+        Fixture f(queues, "", server.port());
+        std::string err;
+        f.run(err);
+        nlohmann::json status = f.status();
+        EXPECT_EQ(status["destinations"][0]["state"], row.first) << row.what << ": " << status.dump();
+        EXPECT_EQ(status["destinations"][1]["state"], "sent") << row.what;
+        EXPECT_EQ(status["state"], std::string(row.first) == "sent" ? "completed" : "aborted") << row.what;
+        std::vector<std::string> args = lines(readText(f.dir.path("sendfax.args")));
+        EXPECT_EQ(std::count(args.begin(), args.end(), "Anna Berg@5551234"), row.runs) << row.what;
+        EXPECT_EQ(std::count(args.begin(), args.end(), "09991234"), 1) << row.what << ": only the unprepared one again";
+    }
+}
+
 TEST(FaxHandOff, ACancelRemovesWhatIsStillQueuedAndReadsFaxrmsReply) {
     // faxrm exits 0 whatever happened: its reply says whether the job went.
     ScriptedServer server({{"11", {state("ACTIVE", 1, 0)}}, {"12", {state("SLEEPING", 1, 0)}}});
