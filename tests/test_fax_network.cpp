@@ -79,6 +79,14 @@ std::string differingRows(const Page& got, const Page& expected) {
     return std::to_string(first) + "-" + std::to_string(last) + " (" + std::to_string(count) + " rows)";
 }
 
+/// How many of the tagline's rows at the top of `got` differ from `expected`; 0 when the page has no tagline.
+int taglineRows(const Page& got, const Page& expected) {
+    int count = 0;
+    for (int y = 0; y < kTaglineRows && y < static_cast<int>(got.rows.size()) && y < expected.height; ++y)
+        if (got.rows[static_cast<std::size_t>(y)] != expected.rows[static_cast<std::size_t>(y)]) ++count;
+    return count;
+}
+
 /// A job's state and message as the scheduler tells them; state 0 when it cannot be asked.
 struct JobState {
     int state = 0;
@@ -222,7 +230,8 @@ TEST_F(FaxNetwork, OneNumberAnsweredOneNotAbortsTheJobNamingTheFailedOne) {
     ProcessRun shown = runProcess({SF_TEST_PDEHOST, "status", entry}, {.errorsIntoOutput = true});
     EXPECT_EQ(shown.status, 3) << shown.out;
 
-    // The pages that arrived are the document as the server renders it, outside the tagline's rows.
+    // The pages that arrived are the document as the server renders it, outside the tagline's rows, and each
+    // carries the tagline.
     std::vector<std::string> received;
     for (const auto& f : fs::directory_iterator(path("received")))
         if (f.path().extension() == ".tif") received.push_back(f.path().string());
@@ -234,6 +243,8 @@ TEST_F(FaxNetwork, OneNumberAnsweredOneNotAbortsTheJobNamingTheFailedOne) {
         EXPECT_EQ(got[i].width, expected[i].width) << "page " << i + 1;
         EXPECT_LE(got[i].height, expected[i].height) << "page " << i + 1;
         EXPECT_EQ(differingRows(got[i], expected[i]), "") << "page " << i + 1 << ": rows below the tagline differ";
+        EXPECT_GT(taglineRows(got[i], expected[i]), 0)
+            << "page " << i + 1 << ": the top " << kTaglineRows << " rows are the document's, expected a tagline";
     }
 }
 
