@@ -235,6 +235,7 @@ private:
 class GuiPicker : public GuiControl {
 public:
     GuiPicker(GuiViewTree& tree, const std::shared_ptr<ABPeoplePickerView>& view);
+    ~GuiPicker() override;
     Gtk::Widget& widget() override { return box_; }
     Gtk::SearchEntry& searchEntry() { return search_; }
     Gtk::ListView& peopleList() { return people_; }
@@ -273,6 +274,8 @@ private:
     /// The selected person's numbers as the list shows them; written by syncContent.
     std::vector<std::string> valueTexts_;
     Glib::RefPtr<GuiTextRows> peopleModel_, valuesModel_;
+    /// Takes the shared book into the picker once it was read; connected by the constructor.
+    sigc::connection bookRead_;
     Glib::RefPtr<Gtk::SingleSelection> peopleSelection_, valuesSelection_;
     bool lastTaken_ = false;
 };

@@ -6,6 +6,7 @@
 #include <gtkmm/stringobject.h>
 #include <gtkmm/window.h>
 
+#include "gui/GuiBookReader.h"
 #include "gui/GuiControls.h"
 #include "gui/GuiText.h"
 #include "gui/GuiViewTree.h"
@@ -37,7 +38,6 @@ GuiPicker::GuiPicker(GuiViewTree& tree, const std::shared_ptr<ABPeoplePickerView
     box_.append(search_);
     message_.set_xalign(0);
     message_.set_wrap(true);
-    message_.add_css_class("error");
     message_.set_visible(false);
     box_.append(message_);
     // A long name is cut at its end; a long number's label is cut at its start, so the number stays whole.
@@ -61,10 +61,16 @@ GuiPicker::GuiPicker(GuiViewTree& tree, const std::shared_ptr<ABPeoplePickerView
     peopleSelection_->signal_selection_changed().connect([this](guint, guint) {
         if (!syncing()) peopleRowSelected();
     });
+    // The people come when the book read off the main thread is handed over.
+    bookRead_ = GuiBookReader::signalRead().connect([this] {
+        if (auto picker = std::dynamic_pointer_cast<ABPeoplePickerView>(model())) picker->takeSharedBook();
+    });
     valuesSelection_->signal_selection_changed().connect([this](guint, guint) {
         if (!syncing()) valueRowSelected();
     });
 }
+
+GuiPicker::~GuiPicker() { bookRead_.disconnect(); }
 
 void GuiPicker::setUpList(Gtk::ListView& list, const Glib::RefPtr<GuiTextRows>& rows,
                           Glib::RefPtr<Gtk::SingleSelection>& selection, Gtk::ScrolledWindow& scroller,
@@ -150,11 +156,16 @@ void GuiPicker::syncContent(NSView& view) {
     // gives them.
     const ABLoadReport& report = picker.addressBook()->loadReport();
     const std::string said =
-        report.message.empty()
+        report.reading ? GuiText("Reading contacts…")
+        : report.message.empty()
             ? ""
             : GuiText(report.cardsRead == 0 ? "No contacts could be read." : "Some contacts could not be read.") +
                   "\n" + report.message;
     if (message_.get_text().raw() != said) message_.set_text(said);
+    if (report.reading)
+        message_.remove_css_class("error");
+    else
+        message_.add_css_class("error");
     message_.set_visible(!said.empty());
     // The people shown are compared by identity, so a sync that changes nothing tells the list nothing; the
     // rows' names are made only as they come into view.

@@ -5,6 +5,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/shortcutcontroller.h>
 
+#include "gui/GuiBookReader.h"
 #include "gui/GuiDialog.h"
 #include "gui/GuiIdentity.h"
 #include "gui/GuiScreenshot.h"
@@ -99,6 +100,8 @@ void GuiPresenter::runModal(const std::shared_ptr<NSWindow>& window) {
     shown.window().present();
     if (scripted_) {
         GuiWaitForFrame(shown.window());
+        // The script's lines act on the people, so they wait (drawn) for a book still being read.
+        GuiBookReader::waitForSharedBook();
         HostPresenter::runModal(window);
     } else {
         auto loop = Glib::MainLoop::create(true);

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "gui/GuiBookReader.h"
 #include "gui/GuiDialog.h"
 #include "gui/GuiFace.h"
 #include "gui/GuiIdentity.h"
@@ -293,6 +294,7 @@ private:
     unsigned chosen_ = 0;                     ///< the printer of printers_ the session is on
     std::unique_ptr<HostQueuePPD> queuePPD_;  ///< the chosen printer's PPD from the server, when it came from there
     bool listLater_ = false;                  ///< the server's printers are listed once the window has drawn
+    GuiBookReader bookReader_;                ///< reads the picker's address book while the window stays drawn
     GuiDialog dialog_;
     std::shared_ptr<GuiPresenter> presenter_;
     GuiFace face_;

@@ -106,15 +106,21 @@ void HostScriptRunner::cmdDialRestrict(const Command& c) {
         taken("dialrestrict", face_->click(button));
 }
 
+void HostScriptRunner::reportContacts() {
+    if (contactsReported_) return;
+    const std::shared_ptr<ABAddressBook> book = ABAddressBook::sharedAddressBook();
+    const ABLoadReport& report = book->loadReport();
+    if (report.reading) return;
+    contactsReported_ = true;
+    if (!report.message.empty() && report.message != contactsStartMessage_)
+        err_ << HostProgramName() << ": " << report.message << "\n";
+}
+
 void HostScriptRunner::cmdAddressBook(const Command& c) {
-    // The picker shows the shared address book; what could not be read of it is said once, on stderr (a
-    // file said to be unreadable at start is not said again).
-    if (!contactsReported_) {
-        contactsReported_ = true;
-        const ABLoadReport& report = ABAddressBook::sharedAddressBook()->loadReport();
-        if (!report.message.empty() && report.message != contactsStartMessage_)
-            err_ << HostProgramName() << ": " << report.message << "\n";
-    }
-    if (auto button = control<NSButton>(c, HostPanelKeys::kAddressBookButton))
+    // The picker shows the shared address book; a book read while the picker opens is said once it is read.
+    reportContacts();
+    if (auto button = control<NSButton>(c, HostPanelKeys::kAddressBookButton)) {
         taken("addressbook", face_->click(button));
+        reportContacts();
+    }
 }

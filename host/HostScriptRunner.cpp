@@ -165,6 +165,7 @@ void HostScriptRunner::dispatch(const Command& c, const std::shared_ptr<NSWindow
             return;
         }
         modal_ = modal;
+        reportContacts();
     } else if (modal && row->when != When::Anytime) {
         out_.error(c.verb + ": not possible while the address-book picker is open", c.line);
         return;

@@ -172,6 +172,10 @@ private:
     void cmdClickList(const Command& c);
     void cmdDialRestrict(const Command& c);
     void cmdAddressBook(const Command& c);
+    /// Says once, on stderr, what could not be read of the shared address book, once it is read (a book still
+    /// being read is said when a later line finds it read; a file said to be unreadable at start is not said
+    /// again).
+    void reportContacts();
 
     // ---- the address-book picker, while its window runs modally (HostPickerVerbs.cpp) ----
 

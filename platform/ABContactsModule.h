@@ -45,7 +45,8 @@ struct ABDialingForm {
     std::string problem;
 };
 
-/// The module's services. One instance lives as long as the process; every call is made on the main thread.
+/// The module's services. One instance lives as long as the process; every call is made on the main thread, but
+/// readVCards, which touches no state of the module, may run on one other thread once the module is loaded.
 class ABContactsModule {
 public:
     virtual ~ABContactsModule();

@@ -21,6 +21,16 @@ ABPeoplePickerView::ABPeoplePickerView() : book_(ABAddressBook::sharedAddressBoo
     if (!book_) book_ = std::make_shared<ABAddressBook>();
 }
 
+bool ABPeoplePickerView::takeSharedBook() {
+    if (!book_->loadReport().reading || ABAddressBook::sharedBookIsReading()) return false;
+    book_ = ABAddressBook::sharedAddressBook();
+    entriesKey_.reset();
+    shownSearch_.reset();
+    if (selectedPerson_ || selectedValue_) clearSelection();
+    notify({.kind = NSChangeKind::RowsReset});
+    return true;
+}
+
 const NSClassNames& ABPeoplePickerView::classNames() {
     using Picker = ABPeoplePickerView;
     static const NSClassNames names =

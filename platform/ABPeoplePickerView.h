@@ -40,6 +40,9 @@ public:
 
     /// The book the picker lists; never empty.
     std::shared_ptr<ABAddressBook> addressBook() const { return book_; }
+    /// Takes the shared book once its reader handed it over, when the picker lists the one that stood in for it;
+    /// false (nothing changes) otherwise.
+    bool takeSharedBook();
 
     /// Every person of the book, in the book's order.
     const std::vector<std::shared_ptr<ABPerson>>& people() const { return book_->people(); }

@@ -95,6 +95,7 @@ struct SharedBookState {
     std::string userFolder;           // set by setUserFolderName; "" = no per-user default
     std::shared_ptr<ABAddressBook> book;
     std::optional<std::string> region;  // set by setDialingRegion; nothing = the environment's
+    ABAddressBook::Reader reader;       // set by setSharedReader; none = read on the caller's thread
 };
 
 SharedBookState& sharedState() {
@@ -255,8 +256,35 @@ std::string ABAddressBook::defaultFile() {
 
 std::shared_ptr<ABAddressBook> ABAddressBook::sharedAddressBook() {
     SharedBookState& state = sharedState();
-    if (!state.book) state.book = addressBookWithContentsOfFile(defaultFile());
-    return state.book;
+    if (state.book) return state.book;
+    const std::string path = defaultFile();
+    if (!state.reader) {
+        state.book = addressBookWithContentsOfFile(path);
+        return state.book;
+    }
+    // The module is loaded here, so that the reader's thread finds it loaded and changes nothing this thread
+    // reads.
+    ABContactsModuleShared();
+    auto waiting = std::make_shared<ABAddressBook>();
+    waiting->report_.path = path;
+    waiting->report_.reading = true;
+    state.book = waiting;
+    state.reader(path);
+    return waiting;
+}
+
+void ABAddressBook::setSharedReader(Reader reader) { sharedState().reader = std::move(reader); }
+
+bool ABAddressBook::finishSharedRead(const std::string& path, std::shared_ptr<ABAddressBook> book) {
+    SharedBookState& state = sharedState();
+    if (!book || !sharedBookIsReading() || state.book->report_.path != path) return false;
+    state.book = std::move(book);
+    return true;
+}
+
+bool ABAddressBook::sharedBookIsReading() {
+    const SharedBookState& state = sharedState();
+    return state.book && state.book->report_.reading;
 }
 
 void ABAddressBook::setSharedAddressBook(std::shared_ptr<ABAddressBook> book) { sharedState().book = std::move(book); }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,7 @@ struct ABLoadReport {
     std::size_t cardsRead = 0;
     std::size_t cardsLost = 0;
     std::string message;
+    bool reading = false;  ///< the book stands in for the shared one while its reader runs; set by sharedAddressBook
 };
 
 class ABAddressBook : public NSObject {
@@ -150,6 +152,19 @@ public:
     static std::shared_ptr<ABAddressBook> sharedAddressBook();
     /// Replaces the process-wide book (an absent one: read the default file again on next use).
     static void setSharedAddressBook(std::shared_ptr<ABAddressBook> book);
+
+    /// Starts reading the file it is given off the caller's thread and later, on the caller's thread, hands the
+    /// book over with finishSharedRead.
+    using Reader = std::function<void(const std::string& path)>;
+    /// Makes `reader` read the shared book: sharedAddressBook then loads the address book's module, starts the
+    /// reader and gives at once an empty book whose report says it is reading. None (as at start) reads the
+    /// shared book on the caller's thread.
+    static void setSharedReader(Reader reader);
+    /// Takes `book`, read by the reader from `path`, as the shared book; false (and nothing changes) when the
+    /// shared book no longer waits for that file (another file was named or a book was set meanwhile).
+    static bool finishSharedRead(const std::string& path, std::shared_ptr<ABAddressBook> book);
+    /// True while the shared book waits for its reader.
+    static bool sharedBookIsReading();
 
 private:
     std::vector<std::shared_ptr<ABPerson>> people_;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 
+#include "gui/GuiBookReader.h"
 #include "gui/GuiDialog.h"
 #include "gui/GuiFace.h"
 #include "gui/GuiPresenter.h"
@@ -483,6 +484,63 @@ TEST_F(WindowFixture, PickerRowsShowThePeopleEachSearchLeaves) {
     EXPECT_EQ(seen[1], tens) << "after \"search person029\" got " << describe(seen[1]);
     EXPECT_EQ(seen[2], std::vector<std::string>{"Anna Person2999"})
         << "after \"search PERSON2999\" got " << describe(seen[2]);
+}
+
+// A large contacts file is read off the main thread: the picker opens at once saying it is reading, the script's
+// next lines wait for the people, and the people come once, in order.
+TEST_F(WindowFixture, PickerSaysItIsReadingThenShowsThePeople) {
+    constexpr int kPeople = 20000;
+    std::string cards;
+    char card[160];
+    for (int i = 0; i < kPeople; ++i) {
+        std::snprintf(card, sizeof card,
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person%05d;Anna;;;\r\nFN:Anna Person%05d\r\n"
+                      "TEL;TYPE=FAX:555 010 %05d\r\nEND:VCARD\r\n",
+                      i, i, i);
+        cards += card;
+    }
+    ABAddressBook::setDefaultFile(writeTempFile(cards, ".vcf"));
+    ABAddressBook::setSharedAddressBook(nullptr);
+    int handedOver = 0;
+    std::optional<std::pair<std::string, std::size_t>> opened, loaded;
+    std::vector<std::string> numbers;
+    {
+        GuiBookReader reader;
+        sigc::connection counting = GuiBookReader::signalRead().connect([&] { ++handedOver; });
+        auto pickerOf = [](GuiModalWindow& window) -> GuiPicker* {
+            for (const auto& control : window.tree().controls())
+                if (auto picker = dynamic_cast<GuiPicker*>(control.get())) return picker;
+            return nullptr;
+        };
+        // Nothing runs the main loop between the start of the read and the picker's window being built, so the
+        // book cannot have been handed over yet, however fast the thread is.
+        auto shown = presenter_->onModalShown;
+        presenter_->onModalShown = [&](GuiModalWindow& window) {
+            if (shown) shown(window);
+            if (GuiPicker* picker = pickerOf(window)) opened = {picker->bookMessage(), picker->peopleShown().size()};
+        };
+        run({"open", "view", "show", "output 1", "addressbook", "pick 1 0", "close"}, [&] {
+            if (presenter_->modalWindows().empty() || loaded) return;
+            if (GuiPicker* picker = pickerOf(*presenter_->modalWindows().back())) {
+                std::vector<std::string> people = picker->peopleShown();
+                loaded = {picker->bookMessage(), people.size()};
+                if (people.size() > 1) numbers = {people[0], people[1]};
+            }
+        });
+        counting.disconnect();
+        presenter_->onModalShown = shown;
+    }
+    ABAddressBook::setDefaultFile(samplePath("contacts/sample.vcf"));
+    ABAddressBook::setSharedAddressBook(nullptr);
+    ASSERT_TRUE(opened) << "the picker's window was not built";
+    EXPECT_EQ(opened->first, "Reading contacts…") << "as the picker opened";
+    EXPECT_EQ(opened->second, 0u) << "people shown as the picker opened";
+    ASSERT_TRUE(loaded) << "no picker line ran";
+    EXPECT_EQ(loaded->first, "") << "once read";
+    EXPECT_EQ(loaded->second, static_cast<std::size_t>(kPeople)) << "people shown once read";
+    EXPECT_EQ(numbers, (std::vector<std::string>{"Anna Person00000", "Anna Person00001"}));
+    EXPECT_EQ(handedOver, 1) << "times the read book was handed over";
+    EXPECT_NE(answers_.str().find("\"cmd\":\"pick\",\"taken\":true"), std::string::npos) << "got " << answers_.str();
 }
 
 // A contacts file that cannot be read is said in the picker itself, above its empty lists, in the person's
