@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "gui/GuiText.h"
+#include "host/HostQueuePPD.h"
 #include "platform/NSString.h"
 
 namespace {
@@ -20,13 +21,7 @@ std::string option(const cups_dest_t* dest, const char* name) {
 
 /// The message the server gives for `queue`'s state ("" when none), from printer-state-message.
 std::string stateMessage(const std::string& queue) {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    char uri[1024];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                     queue.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state-message");
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_t* response = HostQueueAttributes(queue, {"printer-state-message"});
     ipp_attribute_t* attr = response ? ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT) : nullptr;
     std::string message = attr && ippGetString(attr, 0, nullptr) ? ippGetString(attr, 0, nullptr) : "";
     ippDelete(response);

@@ -50,18 +50,27 @@ std::string localePaper() {
     return media && media->pwg ? media->pwg : "";
 }
 
-/// Writes a plain PPD for `queue` when the server knows the queue: named by its make and model, its papers
-/// those of media-supported (else kPlainPapers), the default media-default's (else the locale's, else the first),
-/// and no option besides. The file's path, or "" when the server does not know the queue or nothing was written.
-std::string writePlainPPD(const std::string& queue) {
+}  // namespace
+
+ipp_t* HostQueueAttributes(const std::string& queue, const std::vector<const char*>& attributes) {
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[1024];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                      queue.c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    const char* wanted[] = {"printer-make-and-model", "media-supported", "media-default"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!attributes.empty())
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(attributes.size()), nullptr, attributes.data());
+    return cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+}
+
+namespace {
+
+/// Writes a plain PPD for `queue` when the server knows the queue: named by its make and model, its papers
+/// those of media-supported (else kPlainPapers), the default media-default's (else the locale's, else the first),
+/// and no option besides. The file's path, or "" when the server does not know the queue or nothing was written.
+std::string writePlainPPD(const std::string& queue) {
+    ipp_t* response = HostQueueAttributes(queue, {"printer-make-and-model", "media-supported", "media-default"});
     if (!response || ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
         ippDelete(response);
         return "";

@@ -1,8 +1,15 @@
 // A print queue's PPD as the print server gives it: fetched into a file of its own for the session that opens it.
 #pragma once
 
+#include <cups/ipp.h>
+
 #include <memory>
 #include <string>
+#include <vector>
+
+/// The print server's answer (CUPS_SERVER, as every CUPS client) to Get-Printer-Attributes for `queue`, asking for
+/// `attributes`; nullptr when the server cannot be reached. The caller frees it with ippDelete.
+ipp_t* HostQueueAttributes(const std::string& queue, const std::vector<const char*>& attributes);
 
 class HostQueuePPD {
 public:

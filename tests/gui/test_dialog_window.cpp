@@ -437,19 +437,24 @@ TEST_F(WindowFixture, ANumberCutByItsListKeepsItsEnd) {
         << "got byte " << endIndex << " of \"" << text << "\" at the row's right edge, expected its last";
 }
 
+/// `count` vCards of "Anna PersonNNNN" (the number `width` digits wide), each with the fax number 555 010 NNNN.
+std::string numberedCards(int count, int width) {
+    std::string cards;
+    char card[160];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(card, sizeof card,
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person%0*d;Anna;;;\r\nFN:Anna Person%0*d\r\n"
+                      "TEL;TYPE=FAX:555 010 %0*d\r\nEND:VCARD\r\n",
+                      width, i, width, i, width, i);
+        cards += card;
+    }
+    return cards;
+}
+
 // The people list's rows are made as they come into view: each search shows the names of the people it leaves,
 // and no row of a person it dropped.
 TEST_F(WindowFixture, PickerRowsShowThePeopleEachSearchLeaves) {
-    std::string cards;
-    char card[160];
-    for (int i = 0; i < 3000; ++i) {
-        std::snprintf(card, sizeof card,
-                      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person%04d;Anna;;;\r\nFN:Anna Person%04d\r\n"
-                      "TEL;TYPE=FAX:555 010 %04d\r\nEND:VCARD\r\n",
-                      i, i, i);
-        cards += card;
-    }
-    ABAddressBook::setDefaultFile(writeTempFile(cards, ".vcf"));
+    ABAddressBook::setDefaultFile(writeTempFile(numberedCards(3000, 4), ".vcf"));
     ABAddressBook::setSharedAddressBook(nullptr);
     // The rows in view before each line once the picker runs.
     std::vector<std::vector<std::string>> seen;
@@ -490,16 +495,7 @@ TEST_F(WindowFixture, PickerRowsShowThePeopleEachSearchLeaves) {
 // next lines wait for the people, and the people come once, in order.
 TEST_F(WindowFixture, PickerSaysItIsReadingThenShowsThePeople) {
     constexpr int kPeople = 20000;
-    std::string cards;
-    char card[160];
-    for (int i = 0; i < kPeople; ++i) {
-        std::snprintf(card, sizeof card,
-                      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person%05d;Anna;;;\r\nFN:Anna Person%05d\r\n"
-                      "TEL;TYPE=FAX:555 010 %05d\r\nEND:VCARD\r\n",
-                      i, i, i);
-        cards += card;
-    }
-    ABAddressBook::setDefaultFile(writeTempFile(cards, ".vcf"));
+    ABAddressBook::setDefaultFile(writeTempFile(numberedCards(kPeople, 5), ".vcf"));
     ABAddressBook::setSharedAddressBook(nullptr);
     int handedOver = 0;
     std::optional<std::pair<std::string, std::size_t>> opened, loaded;
