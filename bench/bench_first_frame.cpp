@@ -164,20 +164,12 @@ void BM_FirstFrame_GtkPrintDialog(benchmark::State& state) {
 
 BENCHMARK(BM_FirstFrame_BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_FirstFrame_Dialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
-BENCHMARK(BM_FirstFrame_DialogPrinters)
-    ->ArgName("queues")
-    ->Arg(2)
-    ->Arg(50)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(21);
-BENCHMARK(BM_FirstFrame_GtkPrintDialog)
-    ->ArgName("queues")
-    ->Arg(2)
-    ->Arg(50)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(21);
+/// The printer-list rows: one on each server, 21 pairs each, as the rows without a server.
+void onBothServers(benchmark::internal::Benchmark* row) {
+    row->ArgName("queues")->Arg(2)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+}
+BENCHMARK(BM_FirstFrame_DialogPrinters)->Apply(onBothServers);
+BENCHMARK(BM_FirstFrame_GtkPrintDialog)->Apply(onBothServers);
 
 }  // namespace
 
