@@ -43,14 +43,15 @@ std::string kindOf(const PMValue& value) {
 }
 
 template <class T>
-void readKey(const PMPrintSettings& record, const char* key, std::optional<T>& out,
-             std::vector<std::string>& problems) {
+void readKey(const PMPrintSettings& record, const char* key, std::optional<T>& out, std::vector<std::string>& problems,
+             std::vector<std::string>& misshapen) {
     if (!record) return;
     PMValue value;
     if (record->getValue(key, value) != noErr) return;
     if (const T* typed = std::get_if<T>(&value)) {
         out = *typed;
     } else {
+        misshapen.push_back(key);
         problems.push_back(std::string(key) + " holds " + kindOf(value) + ", expected " +
                            (std::is_same_v<T, std::string> ? "a string" : "a list of strings"));
     }
@@ -86,14 +87,14 @@ FaxJobRecord readFaxJobRecord(const PMPrintSettings& record) {
             }
         }
     }
-    readKey(record, kFaxKeyOutputMenu, r.mode, r.shapeProblems);
-    readKey(record, kFaxKeyCount, r.count, r.shapeProblems);
-    readKey(record, kFaxKeyPrintFaxArray, r.dialing, r.shapeProblems);
-    readKey(record, kFaxKeyNameArray, r.names, r.shapeProblems);
-    std::vector<std::string> ignored;
-    readKey(record, kFaxKeyPresetFaxArray, r.entered, ignored);
-    readKey(record, kFaxKeyDialStrictCheckBox, r.dialRestriction, r.shapeProblems);
-    readKey(record, kFaxKeyDialStrictFaxNum, r.verify, r.shapeProblems);
+    readKey(record, kFaxKeyOutputMenu, r.mode, r.shapeProblems, r.misshapenKeys);
+    readKey(record, kFaxKeyCount, r.count, r.shapeProblems, r.misshapenKeys);
+    readKey(record, kFaxKeyPrintFaxArray, r.dialing, r.shapeProblems, r.misshapenKeys);
+    readKey(record, kFaxKeyNameArray, r.names, r.shapeProblems, r.misshapenKeys);
+    std::vector<std::string> ignored, ignoredKeys;
+    readKey(record, kFaxKeyPresetFaxArray, r.entered, ignored, ignoredKeys);
+    readKey(record, kFaxKeyDialStrictCheckBox, r.dialRestriction, r.shapeProblems, r.misshapenKeys);
+    readKey(record, kFaxKeyDialStrictFaxNum, r.verify, r.shapeProblems, r.misshapenKeys);
     return r;
 }
 
@@ -110,7 +111,12 @@ bool isDialingForm(const std::string& number) {
 
 std::vector<std::string> recordViolations(const FaxJobRecord& r) {
     std::vector<std::string> out = r.shapeProblems;
-    auto missing = [&](const char* key) { out.push_back(std::string(key) + " is missing"); };
+    // A key holding the other shape is already named among the shape problems, not again as missing.
+    auto missing = [&](const char* key) {
+        for (const std::string& misshapen : r.misshapenKeys)
+            if (misshapen == key) return;
+        out.push_back(std::string(key) + " is missing");
+    };
 
     if (!r.mode)
         missing(kFaxKeyOutputMenu);

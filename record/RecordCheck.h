@@ -29,6 +29,9 @@ struct FaxJobRecord {
     /// value is neither a string nor a list of strings, and "KEY holds a control character" for any record text
     /// that breaks the record's text rule; written by readFaxJobRecord.
     std::vector<std::string> shapeProblems;
+    /// The driver's keys that are there but hold the other shape (named once in shapeProblems, never as missing);
+    /// written by readFaxJobRecord.
+    std::vector<std::string> misshapenKeys;
 
     bool isFax() const;
 };
