@@ -193,11 +193,14 @@ TEST(BothHosts, AWriteErrorOnStandardOutputFailsEveryProgram) {
         std::string input;
         const char* message;
     };
+    const std::string sandbox = std::string(SF_TEST_SOURCE_DIR) + "/scripts/cups-sandbox";
     const std::vector<Row> rows = {
         {"pdehost run", SF_TEST_PDEHOST, {"run", "-"}, "settings\n", "pdehost: write error on standard output"},
         {"pdehost --help", SF_TEST_PDEHOST, {"--help"}, "", "pdehost: write error on standard output"},
         {"sendfax-dialog --help", SF_TEST_DIALOG, {"--help"}, "", "sendfax-dialog: write error on standard output"},
         {"the backend listing its device", SF_TEST_BACKEND, {}, "", "ERROR: write error on standard output"},
+        {"cups-sandbox --help", sandbox, {"--help"}, "", "cups-sandbox: write error on standard output"},
+        {"cups-sandbox --version", sandbox, {"--version"}, "", "cups-sandbox: write error on standard output"},
     };
     for (const Row& row : rows) {
         std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", row.program};
