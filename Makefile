@@ -66,14 +66,15 @@ fuzz: setup $(FUZZ_BUILD)/CMakeCache.txt
 # (scripts/check-package).
 package: setup
 	$(MAKE) build
+	rm -f $(BUILD)/install_manifest_Unspecified.txt
 	cd $(BUILD) && cpack -G DEB
 	scripts/check-package $(BUILD)
 
-# Removes what `cmake --install $(BUILD)` installed last, file by file as its manifest lists them (folders that
-# are left empty stay).
+# Removes what `cmake --install $(BUILD)` installed last, file by file as its manifest lists them, under DESTDIR
+# when that install had one (`make uninstall DESTDIR=...`); folders that are left empty stay.
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "make uninstall: $(BUILD)/install_manifest.txt is missing: nothing was installed from $(BUILD)" >&2; exit 1; }
-	xargs -d '\n' rm -f -- < $(BUILD)/install_manifest.txt
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -d '\n' rm -f --
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -43,6 +43,10 @@ set(CPACK_PACKAGE_CONTACT "SendFax maintainers <maintainers@users.noreply.c-seed
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print-dialog panel that sends a print job as a fax")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# CPack installs the default component, which holds every install rule, so that it writes its staging tree's list
+# to install_manifest_Unspecified.txt and leaves install_manifest.txt, which `make uninstall` reads, to the last
+# `cmake --install`.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FileText.h"
 #include "HostRunner.h"
 #include "Process.h"
 #include "host/HostLocations.h"
@@ -27,14 +28,30 @@ ProcessRun runProgram(const std::vector<std::string>& argv,
     return runProcess(argv, options);
 }
 
+/// `cmake --install` of the build into `prefix`, of the default component (every install rule), so that its list
+/// goes to install_manifest_Unspecified.txt and the person's install_manifest.txt, which `make uninstall` reads,
+/// stays as their own last install wrote it.
+std::vector<std::string> installCommand(const std::string& prefix) {
+    return {SF_TEST_CMAKE, "--install", SF_TEST_BUILD_DIR, "--prefix", prefix, "--component", "Unspecified"};
+}
+
+/// The files (not folders) under `root`, each as its path below it.
+std::vector<std::string> filesUnder(const std::string& root) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (!it->is_directory()) files.push_back(it->path().string().substr(root.size()));
+    return files;
+}
+
 /// One installed tree for the whole program.
 class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         prefix_ = new TempDir();
         work_ = new TempDir();
-        install_ = new ProcessRun(
-            runProgram({SF_TEST_CMAKE, "--install", SF_TEST_BUILD_DIR, "--prefix", prefix_->root()}, {}));
+        install_ = new ProcessRun(runProgram(installCommand(prefix_->root()), {}));
     }
     static void TearDownTestSuite() {
         delete install_;
@@ -114,6 +131,29 @@ TEST_F(Installed, PluginPathComesBeforeTheInstalledBundle) {
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.err.find(plugins.path("SendFax.plugin")), std::string::npos)
         << "got \"" << run.err << "\", expected the plug-in path's bundle named";
+}
+
+// `make uninstall DESTDIR=D` removes every file that `DESTDIR=D cmake --install` put there, by the manifest that
+// lists them without D.
+TEST(Uninstall, RemovesUnderDestdirEveryFileTheInstallPutThere) {
+    TempDir root;
+    TempDir build;
+    // A prefix no machine has, so that an uninstall that missed DESTDIR would remove nothing of the machine's.
+    const std::string prefix = "/nonexistent/sendfax-uninstall-test";
+    ProcessRun install = runProgram(installCommand(prefix), {{"DESTDIR", root.root()}});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    ASSERT_TRUE(fs::is_regular_file(root.path(prefix.substr(1) + "/bin/pdehost"))) << "DESTDIR install put no pdehost";
+    const std::size_t installed = filesUnder(root.root()).size();
+    // The manifest as a person's `cmake --install` leaves it, in a build folder of the test's own.
+    build.write("install_manifest.txt", fileText(std::string(SF_TEST_BUILD_DIR) + "/install_manifest_Unspecified.txt"));
+
+    ProcessRun removed = runProgram({"make", "--no-print-directory", "-C", SF_TEST_SOURCE_DIR, "uninstall",
+                                     "BUILD=" + build.root(), "DESTDIR=" + root.root()},
+                                    {});
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    std::vector<std::string> left = filesUnder(root.root());
+    EXPECT_TRUE(left.empty()) << left.size() << " of the " << installed << " installed files are left, the first "
+                              << (left.empty() ? "" : left.front());
 }
 
 TEST(BundleSearch, CandidatesInOrder) {
