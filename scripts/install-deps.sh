@@ -24,6 +24,8 @@ PACKAGES="$PACKAGES hylafax-server hylafax-client iaxmodem ghostscript libtiff-t
 PACKAGES="$PACKAGES fonts-noto-cjk desktop-file-utils"
 # The system's German messages, for the test that keeps them out of our English ones.
 PACKAGES="$PACKAGES libc-l10n"
+# groff-base: the test man_pages reads every manual page with groff.
+PACKAGES="$PACKAGES groff-base"
 # lintian: make package checks the Debian package it builds (dpkg-shlibdeps, for its dependencies, comes with
 # build-essential).
 PACKAGES="$PACKAGES lintian"

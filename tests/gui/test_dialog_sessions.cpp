@@ -767,14 +767,19 @@ TEST(Programs, HelpVersionAndManualPagesAgreeWithTheOptionTables) {
         EXPECT_NE(version.out.find("(SendFax) "), std::string::npos)
             << row.program << " --version: got " << version.out;
 
-        std::vector<std::string> unknown = {row.program, "--no-such-option"};
-        if (row.program == SF_TEST_PDEHOST) unknown.insert(unknown.begin() + 1, "run");
+        // The option first, and where a command's options go.
+        std::vector<std::vector<std::string>> unknowns = {{row.program, "--no-such-option"}};
+        if (row.program == SF_TEST_PDEHOST) unknowns.push_back({row.program, "run", "--no-such-option"});
         if (row.program.find("cups-sandbox") != std::string::npos)
-            unknown = {row.program, "start", "/nonexistent/sandbox", "--no-such-option"};
-        ProcessRun refused = runProcess(unknown);
-        EXPECT_EQ(refused.status, row.usageStatus) << row.program << " --no-such-option: " << refused.err;
-        EXPECT_TRUE(refused.out.empty()) << row.program << " --no-such-option wrote on stdout: " << refused.out;
-        EXPECT_NE(refused.err.find("--no-such-option"), std::string::npos) << row.program << ": got " << refused.err;
-        EXPECT_LE(linesOf(refused.err).size(), 3u) << row.program << " --no-such-option: got " << refused.err;
+            unknowns.push_back({row.program, "start", "/nonexistent/sandbox", "--no-such-option"});
+        for (const auto& unknown : unknowns) {
+            const std::string said = unknown.size() > 2 ? row.program + " " + unknown[1] : row.program;
+            ProcessRun refused = runProcess(unknown);
+            EXPECT_EQ(refused.status, row.usageStatus) << said << " --no-such-option: " << refused.err;
+            EXPECT_TRUE(refused.out.empty()) << said << " --no-such-option wrote on stdout: " << refused.out;
+            EXPECT_NE(refused.err.find("unknown option --no-such-option"), std::string::npos)
+                << said << " --no-such-option: got " << refused.err;
+            EXPECT_LE(linesOf(refused.err).size(), 3u) << said << " --no-such-option: got " << refused.err;
+        }
     }
 }
