@@ -160,8 +160,9 @@ TEST(HostSettingsFile, RestoredPanelValuesWithInvalidUTF8CountAsNotStored) {
          "", kUnnamedList},
     };
     for (const auto& row : rows) {
-        HostRun run =
-            runHost("open\nview\nshow\nstate\noutput 1\nsave\nprint\n", {"--settings", settingsFile(row.body)});
+        const std::string out = writeTempFile("", ".plist");
+        HostRun run = runHost("open\nview\nshow\nstate\noutput 1\nsave\nprint\nsettings\n",
+                              {"--settings", settingsFile(row.body), "--out", out});
         expectRestored(run, row);
         // The gate lets a fax with destinations go (and refuses one without), and what it let go the settings
         // file carries.
@@ -169,6 +170,10 @@ TEST(HostSettingsFile, RestoredPanelValuesWithInvalidUTF8CountAsNotStored) {
         ASSERT_EQ(prints.size(), 1u) << row.name << "\n" << run.out;
         EXPECT_EQ(prints[0]["result"], !row.list.empty()) << row.name << ": got " << prints[0].dump();
         EXPECT_EQ(run.exitCode, 0) << row.name << ": " << run.err;
+        const json saved = lastSettings(run);
+        ASSERT_TRUE(saved.contains("com.quorvel.print.PrintSettings.namearray")) << row.name << "\n" << run.out;
+        const json written = lastSettings(runHost("settings\n", {"--settings", out}));
+        EXPECT_EQ(written, saved) << row.name << ": the file holds " << written.dump();
     }
 }
 
