@@ -43,8 +43,8 @@ std::optional<std::string> phoneContextOf(const std::string& region, std::string
                    });
     if (!letters) {
         if (auto context = jobrecord::phoneContextOfRegion(region)) return context;
-        return fail("--region " + NSStringByEscapingControls(region) +
-                    " is neither a country (an ISO code such as JP) nor a calling code (1 to 3 digits such as 81)");
+        return fail("--region \"" + NSStringByEscapingControls(region) +
+                    "\" is neither a country (an ISO code such as JP) nor a calling code (1 to 3 digits such as 81)");
     }
     int calling = 0;
     if (!HostCheckRegion(region, nullptr, &calling, error)) return std::nullopt;

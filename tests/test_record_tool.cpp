@@ -370,7 +370,8 @@ TEST(RecordTool, IppNeedsARegionItKnows) {
                                                     {{"--ipp", "--region", "UK", path}, "--region UK is not a country"},
                                                     {{"--ipp", "--region", "0", path}, "is neither a country"},
                                                     {{"--ipp", "--region", "1234", path}, "is neither a country"},
-                                                    {{"--ipp", "--region", "J1", path}, "is neither a country"}}) {
+                                                    {{"--ipp", "--region", "J1", path}, "is neither a country"},
+                                                    {{"--ipp", "--region", "", path}, "--region \"\" is neither"}}) {
         ToolRun refused = runTool(refusal.args);
         EXPECT_EQ(refused.status, 1) << refused.err;
         EXPECT_NE(refused.err.find(refusal.says), std::string::npos)
