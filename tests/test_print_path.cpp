@@ -530,7 +530,9 @@ TEST_F(PrintPath, OtherUsersNeitherSeeAJobsRecordNorSubmitNorChangeTheQueue) {
     EXPECT_NE(uri.find("device-uri=sendfax:" + sandbox().outbox()), std::string::npos) << "got " << uri;
 }
 
-TEST_F(PrintPath, QueuedJobIsOnDiskBeforeTheSchedulerCanBeKilled) {
+std::pair<int, std::string> sandboxScript(const std::vector<std::string>& args);
+
+TEST_F(PrintPath, QueuedJobOutlivesAKilledSchedulerAndItsRestart) {
     CupsSandbox killed;
     ASSERT_TRUE(killed.started()) << killed.error();
     cupsSetServer(killed.socket().c_str());
@@ -554,6 +556,13 @@ TEST_F(PrintPath, QueuedJobIsOnDiskBeforeTheSchedulerCanBeKilled) {
         << "the held job " << job << " has no control file in " << killed.dir() << "/spool after the kill";
     EXPECT_NE(fileText(killed.dir() + "/cache/job.cache").find("<Job " + std::to_string(job) + ">"), std::string::npos)
         << "the job cache does not list job " << job;
+    // A start on the same folder brings the scheduler back with the job it had.
+    auto [status, said] =
+        sandboxScript({"start", killed.dir(), "--backend", SF_TEST_BACKEND, "--owner", std::to_string(getpid())});
+    ASSERT_EQ(status, 0) << said;
+    const std::string state = killed.jobAttributes(job)["job-state"];
+    EXPECT_EQ(state, "pending-held") << "the held job " << job << " after the restart: got job-state \"" << state
+                                     << "\", expected pending-held";
 }
 
 }  // namespace
