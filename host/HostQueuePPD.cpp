@@ -12,6 +12,7 @@
 #include <ctime>
 #include <vector>
 
+#include "host/HostCupsReason.h"
 #include "platform/NSString.h"
 
 namespace {
@@ -148,8 +149,7 @@ std::unique_ptr<HostQueuePPD> HostQueuePPD::fetch(const std::string& queue, std:
         if (std::string plain = writePlainPPD(queue); !plain.empty())
             return std::unique_ptr<HostQueuePPD>(new HostQueuePPD(plain));
     if (error) {
-        const char* reason = cupsLastErrorString();
-        std::string said = reason && *reason ? NSStringByEscapingControls(reason) : "no reason given";
+        std::string said = NSStringByEscapingControls(HostCupsLastReason());
         std::string why = status == HTTP_STATUS_NOT_FOUND ? "it has no PPD, or there is no such queue"
                           : !answers()                    ? "no scheduler answers there (" + said + ")"
                                                           : said;

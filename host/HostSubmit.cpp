@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 
+#include "host/HostCupsReason.h"
 #include "host/HostLocations.h"
 #include "platform/FileAccess.h"
 #include "platform/NSString.h"
@@ -20,10 +21,7 @@ std::string serverName() {
     return server && *server ? server : "the default print server";
 }
 
-std::string lastError() {
-    const char* text = cupsLastErrorString();
-    return text && *text ? NSStringByEscapingControls(text) : "no reason given";
-}
+std::string lastError() { return NSStringByEscapingControls(HostCupsLastReason()); }
 
 }  // namespace
 

@@ -22,8 +22,9 @@ PACKAGES="$PACKAGES hylafax-server hylafax-client iaxmodem ghostscript libtiff-t
 # desktop-file-utils: a test validates the .desktop file kept in gui/; x11-utils also gives xprop, with which a
 # test reads the windows' class.
 PACKAGES="$PACKAGES fonts-noto-cjk desktop-file-utils"
-# The system's German messages, for the test that keeps them out of our English ones.
-PACKAGES="$PACKAGES libc-l10n"
+# The system's German messages, for the tests that keep them out of our English ones; locales, the definitions from
+# which the print-path test makes a German locale of its own (libcups and the scheduler speak German only there).
+PACKAGES="$PACKAGES libc-l10n locales"
 # groff-base: the test man_pages reads every manual page with groff.
 PACKAGES="$PACKAGES groff-base"
 # lintian: make package checks the Debian package it builds (dpkg-shlibdeps, for its dependencies, comes with

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -423,6 +424,76 @@ TEST_F(PrintPath, StoppedSchedulerGivesAMessageAndNoJob) {
     std::string error = answers[0].value("submitError", "");
     std::string expected = "cannot reach the print server " + stopped.socket();
     EXPECT_EQ(error.rfind(expected, 0), 0u) << "got \"" << error << "\", expected it to begin \"" << expected << "\"";
+}
+
+// The print server's reasons come in English, as the messages that carry them, under a German locale too: the
+// system's reason for a scheduler that does not answer (libcups words it with strerror, which follows LANGUAGE) and
+// the scheduler's for a queue that does not exist (libcups and the scheduler word it in the language of the
+// messages locale, when a German locale is installed; the test makes one of its own when it can).
+TEST_F(PrintPath, ThePrintServersReasonsAreInEnglishUnderAGermanLocale) {
+    CupsSandbox stopped;
+    ASSERT_TRUE(stopped.started()) << stopped.error();
+    stopped.stop();
+    struct Locale {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        bool german;  // whether the messages locale itself is German, not only LANGUAGE
+    };
+    const std::vector<std::pair<std::string, std::string>> english = {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", ""}};
+    std::vector<Locale> locales = {
+        {"LANG=de_DE.UTF-8, no such locale installed",
+         {{"LANG", "de_DE.UTF-8"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANGUAGE", ""}, {"LOCPATH", "/nonexistent"}},
+         false}};
+    TempDir localeFolder;
+    if (runProcess({"localedef", "-i", "de_DE", "-f", "UTF-8", localeFolder.path("de_DE.UTF-8")}).status <= 1 &&
+        fs::is_directory(localeFolder.path("de_DE.UTF-8")))
+        locales.push_back({"LANG=de_DE.UTF-8, the locale installed",
+                           {{"LANG", "de_DE.UTF-8"},
+                            {"LC_ALL", ""},
+                            {"LC_MESSAGES", ""},
+                            {"LANGUAGE", ""},
+                            {"LOCPATH", localeFolder.root()}},
+                           true});
+    else
+        std::cout << "[ NOTE ] no German locale could be made (localedef, the locales package): that half is not run\n";
+
+    struct Row {
+        const char* name;
+        std::string server;
+        std::vector<std::string> args;
+        std::string script;
+        std::string statusInWords;  // what a German libcups's own text becomes; empty: a system reason
+    };
+    const std::vector<Row> rows = {
+        {"a scheduler that does not answer", stopped.socket(), {"--queue", "SendFax"}, kSessionStart, ""},
+        {"a queue that does not exist",
+         sandbox().socket(),
+         {"--queue", "NoSuchQueue", "--ppd", samplePath("SendFaxSample.ppd")},
+         std::string(kSessionStart) + "save\nprint\n",
+         "not found (client-error-not-found)"},
+    };
+    // What the run said: its stderr, or its print answer's submitError.
+    auto said = [](const HostRun& run) {
+        auto answers = run.answers("print");
+        return answers.size() == 1 ? answers[0].value("submitError", "") : run.err;
+    };
+    for (const Row& row : rows) {
+        auto withServer = [&row](std::vector<std::pair<std::string, std::string>> env) {
+            env.emplace_back("CUPS_SERVER", row.server);
+            return env;
+        };
+        const std::string inEnglish = said(runHostWithEnvironment(row.script, row.args, withServer(english)));
+        ASSERT_NE(inEnglish.find(row.server), std::string::npos) << row.name << ": got \"" << inEnglish << "\"";
+        for (const Locale& locale : locales) {
+            std::string expected = inEnglish;
+            if (locale.german && !row.statusInWords.empty())
+                expected =
+                    inEnglish.substr(0, inEnglish.find(row.server) + row.server.size()) + ": " + row.statusInWords;
+            const std::string got = said(runHostWithEnvironment(row.script, row.args, withServer(locale.env)));
+            EXPECT_EQ(got, expected) << row.name << " under " << locale.name << ": got \"" << got << "\", expected \""
+                                     << expected << "\"";
+        }
+    }
 }
 
 /// Runs `work` in a child process that has become the user `name` (libcups's user too), and returns what it wrote to its pipe; "(no
