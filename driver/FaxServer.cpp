@@ -587,6 +587,21 @@ std::vector<std::string> handOffProblems(const FaxHandOff& h) {
     return problems;
 }
 
+namespace {
+
+/// Whether `h` holds a value handOffProblems refuses, each then said on an "ERROR:" line of `err`. The scheduler
+/// keeps the first ERROR line as the job's message, so that line names the first problem itself.
+bool refusedHandOff(const FaxHandOff& h, std::ostream& err) {
+    const std::vector<std::string> problems = handOffProblems(h);
+    if (problems.empty()) return false;
+    err << "ERROR: sendfax: job " << h.job
+        << ": cannot be given to the fax server safely, the job is cancelled: " << problems.front() << "\n";
+    for (std::size_t i = 1; i < problems.size(); ++i) err << "ERROR: sendfax: " << problems[i] << "\n";
+    return true;
+}
+
+}  // namespace
+
 std::atomic<bool>& faxCancelRequested() {
     static std::atomic<bool> requested{false};
     return requested;
@@ -614,26 +629,13 @@ std::optional<FaxHandOff> faxHandOffOf(long job, const std::vector<std::string>&
     const auto& names = record.names.value_or(std::vector<std::string>{});
     for (std::size_t i = 0; i < numbers.size(); ++i)
         h.destinations.push_back({numbers[i], i < names.size() ? names[i] : ""});
-    std::vector<std::string> problems = handOffProblems(h);
-    if (!problems.empty()) {
-        err << "ERROR: sendfax: job " << job
-            << ": cannot be given to the fax server safely, the job is cancelled: " << problems.size()
-            << (problems.size() == 1 ? " problem\n" : " problems\n");
-        for (const auto& p : problems) err << "ERROR: sendfax: " << p << "\n";
-        return std::nullopt;
-    }
+    if (refusedHandOff(h, err)) return std::nullopt;
     refused = CUPS_BACKEND_OK;
     return h;
 }
 
 int sendToFaxServer(const FaxHandOff& handOff, const FaxTools& tools, std::ostream& err) {
-    std::vector<std::string> problems = handOffProblems(handOff);
-    if (!problems.empty()) {
-        err << "ERROR: sendfax: job " << handOff.job
-            << ": cannot be given to the fax server safely, the job is cancelled: " << problems.front() << "\n";
-        for (std::size_t i = 1; i < problems.size(); ++i) err << "ERROR: sendfax: " << problems[i] << "\n";
-        return CUPS_BACKEND_CANCEL;
-    }
+    if (refusedHandOff(handOff, err)) return CUPS_BACKEND_CANCEL;
     Follower follower(handOff, tools, err);
     return follower.run();
 }

@@ -179,6 +179,38 @@ TEST(SendfaxBackend, BadRecordCancelsTheJobAndWritesNothing) {
     }
 }
 
+// A record the fax server cannot be given safely is cancelled before anything is written or submitted; the first
+// ERROR line, which the scheduler keeps as the job's message, names the value and the limit or reason.
+TEST(SendfaxBackend, AFaxServerJobWithAValueTheClientCannotTakeIsCancelled) {
+    TempDir dir;
+    struct Row {
+        const char* name;
+        std::string destinationName;
+        std::string says;
+    };
+    const std::vector<Row> rows = {
+        {"a name over the fax server's limit", std::string(251, 'N'),
+         "the name \"" + std::string(251, 'N') + "\" is longer than 250 bytes"},
+        {"a name holding the number's mark", "Desk@0999", "the name \"Desk@0999\" holds \"@\" or \"#\""},
+    };
+    for (const auto& row : rows) {
+        auto record = recordIn(kFaxOutputFacsimile);
+        record->setValue(kFaxKeyPrintFaxArray, List{"0312"}, false);
+        record->setValue(kFaxKeyNameArray, List{row.destinationName}, false);
+        record->setValue(kFaxKeyCount, std::string("1"), false);
+        // Port 1 answers nothing: the job must end before it is tried.
+        BackendRun run =
+            runWith({"9", "root", "t", "1", optionsOf(record)}, "sendfax://127.0.0.1:1" + dir.root(), "page");
+        EXPECT_EQ(run.status, CUPS_BACKEND_CANCEL) << row.name << ": " << run.err;
+        const std::size_t at = run.err.find("ERROR: ");
+        ASSERT_NE(at, std::string::npos) << row.name << ": no ERROR: line in " << run.err;
+        const std::string first = run.err.substr(at, run.err.find('\n', at) - at);
+        EXPECT_NE(first.find(row.says), std::string::npos)
+            << row.name << ": got the first ERROR line \"" << first << "\", expected it to say " << row.says;
+        EXPECT_TRUE(entries(dir.root()).empty()) << row.name << ": a cancelled job wrote into the outbox";
+    }
+}
+
 // A job's QVOutput choice that agrees with its record is taken; so is a job without one, which goes by the record.
 TEST(SendfaxBackend, AnOutputChoiceThatAgreesWithTheRecordIsTaken) {
     TempDir dir;
