@@ -509,7 +509,8 @@ private:
 
     void save() {
         std::string error;
-        if (!writeStatusFile(h_.entry, status_, &error))
+        if (!writeStatusFile(h_.entry, status_, &error) ||
+            !settleOutboxFile((std::filesystem::path(h_.entry) / kOutboxStatusFile).string(), h_.user, &error))
             err_ << "INFO: sendfax: " << NSStringByEscapingControls(error) << "\n";
     }
 

@@ -21,6 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr mode_t kFolderMode = 0700;
+/// A folder whose files belong to the job's user: the user's group may enter and list it, nobody but its owner
+/// (this process) may change what it holds.
+constexpr mode_t kSharedFolderMode = 0750;
 constexpr mode_t kFileMode = 0600;
 constexpr const char* kPartialSuffix = ".partial";
 
@@ -56,6 +59,16 @@ Owner ownerFor(const std::string& user) {
 int settle(int fd, mode_t mode, const Owner& owner) {
     if (owner.change && ::fchown(fd, owner.uid, owner.gid) != 0) return errno;
     if (::fchmod(fd, mode) != 0) return errno;
+    return 0;
+}
+
+/// Gives the open job folder `fd` its mode: for the job's user, the user's group and kSharedFolderMode, the folder
+/// staying this process's (what root writes into it, the job's user cannot redirect with a link); otherwise
+/// kFolderMode. 0, or the errno of the step that failed.
+int settleFolder(int fd, const Owner& owner) {
+    const bool shared = owner.change && owner.uid != ::geteuid();
+    if (shared && ::fchown(fd, static_cast<uid_t>(-1), owner.gid) != 0) return errno;
+    if (::fchmod(fd, shared ? kSharedFolderMode : kFolderMode) != 0) return errno;
     return 0;
 }
 
@@ -117,7 +130,7 @@ int makeLockedFolder(const fs::path& partial, const Owner& owner, std::string* e
         }, named{};
         if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::stat(partial.c_str(), &named) == 0 &&
             held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
-            int code = settle(fd, kFolderMode, owner);
+            int code = settleFolder(fd, owner);
             if (code == 0) return fd;
             ::close(fd);
             fail(error, partial.string() + ": cannot be created: " + reasonOf(code));
@@ -217,6 +230,13 @@ bool markOutboxJobCancelled(const std::string& outbox, long job, const std::stri
     if (int synced = syncFolder(folder))
         return fail(error, folder.string() + ": cannot be synced: " + reasonOf(synced));
     return true;
+}
+
+bool settleOutboxFile(const std::string& path, const std::string& jobUser, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int code = fd < 0 ? errno : settle(fd, kFileMode, ownerFor(jobUser));
+    if (fd >= 0) ::close(fd);
+    return code == 0 || fail(error, path + ": cannot be given its mode and owner: " + reasonOf(code));
 }
 
 std::vector<std::string> sweepAbandonedEntries(const std::string& outbox) {

@@ -27,8 +27,9 @@ inline constexpr const char* kOutboxCancelledFile = "cancelled";
 /// name `.<job>.partial` (locked while it is filled), each file and the folder synced to disk, renamed into place
 /// and the outbox synced, so the outbox never shows a half-written job, not even after a power loss. The folder is
 /// 0700 and its files 0600 whatever the umask; when this process runs as root and `jobUser` names an existing
-/// user, they belong to that user. False with a message naming the file when the outbox is missing or unwritable,
-/// a folder for the job exists already, or a write fails; then nothing is left behind.
+/// user, the files belong to that user and the folder, still root's, is 0750 and of the user's group. False with
+/// a message naming the file when the outbox is missing or unwritable, a folder for the job exists already, or a
+/// write fails; then nothing is left behind.
 bool writeOutboxJob(const std::string& outbox, long job, const PMPrintSettings& record,
                     const nlohmann::ordered_json& plan, const DocumentReader& readDocument, std::string* error,
                     const std::string& jobUser = {});
@@ -36,6 +37,10 @@ bool writeOutboxJob(const std::string& outbox, long job, const PMPrintSettings& 
 /// Marks the complete job folder `<outbox>/<job>/` cancelled by adding the file kOutboxCancelledFile (0600, owned
 /// as writeOutboxJob owns the folder's files). False with a message naming the file when it cannot be written.
 bool markOutboxJobCancelled(const std::string& outbox, long job, const std::string& jobUser, std::string* error);
+
+/// Gives `path`, a file written into a job folder after writeOutboxJob (status.json), the mode and owner of the
+/// folder's other files. False with a message naming the file when it cannot be opened or changed.
+bool settleOutboxFile(const std::string& path, const std::string& jobUser, std::string* error);
 
 /// Removes the hidden partial folders (`.<job>.partial`) that no running backend holds, as a killed backend leaves
 /// them. Returns the names removed; nothing when the outbox cannot be read.

@@ -389,33 +389,70 @@ TEST(SendfaxBackend, FailedReadOfStandardInputFailsTheJob) {
     EXPECT_EQ(entries(dir.path("outbox")), std::vector<std::string>{".keep"}) << "a job without its document was filed";
 }
 
+/// What `user` can do in the folder `folder` holding plan.json: "read" and/or "write" (a new file), as a child
+/// process that takes on the user.
+std::string whatUserCan(const passwd& user, const std::string& folder) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(user.pw_gid) != 0 || setuid(user.pw_uid) != 0) _exit(100);
+        int can = 0;
+        for (int fd : {open((folder + "/plan.json").c_str(), O_RDONLY),
+                       open((folder + "/planted").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600)}) {
+            can = can * 2 + (fd >= 0 ? 1 : 0);
+            if (fd >= 0) close(fd);
+        }
+        _exit(can);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 3) return "(child failed)";
+    const int can = WEXITSTATUS(status);  // 2: read, 1: write
+    return std::string(can & 2 ? "read" : "") + (can == 3 ? " " : "") + (can & 1 ? "write" : "");
+}
+
+// The job's user reads its entry and may put nothing in it: the folder stays root's, so nothing the user does can
+// redirect what root writes there later (status.json, the cancel mark).
 TEST(SendfaxBackend, OutboxEntryIsPrivateToTheJobsUser) {
     if (geteuid() != 0) GTEST_SKIP() << "giving files to the job's user needs root";
     struct passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
+    const passwd user = *nobody;
     struct Row {
         const char* name;
         const char* user;  // argv[2]
-        uid_t owner;
+        uid_t files;       // the files' owner
+        unsigned folderMode;
+        gid_t folderGroup;
+        std::string userCan;  // what nobody can do in the folder
     };
     const std::vector<Row> rows = {
-        {"an existing user", "nobody", nobody->pw_uid},
-        {"a user this machine does not know", "no-such-user-sf", 0},
+        {"an existing user", "nobody", user.pw_uid, 0750, user.pw_gid, "read"},
+        {"a user this machine does not know", "no-such-user-sf", 0, 0700, 0, ""},
+        {"root", "root", 0, 0700, 0, ""},
     };
     mode_t before = umask(022);
     for (const auto& row : rows) {
         TempDir dir;
+        chmod(dir.root().c_str(), 0755);
         BackendRun run = runWith({"4", row.user, "t", "1", faxOptions({"0312"}, "1")}, "sendfax:" + dir.root(), "x");
         ASSERT_EQ(run.status, CUPS_BACKEND_OK) << row.name << ": " << run.err;
         for (const char* name : {"4", "4/record.plist", "4/document", "4/plan.json"}) {
             struct stat info {};
             ASSERT_EQ(lstat(dir.path(name).c_str(), &info), 0) << name;
-            unsigned expected = std::string(name) == "4" ? 0700 : 0600;
-            EXPECT_EQ(info.st_mode & 07777, expected) << row.name << ": " << name << " has mode " << std::oct
-                                                      << (info.st_mode & 07777) << ", expected " << expected;
-            EXPECT_EQ(info.st_uid, row.owner)
-                << row.name << ": " << name << " belongs to uid " << info.st_uid << ", expected " << row.owner;
+            const bool folder = std::string(name) == "4";
+            const unsigned mode = folder ? row.folderMode : 0600;
+            const uid_t owner = folder ? 0 : row.files;
+            EXPECT_EQ(info.st_mode & 07777, mode) << row.name << ": " << name << " has mode " << std::oct
+                                                  << (info.st_mode & 07777) << ", expected " << mode << std::dec;
+            EXPECT_EQ(info.st_uid, owner)
+                << row.name << ": " << name << " belongs to uid " << info.st_uid << ", expected " << owner;
+            if (folder) {
+                EXPECT_EQ(info.st_gid, row.folderGroup)
+                    << row.name << ": the folder's group is " << info.st_gid << ", expected " << row.folderGroup;
+            }
         }
+        const std::string can = whatUserCan(user, dir.path("4"));
+        EXPECT_EQ(can, row.userCan) << row.name << ": nobody can \"" << can << "\", expected \"" << row.userCan << "\"";
     }
     umask(before);
 }

@@ -5,7 +5,9 @@
 
 #include <cups/backend.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -376,6 +378,27 @@ TEST(FaxHandOff, LastPageUnconfirmedIsAFailureWithThePagesConfirmed) {
     EXPECT_EQ(d["pages"], 1);
     EXPECT_NE(err.find("5551234 (No response to MPS repeated 3 times, 1 of 2 pages confirmed)"), std::string::npos)
         << err;
+}
+
+// status.json is the entry's as its other files are: 0600 whatever the umask, the job's user's.
+TEST(FaxHandOff, StatusFileIsPrivateToTheJobsUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving files to the job's user needs root";
+    struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ScriptedServer server({{"11", {state("DONE", 1, 2)}}, {"12", {state("DONE", 1, 2)}}});
+    Fixture f(kQueuesTwo, "", server.port());
+    f.handOff.user = "nobody";
+    mode_t before = umask(022);
+    std::string err;
+    int status = f.run(err);
+    umask(before);
+    EXPECT_EQ(status, CUPS_BACKEND_OK) << err;
+    struct stat info {};
+    ASSERT_EQ(lstat(f.dir.path("outbox/7/status.json").c_str(), &info), 0) << err;
+    EXPECT_EQ(info.st_mode & 07777, 0600u)
+        << "status.json has mode " << std::oct << (info.st_mode & 07777) << ", expected 600";
+    EXPECT_EQ(info.st_uid, nobody->pw_uid)
+        << "status.json belongs to uid " << info.st_uid << ", expected " << nobody->pw_uid;
 }
 
 TEST(FaxHandOff, AClientOrServerThatFailsIsNeverReportedAsSent) {
