@@ -384,6 +384,8 @@ TEST(DialingForm, InternationalNumbersAreOfferedAsDialledFromTheRegion) {
         {"longer than 20 characters: without blanks", "+49 30 12345678901", "US", "011493012345678901"},
         {"the wait for a second dial tone as a pause", "+49 30 1234567", "RU", "8,10 49 30 1234567"},
         {"a wait inside the prefix", "+49 30 1234567", "UA", "0,0 49 30 1234567"},
+        {"a Slovak number's groups parted by \"/\"", "+421 42 744 2337", "DE", "00 421 42 744 23 37"},
+        {"a New Caledonian number's groups parted by \".\"", "+687 20 12 34", "DE", "00 687 20 12 34"},
         {"a carrier's prefix to choose", "+49 30 1234567", "BR", "+49 30 1234567",
          "calls abroad from BR take a carrier's prefix"},
     };
@@ -418,7 +420,8 @@ TEST(DialingForm, EveryRegionOffersADialableFormOrSaysWhyNot) {
             const std::string region{first, second};
             if (module->countryCallingCode(region) == 0) continue;
             ++regions;
-            for (const char* number : {"+49 30 1234567", "+1 555-010-7700", "+81 3-1234-5678", "+44 20 7946 0018"}) {
+            for (const char* number : {"+49 30 1234567", "+1 555-010-7700", "+81 3-1234-5678", "+44 20 7946 0018",
+                                       "+421 2 212 345 67", "+687 20 12 34"}) {
                 const ABDialingForm form = module->dialingForm(number, region);
                 if (!form.problem.empty()) {
                     ++unusable;

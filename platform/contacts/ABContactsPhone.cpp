@@ -33,6 +33,9 @@ ABDialingForm ABDialingFormFrom(const std::string& number, const std::string& re
     if (dialled.front() == '+') return {dialled, "calls abroad from " + region + " take a carrier's prefix"};
     // The library writes a wait for the second dial tone as "~"; a fax line waits with a pause.
     std::replace(dialled.begin(), dialled.end(), '~', kDialPause);
+    // Some countries part the groups with "/" (SK) or "." (NC), which the number field refuses: a blank parts them.
+    std::replace_if(
+        dialled.begin(), dialled.end(), [](char c) { return c == '/' || c == '.'; }, ' ');
     if (dialled.size() > kMaxDialledLength)
         dialled.erase(std::remove(dialled.begin(), dialled.end(), ' '), dialled.end());
     return {dialled, ""};
