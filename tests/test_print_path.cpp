@@ -763,6 +763,7 @@ TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
         const char* name;
         std::vector<std::string> args;
         std::string firstLine;  // how the first line of what it says begins
+        std::string notSaid;    // what it must not say (nothing when empty)
     };
     const std::vector<Row> rows = {
         {"a folder as --backend",
@@ -770,7 +771,8 @@ TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
          "cups-sandbox: " + dir.root() + ": a folder, not the backend program"},
         {"a missing --backend",
          {"start", dir.path("sb2"), "--backend", dir.path("none")},
-         "cups-sandbox: " + dir.path("none") + ": no such file"},
+         "cups-sandbox: " + dir.path("none") + ": no such file",
+         "not built"},
         {"a path with a blank",
          {"start", blank, "--backend", SF_TEST_BACKEND},
          "cups-sandbox: " + blank + ": the folder's path may hold only"},
@@ -790,6 +792,10 @@ TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
         std::string first = said.substr(0, said.find('\n'));
         EXPECT_EQ(first.rfind(row.firstLine, 0), 0u)
             << row.name << ": got \"" << first << "\", expected it to begin \"" << row.firstLine << "\"";
+        if (!row.notSaid.empty()) {
+            EXPECT_EQ(said.find(row.notSaid), std::string::npos)
+                << row.name << ": got \"" << said << "\", expected nothing of \"" << row.notSaid << "\"";
+        }
     }
     EXPECT_FALSE(fs::exists(blank)) << "a refused path was made";
     for (const char* made : {"sb1", "sb2", "sb4"}) EXPECT_FALSE(fs::exists(dir.path(made))) << made << " was made";
