@@ -115,8 +115,13 @@ bool appendJournal(const std::string& outbox, const nlohmann::ordered_json& line
 int showFaxStatus(const std::string& path, bool json, std::ostream& out, std::ostream& err) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (path.empty() || !fs::is_directory(path, ec)) {
-        err << "pdehost status: " << NSStringByEscapingControls(path) << ": is not an outbox or an outbox entry\n";
+    const fs::file_status kind = path.empty() ? fs::file_status(fs::file_type::not_found) : fs::status(path, ec);
+    if (!fs::is_directory(kind)) {
+        // What keeps the path from being looked at (a missing one, a loop of links), else what it is instead.
+        const std::string reason = ec                  ? ec.message()
+                                   : !fs::exists(kind) ? "No such file or directory"
+                                                       : "is not an outbox or an outbox entry (not a folder)";
+        err << "pdehost status: " << NSStringByEscapingControls(path) << ": " << reason << "\n";
         return kStatusUnreadable;
     }
     // The files to show: the entry's own, or every entry's of the outbox in job order.

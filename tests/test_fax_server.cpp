@@ -620,8 +620,21 @@ TEST(FaxStatusShow, WhatCannotBeReadExitsOne) {
         EXPECT_EQ(jobrecord::showFaxStatus(dir.root(), false, out, err), jobrecord::kStatusUnreadable) << row.what;
         EXPECT_FALSE(err.str().empty()) << row.what;
     }
-    std::ostringstream out, err;
-    EXPECT_EQ(jobrecord::showFaxStatus("/nonexistent/outbox", false, out, err), jobrecord::kStatusUnreadable);
+    // A path that is no folder is named with what it is or why it cannot be looked at.
+    TempDir dir;
+    dir.write("a-file", "x");
+    fs::create_symlink(dir.path("loop"), dir.path("loop"));
+    const std::vector<std::pair<std::string, std::string>> paths = {
+        {"/nonexistent/outbox", ": No such file or directory"},
+        {dir.path("a-file"), ": is not an outbox or an outbox entry (not a folder)"},
+        {dir.path("loop"), ": Too many levels of symbolic links"},
+    };
+    for (const auto& [path, reason] : paths) {
+        std::ostringstream out, err;
+        EXPECT_EQ(jobrecord::showFaxStatus(path, false, out, err), jobrecord::kStatusUnreadable) << path;
+        EXPECT_EQ(err.str(), "pdehost status: " + path + reason + "\n")
+            << "got \"" << err.str() << "\", expected the path and" << reason;
+    }
 }
 
 }  // namespace
