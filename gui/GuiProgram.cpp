@@ -359,6 +359,11 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
             *message = "unexpected argument " + word;
             return false;
         }
+        // One job, one document: a second one is refused, not taken in the first one's place.
+        if (options.run.documentPath) {
+            *message = "unexpected argument " + word + ": the document is " + *options.run.documentPath;
+            return false;
+        }
         document->apply(options, word);
         return true;
     };

@@ -178,6 +178,15 @@ TEST(BothHosts, MessagesCarryTheirProgramsName) {
     EXPECT_EQ(windowRegion.status, 1) << windowRegion.err;
     EXPECT_EQ(headlessRegion.err.rfind("pdehost run: --region UK is not a country", 0), 0u) << headlessRegion.err;
     EXPECT_EQ(windowRegion.err.rfind("sendfax-dialog: --region UK is not a country", 0), 0u) << windowRegion.err;
+    // One DOCUMENT: a second one is refused, not taken in the first one's place.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--script", "-", "a.pdf", "b.pdf"},
+          std::vector<std::string>{"--document", "a.pdf", "--script", "-", "b.pdf"}}) {
+        ProcessRun two = runProgram(SF_TEST_DIALOG, args, "");
+        EXPECT_EQ(two.status, 1) << "two documents: " << two.err;
+        EXPECT_EQ(two.err.rfind("sendfax-dialog: unexpected argument b.pdf: the document is a.pdf\n", 0), 0u)
+            << "got " << two.err;
+    }
     ProcessRun folder = runProgram(SF_TEST_DIALOG, {"--script", "/tmp"}, "");
     EXPECT_EQ(folder.status, 1) << "a script that is a folder: " << folder.err;
     EXPECT_EQ(folder.err.rfind("sendfax-dialog: cannot read the script: /tmp: Is a directory", 0), 0u)
