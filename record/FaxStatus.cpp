@@ -164,7 +164,8 @@ int showFaxStatus(const std::string& path, bool json, std::ostream& out, std::os
         }
 
     if (json) {
-        for (const auto& status : statuses) out << status.dump() << "\n";
+        // In ASCII: DEL and the C1 controls leave as \u escapes, which a terminal's filter leaves alone.
+        for (const auto& status : statuses) out << status.dump(-1, ' ', true) << "\n";
     } else {
         std::vector<std::vector<std::string>> rows = {{"JOB", "NAME", "NUMBER", "STATE", "PAGES", "TRIES", "REASON"}};
         for (const auto& status : statuses)

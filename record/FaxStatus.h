@@ -69,9 +69,10 @@ inline constexpr int kStatusPending = 5;
 
 /// Shows the status of `path`: an outbox entry (a folder holding status.json) or an outbox (each entry holding
 /// one, in job order). For a person one row per destination (job, name, number, state, pages, tries, reason);
-/// with `json`, each status.json's content on a line. Returns kStatusPending while any destination is pending,
-/// sending or retrying, else kStatusNotSent when any failed or was cancelled, else kStatusAllSent;
-/// kStatusUnreadable, with the reason on `err`, when a status cannot be read or `path` holds none.
+/// with `json`, each status.json's content on a line, in ASCII (every other character a \u escape). Returns
+/// kStatusPending while any destination is pending, sending or retrying, else kStatusNotSent when any failed or
+/// was cancelled, else kStatusAllSent; kStatusUnreadable, with the reason on `err`, when a status cannot be read
+/// or `path` holds none.
 int showFaxStatus(const std::string& path, bool json, std::ostream& out, std::ostream& err);
 
 }  // namespace jobrecord

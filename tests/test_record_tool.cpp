@@ -2,6 +2,7 @@
 // and JSON Lines forms, and the IPP FaxOut destination-uris a record maps to.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -378,6 +379,28 @@ TEST(RecordTool, IppNeedsARegionItKnows) {
             << "got \"" << refused.err << "\", expected it to say " << refusal.says;
         EXPECT_TRUE(refused.out.empty()) << "a refused --ipp still printed:\n" << refused.out;
     }
+}
+
+// pdehost escapes DEL and the C1 controls on their way to the terminal; a --json line carries them as \u escapes,
+// which every JSON reader takes, not as the terminal's \x7f. A status.json written elsewhere may hold them.
+TEST(StatusTool, JsonLinesHoldOnlyEscapesAJsonReaderTakes) {
+    TempDir dir;
+    const std::string name =
+        "A\x7f"
+        "B\xc2\x85"
+        "C \xe5\xb1\xb1";
+    const nlohmann::json status = {
+        {"job", 5}, {"destinations", {{{"number", "0312"}, {"name", name}, {"state", "sent"}, {"reason", "\x7f"}}}}};
+    std::filesystem::create_directories(dir.path("5"));
+    dir.write("5/status.json", status.dump() + "\n");
+
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(HostMain({"status", "--json", dir.path("5")}, in, out, err), 0) << err.str();
+    const std::string line = out.str().substr(0, out.str().find('\n'));
+    const nlohmann::json shown = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_FALSE(shown.is_discarded()) << "not a JSON line: " << line;
+    EXPECT_EQ(shown, status) << "got " << line;
 }
 
 }  // namespace
