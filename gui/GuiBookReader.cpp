@@ -12,6 +12,7 @@ GuiBookReader::GuiBookReader() {
 
 GuiBookReader::~GuiBookReader() {
     ABAddressBook::setSharedReader(nullptr);
+    stop_ = true;
     if (thread_.joinable()) thread_.join();
 }
 
@@ -25,11 +26,17 @@ void GuiBookReader::waitForSharedBook() {
 }
 
 void GuiBookReader::start(const std::string& path) {
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) {
+        stop_ = true;
+        thread_.join();
+    }
+    stop_ = false;
     // The thread reads the file into people of its own and writes only readPath_ and readBook_; the module it
-    // reads with was loaded before it starts (see ABAddressBook::sharedAddressBook).
+    // reads with was loaded before it starts (see ABAddressBook::sharedAddressBook). A stopped read hands nothing
+    // over.
     thread_ = std::thread([this, path] {
-        std::shared_ptr<ABAddressBook> book = ABAddressBook::addressBookWithContentsOfFile(path);
+        std::shared_ptr<ABAddressBook> book = ABAddressBook::addressBookWithContentsOfFile(path, stop_);
+        if (stop_) return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             readPath_ = path;

@@ -2,6 +2,7 @@
 // pickers on the main thread.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +19,7 @@ class GuiBookReader {
 public:
     /// Makes itself the shared book's reader; made on the main thread.
     GuiBookReader();
-    /// Stops being the reader and waits for a read under way (its book is dropped).
+    /// Stops being the reader, stops a read under way and waits for its thread to end (its book is dropped).
     ~GuiBookReader();
     GuiBookReader(const GuiBookReader&) = delete;
     GuiBookReader& operator=(const GuiBookReader&) = delete;
@@ -34,6 +35,8 @@ private:
 
     Glib::Dispatcher done_;
     std::thread thread_;
+    /// Ends the read under way at its next block; set by the destructor and by a new read, read by the thread.
+    std::atomic<bool> stop_{false};
     std::mutex mutex_;
     /// The file read and the book read from it; written by the thread under mutex_, taken by handOver.
     std::string readPath_;

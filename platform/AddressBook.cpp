@@ -58,6 +58,26 @@ private:
     std::string what_;
 };
 
+// A source that ends, as a read that failed, once its stop flag is set; the flag may be set from any thread.
+class StoppableSource : public ABByteSource {
+public:
+    StoppableSource(ABByteSource& source, const std::atomic<bool>& stop, const std::string& path)
+        : source_(source), stop_(stop), path_(path) {}
+    ssize_t read(char* buffer, std::size_t size) override {
+        stopped_ = stop_.load(std::memory_order_relaxed);
+        return stopped_ ? -1 : source_.read(buffer, size);
+    }
+    std::string what() const override {
+        return stopped_ ? "the read of the contacts file " + path_ + " was stopped" : source_.what();
+    }
+
+private:
+    ABByteSource& source_;
+    const std::atomic<bool>& stop_;
+    const std::string& path_;
+    bool stopped_ = false;  ///< the last read found the flag set; written by read
+};
+
 // Opens the contacts file for reading: only a regular file is read (a FIFO, a device or a folder could block or
 // never end); nothing with the reason in `message` otherwise.
 std::unique_ptr<ABByteSource> openContactsFile(const std::string& path, std::string& message) {
@@ -185,6 +205,12 @@ std::string ABAddressBook::checkFile(const std::string& path) {
 }
 
 std::shared_ptr<ABAddressBook> ABAddressBook::addressBookWithContentsOfFile(const std::string& path) {
+    const std::atomic<bool> never{false};
+    return addressBookWithContentsOfFile(path, never);
+}
+
+std::shared_ptr<ABAddressBook> ABAddressBook::addressBookWithContentsOfFile(const std::string& path,
+                                                                            const std::atomic<bool>& stop) {
     auto book = std::make_shared<ABAddressBook>();
     ABLoadReport& report = book->report_;
     report.path = path;
@@ -197,7 +223,8 @@ std::shared_ptr<ABAddressBook> ABAddressBook::addressBookWithContentsOfFile(cons
         return book;
     }
     const ABReadLimits limits;
-    ABVCardReadResult result = module->readVCards(*source, limits);
+    StoppableSource stoppable(*source, stop, path);
+    ABVCardReadResult result = module->readVCards(stoppable, limits);
     describe(report, result, path, limits);
     book->people_ = std::move(result.people);
     if (report.message.empty() && report.cardsRead == 0 && result.sawText)

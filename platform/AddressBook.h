@@ -2,6 +2,7 @@
 // organisation, phone numbers as labelled values), and the process-wide book on the per-user default file.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -117,6 +118,11 @@ public:
     /// skipped, and a card is lost only when it is unterminated, holds a line too long to read, or nothing of it
     /// (no name, no number) can be read.
     static std::shared_ptr<ABAddressBook> addressBookWithContentsOfFile(const std::string& path);
+    /// As addressBookWithContentsOfFile, but the read ends before the next block of the file once `stop` is true
+    /// (set from any thread): the book then holds the people read until then and its report says the read was
+    /// stopped.
+    static std::shared_ptr<ABAddressBook> addressBookWithContentsOfFile(const std::string& path,
+                                                                        const std::atomic<bool>& stop);
 
     const std::vector<std::shared_ptr<ABPerson>>& people() const { return people_; }
     const ABLoadReport& loadReport() const { return report_; }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -536,6 +537,18 @@ TEST(AddressBookFile, AnEmptyFileIsAnEmptyBookWithoutComplaint) {
     auto book = ABAddressBook::addressBookWithContentsOfFile(writeTempFile("", ".vcf"));
     EXPECT_TRUE(book->people().empty());
     EXPECT_EQ(book->loadReport().message, "");
+}
+
+// A read told to stop before it starts reads no card and says it was stopped; one never told reads every card.
+TEST(AddressBookFile, AStoppedReadSaysSo) {
+    const std::string path = samplePath("contacts/sample.vcf");
+    for (const bool stopped : {true, false}) {
+        const std::atomic<bool> stop{stopped};
+        auto book = ABAddressBook::addressBookWithContentsOfFile(path, stop);
+        EXPECT_EQ(book->people().size(), stopped ? 0u : 5u) << (stopped ? "stopped" : "not stopped");
+        EXPECT_EQ(book->loadReport().message, stopped ? "the read of the contacts file " + path + " was stopped" : "")
+            << (stopped ? "stopped" : "not stopped");
+    }
 }
 
 // ---- the per-user default and the shared book ----

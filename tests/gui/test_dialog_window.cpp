@@ -10,6 +10,7 @@
 #include <gtkmm/separator.h>
 #include <libintl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -537,6 +538,34 @@ TEST_F(WindowFixture, PickerSaysItIsReadingThenShowsThePeople) {
     EXPECT_EQ(numbers, (std::vector<std::string>{"Anna Person00000", "Anna Person00001"}));
     EXPECT_EQ(handedOver, 1) << "times the read book was handed over";
     EXPECT_NE(answers_.str().find("\"cmd\":\"pick\",\"taken\":true"), std::string::npos) << "got " << answers_.str();
+}
+
+// Closing the window while a large contacts file is read stops the read instead of waiting for its end: the
+// window's reader, ended as the window's run ends, is gone before the read has made a quarter of the people, and
+// hands nothing over. Each card read sets at least two properties (its name's, its flags), which
+// ABPerson::changeCount counts.
+TEST_F(WindowFixture, ClosingStopsAContactsReadUnderWay) {
+    constexpr int kPeople = 100000;
+    ABAddressBook::setDefaultFile(writeTempFile(numberedCards(kPeople, 6), ".vcf"));
+    ABAddressBook::setSharedAddressBook(nullptr);
+    int handedOver = 0;
+    sigc::connection counting = GuiBookReader::signalRead().connect([&] { ++handedOver; });
+    const std::uint64_t before = ABPerson::changeCount();
+    bool reading = false;
+    {
+        GuiBookReader reader;
+        reading = ABAddressBook::sharedAddressBook()->loadReport().reading;
+    }
+    const std::uint64_t changes = ABPerson::changeCount() - before;
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    counting.disconnect();
+    ABAddressBook::setDefaultFile(samplePath("contacts/sample.vcf"));
+    ABAddressBook::setSharedAddressBook(nullptr);
+    EXPECT_TRUE(reading) << "the shared book was read before the reader started";
+    EXPECT_LT(changes, static_cast<std::uint64_t>(kPeople / 4) * 2)
+        << "properties set by the read before the reader was gone: got " << changes << ", expected fewer than "
+        << kPeople / 4 * 2 << " (a quarter of the " << kPeople << " people)";
+    EXPECT_EQ(handedOver, 0) << "times a stopped read was handed over";
 }
 
 // A contacts file that cannot be read is said in the picker itself, above its empty lists, in the person's
