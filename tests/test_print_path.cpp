@@ -850,4 +850,32 @@ TEST(RunDemo, ExitStatusSaysWhetherTheJobReachedTheOutbox) {
     }
 }
 
+// make run's end with the fax network (scripts/fax-demo-report): a run in which no fax arrived fails and says so;
+// one in which a fax arrived shows its first page as a PNG in the build folder.
+TEST(RunDemo, FaxReportFailsWhenNoFaxArrived) {
+    TempDir dir;
+    fs::create_directories(dir.path("build"));
+    fs::create_symlink(std::string(SF_TEST_BUILD_DIR) + "/pdehost", dir.path("build/pdehost"));
+    fs::create_directories(dir.path("sandbox/outbox"));
+    fs::create_directories(dir.path("sandbox/received"));
+    const std::vector<std::string> report = {std::string(SF_TEST_SOURCE_DIR) + "/scripts/fax-demo-report",
+                                             dir.path("sandbox"), dir.path("build")};
+    const ProcessRun none = runProcess(report, {.errorsIntoOutput = true});
+    EXPECT_EQ(none.status, 1) << "got " << none.out;
+    EXPECT_NE(none.out.find("== No fax was received in " + dir.path("sandbox/received")), std::string::npos)
+        << "got " << none.out;
+
+    // A received fax as the fax server files it: a G3 TIFF.
+    dir.write("page.ps", "%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (Fax) show showpage\n");
+    const ProcessRun made =
+        runProcess({"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=tiffg3",
+                    "-sOutputFile=" + dir.path("sandbox/received/fax000000001.tif"), dir.path("page.ps")},
+                   {.errorsIntoOutput = true});
+    ASSERT_EQ(made.status, 0) << "ghostscript made no TIFF: " << made.out;
+    const ProcessRun one = runProcess(report, {.errorsIntoOutput = true});
+    EXPECT_EQ(one.status, 0) << "got " << one.out;
+    EXPECT_NE(one.out.find("== 1 fax(es) received"), std::string::npos) << "got " << one.out;
+    EXPECT_GT(fs::file_size(dir.path("build/received-first-page.png")), 0u) << "no first page";
+}
+
 }  // namespace
