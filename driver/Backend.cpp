@@ -80,6 +80,8 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
     if (args.size() != 5 && args.size() != 6) {
         if (args.size() == 1 && !args[0].empty() && args[0][0] == '-')
             err << "ERROR: sendfax: unknown option " << NSStringByEscapingControls(args[0]) << "\n";
+        else
+            err << "ERROR: sendfax: " << args.size() << " arguments, expected 5 or 6 (or none to list the device)\n";
         err << kBackendUsage << "\n";
         return CUPS_BACKEND_FAILED;
     }

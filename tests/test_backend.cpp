@@ -132,7 +132,8 @@ TEST(SendfaxBackend, RefusesWhatCupsdNeverPasses) {
         const char* says;
     };
     const std::vector<Row> rows = {
-        {"too few arguments", {"1", "root", "t", "1"}, uri, "Usage: sendfax"},
+        {"too few arguments", {"1", "root", "t", "1"}, uri, "ERROR: sendfax: 4 arguments, expected 5 or 6"},
+        {"too many arguments", {"1", "root", "t", "1", "", "f", "g"}, uri, "ERROR: sendfax: 7 arguments, expected 5"},
         {"job id that is not a number", {"x1", "root", "t", "1", ""}, uri, "ERROR: sendfax: the job id x1"},
         {"job id zero", {"0", "root", "t", "1", ""}, uri, "ERROR: sendfax: the job id 0"},
         {"device URI of another scheme", {"1", "root", "t", "1", ""}, "file:/tmp", "does not name an outbox"},
