@@ -1,4 +1,5 @@
 // sendfax: the CUPS backend on the printer driver's side; it reads each job's fax record and fills the outbox.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard input stays one that cannot be read: left closed, the first folder the backend opens (its
+    // outbox, its job's folder) would take descriptor 0 and be read as the document.
+    if (::fcntl(0, F_GETFD) < 0 && errno == EBADF) (void)::open("/dev/null", O_WRONLY | O_CLOEXEC);
     jobrecord::watchForCancel();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     // The scheduler sets DEVICE_URI and passes the URI as argv[0] too; run by hand, argv[0] is the program's path.

@@ -379,15 +379,33 @@ TEST(SendfaxBackend, MessagesNameTheRealProblem) {
 }
 
 TEST(SendfaxBackend, FailedReadOfStandardInputFailsTheJob) {
-    TempDir dir;
-    dir.write("outbox/.keep", "");
-    BackendProcess backend({"11", "root", "t", "1", faxOptions({"0312"}, "1")},
-                           {"DEVICE_URI=sendfax:" + dir.path("outbox")}, dir.root());
-    ProgramRun run = backend.finish();
-    EXPECT_EQ(run.exitCode, CUPS_BACKEND_FAILED) << run.err;
-    EXPECT_NE(run.err.find("standard input cannot be read: Is a directory"), std::string::npos)
-        << "got \"" << run.err << "\", expected the read error named";
-    EXPECT_EQ(entries(dir.path("outbox")), std::vector<std::string>{".keep"}) << "a job without its document was filed";
+    struct Row {
+        const char* name;
+        std::string input;                 // the file on standard input
+        std::vector<std::string> wrapper;  // what runs the backend
+        std::string reason;
+    };
+    const std::vector<Row> rows = {
+        {"a folder", "/", {}, "Is a directory"},
+        // The descriptors the backend opens itself (its outbox, its job's folder) are no standard input.
+        {"none (closed)", "", {"/bin/sh", "-c", "exec \"$0\" \"$@\" <&-"}, "Bad file descriptor"},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        dir.write("outbox/.keep", "");
+        std::vector<std::string> args = {"11", "root", "t", "1", faxOptions({"0312"}, "1")};
+        if (!row.wrapper.empty()) args.insert(args.begin(), SF_TEST_BACKEND);
+        if (!row.wrapper.empty()) args.insert(args.begin(), row.wrapper.begin() + 1, row.wrapper.end());
+        BackendProcess backend(args, {"DEVICE_URI=sendfax:" + dir.path("outbox")}, row.input,
+                               row.wrapper.empty() ? SF_TEST_BACKEND : row.wrapper[0]);
+        ProgramRun run = backend.finish();
+        EXPECT_EQ(run.exitCode, CUPS_BACKEND_FAILED) << row.name << ": " << run.err;
+        const std::string expected = "standard input cannot be read: " + row.reason;
+        EXPECT_NE(run.err.find(expected), std::string::npos)
+            << row.name << ": got \"" << run.err << "\", expected it to hold \"" << expected << "\"";
+        EXPECT_EQ(entries(dir.path("outbox")), std::vector<std::string>{".keep"})
+            << row.name << ": a job without its document was filed";
+    }
 }
 
 /// What `user` can do in the folder `folder` holding plan.json: "read" and/or "write" (a new file), as a child
