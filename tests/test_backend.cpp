@@ -306,7 +306,7 @@ public:
     /// the write fail with EPIPE instead of ending the test with SIGPIPE.
     void write(const std::string& text) {
         signal(SIGPIPE, SIG_IGN);
-        (void)::write(in_, text.data(), text.size());
+        [[maybe_unused]] ssize_t written = ::write(in_, text.data(), text.size());
     }
     void closeInput() {
         if (in_ >= 0) close(in_);
