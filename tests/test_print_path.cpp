@@ -802,11 +802,13 @@ TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
     EXPECT_FALSE(fs::exists(dir.path("sb3/cupsd.pid"))) << "the scheduler of a failed start was left";
 }
 
-/// Runs scripts/run-demo on the build folder `build` with `display` as DISPLAY (none when empty) and without
-/// WAYLAND_DISPLAY; its exit status and what it said.
+/// Runs scripts/run-demo on the build folder `build` with `display` as DISPLAY (none when empty), without
+/// WAYLAND_DISPLAY and without the fax network (test_fax_network takes that road); its exit status and what it
+/// said.
 std::pair<int, std::string> runDemo(const std::string& build, const std::string& display) {
     std::string command = "env -u WAYLAND_DISPLAY " + (display.empty() ? "-u DISPLAY" : "DISPLAY='" + display + "'") +
-                          " '" + std::string(SF_TEST_SOURCE_DIR) + "/scripts/run-demo' '" + build + "' 2>&1";
+                          " SENDFAX_RUN_FAX=0" + " '" + std::string(SF_TEST_SOURCE_DIR) + "/scripts/run-demo' '" +
+                          build + "' 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return {-1, ""};
