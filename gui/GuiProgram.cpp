@@ -3,7 +3,11 @@
 
 #include <cups/cups.h>
 #include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/init.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
 #include <glibmm/main.h>
 
@@ -101,16 +105,60 @@ private:
 struct FirstPrinter {
     std::string queue;                  ///< --queue's or the server's default queue; "" when there is neither
     std::unique_ptr<HostQueuePPD> ppd;  ///< its PPD; none when the server has no such queue or gives no PPD
+    std::string refused;                ///< why the server refuses --queue's queue (HostQueueRefusal); "" if not
 };
 
 /// Fetches the PPD of `queue`, or of the server's default queue when `queue` is none; an empty answer when the
-/// server has no default or gives no PPD. Runs on a thread of its own (libcups keeps its connection per thread).
+/// server has no default or gives no PPD, and the refusal when it has no queue `queue`. Runs on a thread of its
+/// own (libcups keeps its connection per thread).
 FirstPrinter fetchFirstPrinter(std::optional<std::string> queue) {
     FirstPrinter first;
+    if (queue && !(first.refused = HostQueueRefusal(*queue)).empty()) return first;
     const char* fallback = queue ? nullptr : cupsGetDefault2(CUPS_HTTP_DEFAULT);
     first.queue = queue ? *queue : fallback ? fallback : "";
     if (!first.queue.empty()) first.ppd = HostQueuePPD::fetch(first.queue, nullptr);
     return first;
+}
+
+/// Says `refused` (why the server refuses --queue's queue) in a window of its own, with nothing behind it: no
+/// printer is shown as if chosen. Returns once it is dismissed, or at once when `screenshot` is given, after
+/// writing the window's PNG there; false when that could not be written, with the reason in `*error`.
+bool showRefusedQueue(const std::string& refused, const std::optional<std::string>& screenshot, std::string* error) {
+    Gtk::Window window;
+    window.set_title(GuiText("Print"));
+    GuiClaimWindowClass(window);
+    Gtk::Box box(Gtk::Orientation::VERTICAL, 12);
+    box.set_margin(18);
+    Gtk::Label heading(GuiText("This printer cannot be used:")), reason(refused);
+    heading.set_xalign(0);
+    heading.add_css_class("heading");
+    reason.set_xalign(0);
+    reason.set_wrap(true);
+    reason.set_max_width_chars(48);
+    Gtk::Button dismiss(GuiText("_Cancel"), true);
+    dismiss.set_halign(Gtk::Align::END);
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&heading, &reason, &dismiss}) box.append(*widget);
+    window.set_child(box);
+    window.set_default_widget(dismiss);
+    auto loop = Glib::MainLoop::create();
+    dismiss.signal_clicked().connect([&] { window.close(); });
+    window.signal_close_request().connect(
+        [&] {
+            if (loop->is_running()) loop->quit();
+            return false;
+        },
+        false);
+    window.present();
+    dismiss.grab_focus();
+    if (screenshot) {
+        bool written = false;
+        for (int attempt = 0; attempt < 3 && !written; ++attempt)
+            written = GuiWaitForSettledFrame(window) && GuiWriteScreenshot(window, *screenshot, error);
+        if (!written && error->empty()) *error = "the window " + window.get_title() + " was not drawn in time";
+        return written;
+    }
+    loop->run();
+    return true;
 }
 
 /// The window's run: the dialog, its presenter and face around one session.
@@ -325,9 +373,11 @@ void GuiWriteUsage(std::ostream& out) {
     HostWriteWrapped(out,
                      "keys: Tab moves through the controls; Enter in a number field adds it; Ctrl+Return prints; "
                      "Escape cancels; Enter or Escape dismisses an alert.");
-    HostWriteWrapped(out,
-                     "exit status: 0 done or printed, 1 a usage error, a file that could not be read or written or no "
-                     "display, 2 a script line failed, 3 cancelled, 4 the job could not be submitted to --queue");
+    HostWriteWrapped(
+        out,
+        "exit status: 0 done or printed, 1 a usage error, a file that could not be read or written or no "
+        "display, 2 a script line failed, 3 cancelled, 4 the job could not be submitted to --queue or the server "
+        "has no such queue");
 }
 
 std::vector<std::string> GuiOptionNames() {
@@ -393,6 +443,17 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     }
     Gtk::init_gtkmm_internals();
     GuiSetUpTexts();
+    const bool fromServer = firstPrinter.valid();
+    FirstPrinter first = fromServer ? firstPrinter.get() : FirstPrinter{};
+    if (!first.refused.empty()) {
+        // Nothing is submitted anywhere; a script's session ends as pdehost's does, a person's window says why.
+        err << "sendfax-dialog: " << first.refused << "\n";
+        if (!options.script && !showRefusedQueue(first.refused, options.screenshot, &error)) {
+            err << "sendfax-dialog: " << error << "\n";
+            return 1;
+        }
+        return kHostSubmitFailedStatus;
+    }
 
     // A person's session answers no one: its lines go nowhere.
     std::ostringstream discarded;
@@ -408,8 +469,7 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     unsigned chosen = 0;
     std::unique_ptr<HostQueuePPD> ppd;
     bool listLater = false;
-    if (firstPrinter.valid()) {
-        FirstPrinter first = firstPrinter.get();
+    if (fromServer) {
         if ((ppd = std::move(first.ppd))) {
             options.run.ppdPath = ppd->path();
             options.run.ppdGiven = true;
@@ -419,9 +479,12 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
             printers = GuiListPrinters();
         }
     }
+    bool named = false;
     for (unsigned i = 0; i < printers.size(); ++i)
-        if (options.run.queue && printers[i].name == *options.run.queue) chosen = i;
-    for (unsigned tried = 0; tried < printers.size() && !ppd; ++tried) {
+        if (options.run.queue && printers[i].name == *options.run.queue) chosen = i, named = true;
+    // A queue named by --queue is the only one tried: no other printer takes its place.
+    const auto candidates = static_cast<unsigned>(!options.run.queue ? printers.size() : named ? 1 : 0);
+    for (unsigned tried = 0; tried < candidates && !ppd; ++tried) {
         unsigned i = (chosen + tried) % static_cast<unsigned>(printers.size());
         if ((ppd = HostQueuePPD::fetch(printers[i].name, &error))) {
             chosen = i;
@@ -433,8 +496,9 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
         }
     }
     if (!ppd) printers.clear();
-    std::unique_ptr<HostSession> session = HostSession::open(options.run, script, answers, err);
-    if (!session) return 1;
+    int failed = 1;
+    std::unique_ptr<HostSession> session = HostSession::open(options.run, script, answers, err, &failed);
+    if (!session) return failed;
     DialogRun run(*session, options, err, std::move(printers), chosen, std::move(ppd), listLater);
     return run.run();
 }

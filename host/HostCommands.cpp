@@ -81,7 +81,7 @@ void runDetails(std::ostream& out) {
     HostWriteWrapped(out,
                      "exit status: 0 done, 1 a usage error or a file that could not be read or written, 2 a script "
                      "line failed, 4 a job could not be submitted to the --queue (the print answer says why in "
-                     "\"submitError\")");
+                     "\"submitError\") or the server has no such queue (said before the first line runs)");
 }
 
 }  // namespace

@@ -69,7 +69,14 @@ HostSession::~HostSession() {
 }
 
 std::unique_ptr<HostSession> HostSession::open(const HostRunOptions& options, std::istream& script, std::ostream& out,
-                                               std::ostream& err) {
+                                               std::ostream& err, int* failedStatus) {
+    if (failedStatus) *failedStatus = 1;
+    // A queue the server does not have is refused before anything runs: no other queue takes its place.
+    if (std::string refused = options.queue ? HostQueueRefusal(*options.queue) : ""; !refused.empty()) {
+        err << HostProgramName() << ": " << refused << "\n";
+        if (failedStatus) *failedStatus = kHostSubmitFailedStatus;
+        return nullptr;
+    }
     auto state = std::make_unique<State>();
     state->options = options;
     state->err = &err;
@@ -227,8 +234,9 @@ HostSession* sessionLeftToExit = nullptr;
 }  // namespace
 
 int HostRunScript(const HostRunOptions& options, std::istream& script, std::ostream& out, std::ostream& err) {
-    std::unique_ptr<HostSession> session = HostSession::open(options, script, out, err);
-    if (!session) return 1;
+    int failed = 1;
+    std::unique_ptr<HostSession> session = HostSession::open(options, script, out, err, &failed);
+    if (!session) return failed;
     auto presenter = std::make_shared<HostPresenter>(session->output());
     session->usePresenter(presenter, session->scriptLines());
     session->runLines(session->scriptLines());

@@ -19,9 +19,11 @@ class HostSession {
 public:
     /// Opens what `options` names: PPD, settings, bundle, script (from `script` unless options name a file),
     /// address book and paper. Answers go to `out`, messages to `err`. Returns nothing, with a message naming the
-    /// file on `err`, when one of them cannot be read (the program then exits 1).
+    /// file on `err`, when one of them cannot be read (the program then exits 1), or when the print server has
+    /// no queue --queue names (HostQueueRefusal; the program then exits kHostSubmitFailedStatus). `*failedStatus`,
+    /// when given, is set to that exit status when nothing opened.
     static std::unique_ptr<HostSession> open(const HostRunOptions& options, std::istream& script, std::ostream& out,
-                                             std::ostream& err);
+                                             std::ostream& err, int* failedStatus = nullptr);
     ~HostSession();
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;

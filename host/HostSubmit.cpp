@@ -6,6 +6,7 @@
 
 #include "host/HostCupsReason.h"
 #include "host/HostLocations.h"
+#include "host/HostQueuePPD.h"
 #include "platform/FileAccess.h"
 #include "platform/NSString.h"
 #include "record/JobOptions.h"
@@ -23,10 +24,23 @@ std::string serverName() {
 
 std::string lastError() { return NSStringByEscapingControls(HostCupsLastReason()); }
 
+/// The message for a queue the server says it does not have, with the server's reason.
+std::string noSuchQueue(const std::string& queue) {
+    return "no queue " + NSStringByEscapingControls(queue) + " on " + serverName() + ": " + lastError();
+}
+
 }  // namespace
 
 std::string HostSubmitRefusedSetting(const std::string& key, const PMValue& value) {
     return NSStringByEscapingControls(jobrecord::recordEntryProblem(key, value));
+}
+
+std::string HostQueueRefusal(const std::string& queue) {
+    if (queue.empty()) return "";
+    ipp_t* response = HostQueueAttributes(queue, {"printer-name"});
+    const bool missing = response && ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND;
+    ippDelete(response);
+    return missing ? noSuchQueue(queue) : "";
 }
 
 std::string HostDefaultDocument() { return HostSampleFile("FaxPage.pdf", HostProgramFolder()); }
@@ -72,7 +86,7 @@ HostSubmitResult HostSubmitJob(const std::string& queue, const std::string& docu
     }
     cups_dest_t* dest = cupsGetNamedDest(http, queue.c_str(), nullptr);
     if (!dest) {
-        result.error = "no queue " + shownQueue + " on " + serverName() + ": " + lastError();
+        result.error = noSuchQueue(queue);
         httpClose(http);
         cupsFreeOptions(optionCount, options);
         return result;

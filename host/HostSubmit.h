@@ -16,6 +16,11 @@ struct HostSubmitResult {
     std::string error;  ///< a message naming the queue, the server or the document; empty on success
 };
 
+/// Why the print server libcups finds (CUPS_SERVER) refuses `queue` before any job is made: "no queue QUEUE on
+/// SERVER: REASON" when the server answers that it has no such queue; "" when it has it, when no queue is named,
+/// or when no scheduler answers (the submission then says so). Both hosts refuse such a --queue at their start.
+std::string HostQueueRefusal(const std::string& queue);
+
 /// The one-page document submitted when none is named.
 std::string HostDefaultDocument();
 

@@ -313,6 +313,7 @@ TEST_F(PrintPath, CopiesPagesAndFaxOptionsReachTheJob) {
 
 // Without --ppd the queue's own PPD is the printer's: the fax queue has the panel, a plain queue none, a raw queue
 // (no PPD of its own) is a plain printer, and a queue the server does not know ends the run before it starts.
+// (AQueueTheServerLacksIsRefusedAndNothingIsSubmitted has that case with a default queue on the server.)
 TEST_F(PrintPath, QueueWithoutPPDTakesTheQueuesOwnPPD) {
     std::string error;
     ASSERT_TRUE(sandbox().addQueue("Plain", samplePath("NoFaxPrinter.ppd"), "Room 2", &error)) << error;
@@ -327,7 +328,7 @@ TEST_F(PrintPath, QueueWithoutPPDTakesTheQueuesOwnPPD) {
         {"SendFax", 0, 1, ""},
         {"Plain", 0, nullptr, ""},
         {"Raw", 0, nullptr, ""},
-        {"NoSuchQueue", 1, "none", "pdehost: cannot get the PPD of the queue NoSuchQueue from "},
+        {"NoSuchQueue", 4, "none", "pdehost: no queue NoSuchQueue on "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.queue);
@@ -340,6 +341,44 @@ TEST_F(PrintPath, QueueWithoutPPDTakesTheQueuesOwnPPD) {
     }
 }
 
+// A --queue the server does not have is refused before the script runs, with or without a PPD of the host's own,
+// and no other queue takes its place: nothing reaches the server's default queue, nor any other.
+TEST_F(PrintPath, AQueueTheServerLacksIsRefusedAndNothingIsSubmitted) {
+    CupsSandbox server;
+    struct Restore {
+        ~Restore() { setenv("CUPS_SERVER", sandbox().socket().c_str(), 1); }
+    } restore;
+    ASSERT_TRUE(server.started()) << server.error();
+    ASSERT_TRUE(server.setDefaultQueue("SendFax"));
+    struct Row {
+        const char* name;
+        List args;
+    };
+    const Row rows[] = {
+        {"the queue's own PPD", {"--queue", "NoSuchQueue"}},
+        {"a PPD of its own", {"--queue", "NoSuchQueue", "--ppd", samplePath("SendFaxSample.ppd")}},
+        {"a name that is a path", {"--queue", "../SendFax", "--ppd", samplePath("SendFaxSample.ppd")}},
+    };
+    const std::string expected = "pdehost: no queue ";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostRun run = runHost(std::string(kSessionStart) + "save\nprint\n", row.args);
+        EXPECT_EQ(run.exitCode, kHostSubmitFailedStatus) << run.out << run.err;
+        const std::string says = expected + row.args[1] + " on " + server.socket() + ": ";
+        EXPECT_EQ(run.err.rfind(says, 0), 0u) << "got \"" << run.err << "\", expected it to begin \"" << says << "\"";
+        EXPECT_EQ(run.out, "") << "the script ran for a queue the server does not have";
+        http_t* http = httpConnect2(server.socket().c_str(), ippPort(), nullptr, AF_UNSPEC,
+                                    HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
+        ASSERT_NE(http, nullptr) << "the private scheduler does not answer";
+        cups_job_t* jobs = nullptr;
+        const int onDefault = cupsGetJobs2(http, &jobs, "SendFax", 0, CUPS_WHICHJOBS_ALL);
+        cupsFreeJobs(onDefault, jobs);
+        httpClose(http);
+        EXPECT_EQ(onDefault, 0) << "got jobs on the default queue, expected none";
+        EXPECT_EQ(server.jobCount(), 0) << "got jobs on the server, expected none";
+    }
+}
+
 TEST_F(PrintPath, BadInputGivesAMessageAndNoJob) {
     fs::path folder = fs::temp_directory_path();
     struct Row {
@@ -349,7 +388,6 @@ TEST_F(PrintPath, BadInputGivesAMessageAndNoJob) {
     };
     // The printer's PPD is named, so the session opens and the submission is what fails.
     const std::vector<Row> rows = {
-        {"queue that does not exist", {"--queue", "NoSuchQueue"}, "no queue NoSuchQueue on "},
         {"missing document",
          {"--queue", "SendFax", "--document", "/nonexistent/page.pdf"},
          "cannot read the document: /nonexistent/page.pdf"},
@@ -475,7 +513,7 @@ TEST_F(PrintPath, ThePrintServersReasonsAreInEnglishUnderAGermanLocale) {
     // What the run said: its stderr, or its print answer's submitError.
     auto said = [](const HostRun& run) {
         auto answers = run.answers("print");
-        return answers.size() == 1 ? answers[0].value("submitError", "") : run.err;
+        return answers.size() == 1 ? answers[0].value("submitError", "") : run.err.substr(0, run.err.find('\n'));
     };
     for (const Row& row : rows) {
         auto withServer = [&row](std::vector<std::pair<std::string, std::string>> env) {

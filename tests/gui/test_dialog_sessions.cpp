@@ -23,6 +23,7 @@
 #include "host/HostOptions.h"
 #include "host/HostRecord.h"
 #include "host/HostScript.h"
+#include "host/HostSubmit.h"
 #include "support/CupsSandbox.h"
 #include "support/FileText.h"
 #include "support/HostRunner.h"
@@ -590,6 +591,40 @@ TEST(Printers, ChoosingAPrinterMakesItsPanelAndPrintsThere) {
         ASSERT_EQ(queues.lastJob(), before + 1) << "no job was submitted";
         EXPECT_EQ(queues.queueOf(queues.lastJob()), row.printer);
     }
+}
+
+// A --queue the server does not have is refused, not replaced by the default printer: a script's session ends
+// before its first line, a person's window says why and closes at Enter; nothing reaches any queue.
+TEST(Printers, AQueueTheServerLacksIsRefusedNotReplacedByTheDefault) {
+    TwoQueues queues;
+    ASSERT_TRUE(queues.ready) << queues.server.error() << queues.problem;
+    const std::string says = "sendfax-dialog: no queue NoSuchQueue on " + queues.server.socket() + ": ";
+    auto jobsOnTheDefault = [] {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Plain", 0, CUPS_WHICHJOBS_ALL);
+        cupsFreeJobs(count, jobs);
+        return count;
+    };
+    {
+        SCOPED_TRACE("a script that prints");
+        ProcessRun run =
+            runProgram(SF_TEST_DIALOG, {"--queue", "NoSuchQueue", "--script", "-"}, "open\nview\nshow\nsave\nprint\n");
+        EXPECT_EQ(run.status, kHostSubmitFailedStatus) << run.out << run.err;
+        EXPECT_EQ(run.out, "") << "the script ran for a queue the server does not have";
+        EXPECT_NE(run.err.find(says), std::string::npos) << "got \"" << run.err << "\", expected " << says;
+    }
+    {
+        SCOPED_TRACE("a person");
+        TypedDialog dialog({"--queue", "NoSuchQueue"});
+        ASSERT_FALSE(dialog.window().empty()) << "no window said why: " << dialog.err();
+        EXPECT_LT(dialog.height(dialog.window()), 200) << "got the Print dialog, expected the window that says why";
+        dialog.key("Return");
+        EXPECT_EQ(dialog.exit(), kHostSubmitFailedStatus) << dialog.err();
+        EXPECT_NE(dialog.err().find(says), std::string::npos) << "got \"" << dialog.err() << "\", expected " << says;
+        EXPECT_FALSE(std::filesystem::exists(dialog.outPath())) << "settings were written for a refused queue";
+    }
+    EXPECT_EQ(jobsOnTheDefault(), 0) << "got jobs on the default queue, expected none";
+    EXPECT_EQ(queues.lastJob(), 0) << "got jobs on the server, expected none";
 }
 
 // A raw queue has no PPD of its own and still takes jobs, as it does from any print dialog: chosen, it shows no
