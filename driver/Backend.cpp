@@ -78,11 +78,14 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
         return CUPS_BACKEND_OK;
     }
     if (args.size() != 5 && args.size() != 6) {
+        // An unknown option is named with the hint, as every program of the system says it; a wrong count of
+        // arguments shows the usage, which tells what they are.
         if (args.size() == 1 && !args[0].empty() && args[0][0] == '-')
-            err << "ERROR: sendfax: unknown option " << NSStringByEscapingControls(args[0]) << "\n";
+            err << "ERROR: sendfax: unknown option " << NSStringByEscapingControls(args[0]) << "\n"
+                << "Try 'sendfax --help' for more information.\n";
         else
-            err << "ERROR: sendfax: " << args.size() << " arguments, expected 5 or 6 (or none to list the device)\n";
-        err << kBackendUsage << "\n";
+            err << "ERROR: sendfax: " << args.size() << " arguments, expected 5 or 6 (or none to list the device)\n"
+                << kBackendUsage << "\n";
         return CUPS_BACKEND_FAILED;
     }
     std::optional<long> job = parseJobId(args[0]);

@@ -823,7 +823,11 @@ TEST(Programs, HelpVersionAndManualPagesAgreeWithTheOptionTables) {
             EXPECT_TRUE(refused.out.empty()) << said << " --no-such-option wrote on stdout: " << refused.out;
             EXPECT_NE(refused.err.find("unknown option --no-such-option"), std::string::npos)
                 << said << " --no-such-option: got " << refused.err;
-            EXPECT_LE(linesOf(refused.err).size(), 3u) << said << " --no-such-option: got " << refused.err;
+            const std::string name = unknown[0].substr(unknown[0].rfind('/') + 1);
+            const std::string hint = "Try '" + name + " --help' for more information.";
+            const std::vector<std::string> lines = linesOf(refused.err);
+            EXPECT_EQ(lines.size(), 2u) << said << " --no-such-option: got " << refused.err;
+            EXPECT_EQ(lines.empty() ? "" : lines.back(), hint) << said << " --no-such-option: got the last line";
         }
     }
 }
