@@ -10,8 +10,11 @@ void GuiSetUpTexts() {
     const std::string program = HostProgramFolder();
     std::string folder = program + "/locale";
     struct stat info {};
-    if (program.empty() || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        folder = program + "/../share/locale";
+    if (program.empty() || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        // The installed locale folder, as the build saw it from the program's folder, or at its absolute path.
+        const std::string installed = SF_GUI_INSTALLED_LOCALE;
+        folder = installed.front() == '/' ? installed : program + "/" + installed;
+    }
     bindtextdomain(kGuiTextDomain, folder.c_str());
     bind_textdomain_codeset(kGuiTextDomain, "UTF-8");
 }

@@ -8,7 +8,7 @@
 inline constexpr const char* kGuiTextDomain = "sendfax-dialog";
 
 /// Binds the dialog's domain to its catalogs: locale/ beside the program (the build tree), else the installed
-/// ../share/locale. Call once, after the locale is set up.
+/// locale folder (../share/locale by default). Call once, after the locale is set up.
 void GuiSetUpTexts();
 
 /// The translation of `text` (its English form, mnemonics as GTK writes them: "C_ollate"), or `text` itself.

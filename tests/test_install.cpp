@@ -91,6 +91,19 @@ TEST_F(Installed, LaysOutProgramsBundleBackendSamplesAndDocs) {
     }
 }
 
+TEST_F(Installed, DialogCatalogsAreWhereTheInstalledDialogLooks) {
+#ifndef SF_TEST_DIALOG_LOCALE
+    GTEST_SKIP() << "the dialog is not built";
+#else
+    const std::string locale = SF_TEST_DIALOG_LOCALE;
+    if (locale.front() == '/') GTEST_SKIP() << "the locale folder is outside the prefix: " << locale;
+    for (const char* lang : {"de", "fr", "ja"}) {
+        const std::string catalog = "bin/" + locale + "/" + lang + "/LC_MESSAGES/sendfax-dialog.mo";
+        EXPECT_TRUE(fs::is_regular_file(at(catalog))) << "expected " << catalog << " in the installed tree";
+    }
+#endif
+}
+
 TEST_F(Installed, InstalledHostReadsContactsThroughTheInstalledAddressBookModule) {
     const std::string script = writeTempFile("open\nview\nshow\noutput 1\naddressbook\nstate\nclose\n", ".pdescript");
     ProcessRun run = runProgram({at("bin/pdehost"), "run", "--ppd", at("share/sendfax/samples/SendFaxSample.ppd"),
