@@ -13,6 +13,7 @@
 #include "platform/FileAccess.h"
 #include "platform/NSString.h"
 #include "record/JobOptions.h"
+#include "record/MessageValue.h"
 #include "record/RecordCheck.h"
 
 namespace jobrecord {
@@ -81,7 +82,7 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
         // An unknown option is named with the hint, as every program of the system says it; a wrong count of
         // arguments shows the usage, which tells what they are.
         if (args.size() == 1 && !args[0].empty() && args[0][0] == '-')
-            err << "ERROR: sendfax: unknown option " << NSStringByEscapingControls(args[0]) << "\n"
+            err << "ERROR: sendfax: unknown option " << messageValue(args[0]) << "\n"
                 << "Try 'sendfax --help' for more information.\n";
         else
             err << "ERROR: sendfax: " << args.size() << " arguments, expected 5 or 6 (or none to list the device)\n"
@@ -90,7 +91,7 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
     }
     std::optional<long> job = parseJobId(args[0]);
     if (!job) {
-        err << "ERROR: sendfax: the job id " << NSStringByEscapingControls(args[0]) << " is not a job number\n";
+        err << "ERROR: sendfax: the job id " << messageValue(args[0]) << " is not a job number\n";
         return CUPS_BACKEND_FAILED;
     }
     if (deviceURI.empty()) {
@@ -102,7 +103,7 @@ int runBackend(const std::vector<std::string>& args, const std::string& deviceUR
     std::optional<std::string> outbox =
         server ? std::optional<std::string>(server->outbox) : outboxOfDeviceURI(deviceURI);
     if (!outbox) {
-        err << "ERROR: sendfax: the device URI " << NSStringByEscapingControls(deviceURI)
+        err << "ERROR: sendfax: the device URI " << messageValue(deviceURI)
             << " does not name an outbox (sendfax:/absolute/folder)\n";
         return CUPS_BACKEND_FAILED;
     }

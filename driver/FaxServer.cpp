@@ -27,6 +27,7 @@
 #include "platform/FileAccess.h"
 #include "platform/NSString.h"
 #include "record/FaxStatus.h"
+#include "record/MessageValue.h"
 #include "record/RecordCheck.h"
 
 extern char** environ;
@@ -567,19 +568,19 @@ std::vector<std::string> handOffProblems(const FaxHandOff& h) {
     std::vector<std::string> problems;
     auto check = [&](const std::string& what, const std::string& value, bool allowEmpty) {
         std::string reason = value.empty() && !allowEmpty ? "is empty" : unsafeClientValue(value);
-        if (!reason.empty()) problems.push_back(what + " \"" + NSStringByEscapingControls(value) + "\" " + reason);
+        if (!reason.empty()) problems.push_back(what + " " + quotedMessageValue(value) + " " + reason);
     };
     check("the job's user", h.user, false);
     if (h.user.find_first_of(" @") != std::string::npos)
-        problems.push_back("the job's user \"" + NSStringByEscapingControls(h.user) + "\" holds a blank or \"@\"");
+        problems.push_back("the job's user " + quotedMessageValue(h.user) + " holds a blank or \"@\"");
     for (const auto& d : h.destinations) {
         check("the number", d.number, false);
         check("the name", d.name, true);
         if (d.name.find_first_of("@#") != std::string::npos)
-            problems.push_back("the name \"" + NSStringByEscapingControls(d.name) +
-                               "\" holds \"@\" or \"#\", which the client reads as the number's start");
+            problems.push_back("the name " + quotedMessageValue(d.name) +
+                               " holds \"@\" or \"#\", which the client reads as the number's start");
         if (d.name.size() > kFaxTextMaxBytes)
-            problems.push_back("the name \"" + NSStringByEscapingControls(d.name) + "\" is longer than " +
+            problems.push_back("the name " + quotedMessageValue(d.name) + " is longer than " +
                                std::to_string(kFaxTextMaxBytes) + " bytes");
     }
     check("the cover page's sender", h.options.coverFrom, true);

@@ -5,6 +5,7 @@
 #include <cups/cups.h>
 
 #include "platform/NSString.h"
+#include "record/MessageValue.h"
 
 namespace jobrecord {
 
@@ -117,7 +118,7 @@ const std::vector<std::string_view>& faxOptionNames() {
 }
 
 bool setFaxOption(FaxOptions& options, std::string_view name, std::string_view value, std::string* error) {
-    const std::string shown = NSStringByEscapingControls(std::string(name) + "=" + std::string(value));
+    const std::string shown = NSStringByEscapingControls(std::string(name)) + "=" + messageValue(value);
     for (const auto& rule : optionRules()) {
         if (rule.name != name) continue;
         FaxOptions changed = options;
@@ -166,7 +167,7 @@ std::string unsafeClientValue(std::string_view value) {
 bool parseFaxOptionArgument(std::string_view argument, std::string* name, std::string* value, std::string* error) {
     std::size_t equals = argument.find('=');
     if (equals == std::string_view::npos || equals == 0)
-        return fail(error, NSStringByEscapingControls(std::string(argument)) + ": expected NAME=VALUE");
+        return fail(error, messageValue(argument) + ": expected NAME=VALUE");
     FaxOptions scratch;
     if (!setFaxOption(scratch, argument.substr(0, equals), argument.substr(equals + 1), error)) return false;
     if (name) *name = std::string(argument.substr(0, equals));

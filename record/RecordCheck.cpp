@@ -1,6 +1,7 @@
 // Reads the driver's keys of a fax job record, judges the record's invariants and makes the job's plan.
 #include "record/RecordCheck.h"
 
+#include "record/MessageValue.h"
 #include "record/RecordKeys.h"
 
 namespace jobrecord {
@@ -28,11 +29,6 @@ std::optional<std::size_t> parseCount(const std::string& text) {
         value = value * 10 + static_cast<std::size_t>(c - '0');
     }
     return value;
-}
-
-/// The text in JSON quotes, controls escaped and bytes that are not UTF-8 replaced, for messages.
-std::string quoted(const std::string& text) {
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 /// What a value is, for messages: "a string", "a list" or the other kind ("a number", "a dictionary", ...).
@@ -121,12 +117,12 @@ std::vector<std::string> recordViolations(const FaxJobRecord& r) {
     if (!r.mode)
         missing(kFaxKeyOutputMenu);
     else if (*r.mode != kFaxOutputFacsimile && *r.mode != kFaxOutputPrinter)
-        out.push_back(std::string(kFaxKeyOutputMenu) + " is " + quoted(*r.mode) +
+        out.push_back(std::string(kFaxKeyOutputMenu) + " is " + quotedMessageValue(*r.mode) +
                       ", expected \"Facsimile\" or \"Printer\"");
     else if (r.outputChoice && (*r.outputChoice == kQVOutputFaxChoice) != r.isFax())
-        out.push_back(std::string(kFaxKeyOutputMenu) + " is " + quoted(*r.mode) + " but the job's " + kQVOutputKeyword +
-                      " choice " + quoted(*r.outputChoice) + (r.isFax() ? " prints" : " faxes") +
-                      ": the record and the job disagree on the output");
+        out.push_back(std::string(kFaxKeyOutputMenu) + " is " + quotedMessageValue(*r.mode) + " but the job's " +
+                      kQVOutputKeyword + " choice " + quotedMessageValue(*r.outputChoice) +
+                      (r.isFax() ? " prints" : " faxes") + ": the record and the job disagree on the output");
 
     if (!r.dialRestriction) missing(kFaxKeyDialStrictCheckBox);
     if (!r.verify) missing(kFaxKeyDialStrictFaxNum);
@@ -134,14 +130,14 @@ std::vector<std::string> recordViolations(const FaxJobRecord& r) {
         if (*r.dialRestriction == kFaxOn) {
             if (!isVerifyNumber(*r.verify))
                 out.push_back(
-                    std::string(kFaxKeyDialStrictFaxNum) + " is " + quoted(*r.verify) +
+                    std::string(kFaxKeyDialStrictFaxNum) + " is " + quotedMessageValue(*r.verify) +
                     ", expected a verify number (digits and # ( ) * , -, at most 20) with dial restriction ON");
         } else if (*r.dialRestriction == kFaxOff) {
             if (*r.verify != kFaxOff)
-                out.push_back(std::string(kFaxKeyDialStrictFaxNum) + " is " + quoted(*r.verify) +
+                out.push_back(std::string(kFaxKeyDialStrictFaxNum) + " is " + quotedMessageValue(*r.verify) +
                               ", expected \"OFF\" with dial restriction OFF");
         } else {
-            out.push_back(std::string(kFaxKeyDialStrictCheckBox) + " is " + quoted(*r.dialRestriction) +
+            out.push_back(std::string(kFaxKeyDialStrictCheckBox) + " is " + quotedMessageValue(*r.dialRestriction) +
                           ", expected \"ON\" or \"OFF\"");
         }
     }
@@ -155,7 +151,8 @@ std::vector<std::string> recordViolations(const FaxJobRecord& r) {
     } else {
         count = parseCount(*r.count);
         if (!count)
-            out.push_back(std::string(kFaxKeyCount) + " is " + quoted(*r.count) + ", expected a number in decimal");
+            out.push_back(std::string(kFaxKeyCount) + " is " + quotedMessageValue(*r.count) +
+                          ", expected a number in decimal");
         else if (*count < 1 || *count > kFaxMaxDestinations)
             out.push_back(std::string(kFaxKeyCount) + " is " + *r.count + ", expected 1 to 50 destinations for a fax");
     }
@@ -171,7 +168,7 @@ std::vector<std::string> recordViolations(const FaxJobRecord& r) {
                               std::to_string(kFaxMaxNumberLength));
             else if (!isDialingForm(number))
                 out.push_back(std::string(kFaxKeyPrintFaxArray) + " number " + std::to_string(i + 1) + " is " +
-                              quoted(number) + ", expected digits, #, * and - with at least one digit");
+                              quotedMessageValue(number) + ", expected digits, #, * and - with at least one digit");
         }
         if (r.names && r.names->size() != r.dialing->size())
             out.push_back(std::string(kFaxKeyNameArray) + " holds " + std::to_string(r.names->size()) + " names for " +

@@ -190,8 +190,8 @@ TEST(SendfaxBackend, AFaxServerJobWithAValueTheClientCannotTakeIsCancelled) {
         std::string says;
     };
     const std::vector<Row> rows = {
-        {"a name over the fax server's limit", std::string(251, 'N'),
-         "the name \"" + std::string(251, 'N') + "\" is longer than 250 bytes"},
+        {"a name over the fax server's limit, quoted by its start", std::string(10000, 'N'),
+         "the name \"" + std::string(40, 'N') + "…\" (10000 bytes) is longer than 250 bytes"},
         {"a name holding the number's mark", "Desk@0999", "the name \"Desk@0999\" holds \"@\" or \"#\""},
     };
     for (const auto& row : rows) {

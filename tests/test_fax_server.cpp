@@ -21,6 +21,7 @@
 
 #include "driver/FaxServer.h"
 #include "record/FaxStatus.h"
+#include "record/MessageValue.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -262,6 +263,32 @@ TEST(FaxOptions, BadValuesAreRefusedNamingTheOption) {
         EXPECT_EQ(error.rfind(name + "=", 0), 0u) << "got \"" << error << "\", expected it to name " << name;
         EXPECT_EQ(options.retries, 2) << "a refused option changed the options";
     }
+}
+
+// A message quotes a long value by its first characters and its size, so that the job's one-line message stays
+// readable; a short one whole.
+TEST(MessageValue, ALongValueIsShownByItsStartAndSize) {
+    std::string accents;
+    for (int i = 0; i < 41; ++i) accents += "é";
+    struct Row {
+        const char* name;
+        std::string value;
+        std::string quoted;
+    };
+    const std::vector<Row> rows = {
+        {"empty", "", "\"\""},
+        {"short, whole", "Anna", "\"Anna\""},
+        {"40 characters, whole", std::string(40, 'a'), "\"" + std::string(40, 'a') + "\""},
+        {"41 characters, cut", std::string(41, 'a'), "\"" + std::string(40, 'a') + "…\" (41 bytes)"},
+        {"cut between characters, not inside one", accents, "\"" + accents.substr(0, 80) + "…\" (82 bytes)"},
+        {"quote and backslash escaped", "say \"hi\" \\", "\"say \\\"hi\\\" \\\\\""},
+        {"controls escaped", "a\nb", "\"a\\x0ab\""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(jobrecord::quotedMessageValue(row.value), row.quoted) << row.name;
+    jobrecord::FaxOptions options;
+    std::string error;
+    EXPECT_FALSE(jobrecord::setFaxOption(options, "cover-sheet-message", std::string(10000, 'm'), &error));
+    EXPECT_EQ(error, "cover-sheet-message=" + std::string(40, 'm') + "… (10000 bytes): longer than 250 bytes");
 }
 
 TEST(FaxHandOff, AValueTheClientCouldMisreadCancelsTheJobBeforeAnythingRuns) {
