@@ -7,6 +7,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/init.h>
 #include <gtkmm/label.h>
+#include <gtkmm/shortcutcontroller.h>
 #include <gtkmm/window.h>
 
 #include <glibmm/main.h>
@@ -142,6 +143,14 @@ bool showRefusedQueue(const std::string& refused, const std::optional<std::strin
     window.set_default_widget(dismiss);
     auto loop = Glib::MainLoop::create();
     dismiss.signal_clicked().connect([&] { window.close(); });
+    // Escape dismisses it, as it does an alert.
+    auto keys = Gtk::ShortcutController::create();
+    keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("Escape"),
+                                             Gtk::CallbackAction::create([&](Gtk::Widget&, const Glib::VariantBase&) {
+                                                 window.close();
+                                                 return true;
+                                             })));
+    window.add_controller(keys);
     window.signal_close_request().connect(
         [&] {
             if (loop->is_running()) loop->quit();
@@ -446,9 +455,10 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     const bool fromServer = firstPrinter.valid();
     FirstPrinter first = fromServer ? firstPrinter.get() : FirstPrinter{};
     if (!first.refused.empty()) {
-        // Nothing is submitted anywhere; a script's session ends as pdehost's does, a person's window says why.
+        // Nothing is submitted anywhere; a script's session ends as pdehost's does, a person's window says why
+        // (a start that is timed, --first-frame, ends at once).
         err << "sendfax-dialog: " << first.refused << "\n";
-        if (!options.script && !showRefusedQueue(first.refused, options.screenshot, &error)) {
+        if (!options.script && !options.firstFrame && !showRefusedQueue(first.refused, options.screenshot, &error)) {
             err << "sendfax-dialog: " << error << "\n";
             return 1;
         }

@@ -594,7 +594,7 @@ TEST(Printers, ChoosingAPrinterMakesItsPanelAndPrintsThere) {
 }
 
 // A --queue the server does not have is refused, not replaced by the default printer: a script's session ends
-// before its first line, a person's window says why and closes at Enter; nothing reaches any queue.
+// before its first line, a person's window says why and closes at Enter or Escape; nothing reaches any queue.
 TEST(Printers, AQueueTheServerLacksIsRefusedNotReplacedByTheDefault) {
     TwoQueues queues;
     ASSERT_TRUE(queues.ready) << queues.server.error() << queues.problem;
@@ -613,12 +613,12 @@ TEST(Printers, AQueueTheServerLacksIsRefusedNotReplacedByTheDefault) {
         EXPECT_EQ(run.out, "") << "the script ran for a queue the server does not have";
         EXPECT_NE(run.err.find(says), std::string::npos) << "got \"" << run.err << "\", expected " << says;
     }
-    {
-        SCOPED_TRACE("a person");
+    for (const char* key : {"Return", "Escape"}) {
+        SCOPED_TRACE(std::string("a person dismissing it with ") + key);
         TypedDialog dialog({"--queue", "NoSuchQueue"});
         ASSERT_FALSE(dialog.window().empty()) << "no window said why: " << dialog.err();
         EXPECT_LT(dialog.height(dialog.window()), 200) << "got the Print dialog, expected the window that says why";
-        dialog.key("Return");
+        dialog.key(key);
         EXPECT_EQ(dialog.exit(), kHostSubmitFailedStatus) << dialog.err();
         EXPECT_NE(dialog.err().find(says), std::string::npos) << "got \"" << dialog.err() << "\", expected " << says;
         EXPECT_FALSE(std::filesystem::exists(dialog.outPath())) << "settings were written for a refused queue";
