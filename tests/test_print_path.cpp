@@ -802,6 +802,7 @@ TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
         std::vector<std::string> args;
         std::string firstLine;  // how the first line of what it says begins
         std::string notSaid;    // what it must not say (nothing when empty)
+        int status = 1;         // its exit status: 1 a failure, 2 a usage error
     };
     const std::vector<Row> rows = {
         {"a folder as --backend",
@@ -816,6 +817,12 @@ TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
          "cups-sandbox: " + blank + ": the folder's path may hold only"},
         {"stop on a file", {"stop", dir.path("a-file")}, "cups-sandbox: " + dir.path("a-file") + ": not a folder"},
         {"stop on nothing", {"stop", dir.path("none")}, "cups-sandbox: " + dir.path("none") + ": no such folder"},
+        {"stop with an argument that is no option",
+         {"stop", dir.root(), "y"},
+         "cups-sandbox: unexpected argument y",
+         "option",
+         2},
+        {"stop with an option", {"stop", dir.root(), "--fax"}, "cups-sandbox: stop takes no option, got --fax", "", 2},
         {"a PPD lpadmin cannot read",
          {"start", dir.path("sb3"), "--backend", SF_TEST_BACKEND, "--ppd", dir.path("bad.ppd")},
          "cups-sandbox: cannot add the queue SendFax: lpadmin: Unable to open PPD"},
@@ -826,7 +833,7 @@ TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
     for (const auto& row : rows) {
         auto [status, said] = sandboxScript(row.args);
         if (status == 0) sandboxScript({"stop", row.args[1]});
-        EXPECT_EQ(status, 1) << row.name << ": " << said;
+        EXPECT_EQ(status, row.status) << row.name << ": " << said;
         std::string first = said.substr(0, said.find('\n'));
         EXPECT_EQ(first.rfind(row.firstLine, 0), 0u)
             << row.name << ": got \"" << first << "\", expected it to begin \"" << row.firstLine << "\"";
