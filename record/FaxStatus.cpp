@@ -126,6 +126,7 @@ int showFaxStatus(const std::string& path, bool json, std::ostream& out, std::os
     }
     // The files to show: the entry's own, or every entry's of the outbox in job order.
     std::vector<fs::path> files;
+    std::vector<long> filed;  // the outbox's entries without a status, only filed
     if (fs::exists(fs::path(path) / kOutboxStatusFile, ec)) {
         files.push_back(fs::path(path) / kOutboxStatusFile);
     } else {
@@ -133,14 +134,26 @@ int showFaxStatus(const std::string& path, bool json, std::ostream& out, std::os
         for (const auto& entry : fs::directory_iterator(path, ec)) {
             const std::string name = entry.path().filename().string();
             if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
-            if (!fs::exists(entry.path() / kOutboxStatusFile, ec)) continue;
+            if (!fs::exists(entry.path() / kOutboxStatusFile, ec)) {
+                filed.push_back(std::stol(name));
+                continue;
+            }
             entries.emplace_back(std::stol(name), entry.path() / kOutboxStatusFile);
         }
         std::sort(entries.begin(), entries.end());
         for (auto& e : entries) files.push_back(e.second);
     }
     if (files.empty()) {
-        err << "pdehost status: " << NSStringByEscapingControls(path) << ": holds no " << kOutboxStatusFile << "\n";
+        err << "pdehost status: " << NSStringByEscapingControls(path) << ": ";
+        if (filed.empty()) {
+            err << "holds no " << kOutboxStatusFile;
+        } else {
+            err << "no entry holds a " << kOutboxStatusFile << " (entry "
+                << *std::min_element(filed.begin(), filed.end());
+            if (filed.size() > 1) err << " and " << filed.size() - 1 << " more";
+            err << ")";
+        }
+        err << ": only a job handed to a fax server has a status\n";
         return kStatusUnreadable;
     }
 

@@ -664,4 +664,30 @@ TEST(FaxStatusShow, WhatCannotBeReadExitsOne) {
     }
 }
 
+// Jobs only filed in the outbox (no fax server took them) have no status: the message says so and names them.
+TEST(FaxStatusShow, FiledJobsAreSaidToHaveNoStatus) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> entries;  // the outbox's entries, each holding only its plan
+        std::string at;                    // the path shown, below the outbox
+        std::string reason;
+    };
+    const std::vector<Row> rows = {
+        {"an entry", {"7"}, "7", ": holds no status.json"},
+        {"an outbox of one filed job", {"7"}, "", ": no entry holds a status.json (entry 7)"},
+        {"an outbox of filed jobs", {"12", "3", "40"}, "", ": no entry holds a status.json (entry 3 and 2 more)"},
+        {"an empty outbox", {}, "", ": holds no status.json"},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        for (const auto& entry : row.entries) dir.write(entry + "/plan.json", "{}");
+        const std::string path = row.at.empty() ? dir.root() : dir.path(row.at);
+        std::ostringstream out, err;
+        EXPECT_EQ(jobrecord::showFaxStatus(path, false, out, err), jobrecord::kStatusUnreadable) << row.what;
+        const std::string expected =
+            "pdehost status: " + path + row.reason + ": only a job handed to a fax server has a status\n";
+        EXPECT_EQ(err.str(), expected) << row.what;
+    }
+}
+
 }  // namespace
