@@ -454,6 +454,8 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     GuiSetUpTexts();
     const bool fromServer = firstPrinter.valid();
     FirstPrinter first = fromServer ? firstPrinter.get() : FirstPrinter{};
+    // With a PPD of its own the dialog asks about --queue's queue here; without, the fetch above asked.
+    if (!fromServer && options.run.queue) first.refused = HostQueueRefusal(*options.run.queue);
     if (!first.refused.empty()) {
         // Nothing is submitted anywhere; a script's session ends as pdehost's does, a person's window says why
         // (a start that is timed, --first-frame, ends at once).
@@ -491,7 +493,10 @@ int GuiMain(const std::vector<std::string>& args, std::istream& in, std::ostream
     }
     bool named = false;
     for (unsigned i = 0; i < printers.size(); ++i)
-        if (options.run.queue && printers[i].name == *options.run.queue) chosen = i, named = true;
+        if (options.run.queue && printers[i].name == *options.run.queue) {
+            chosen = i;
+            named = true;
+        }
     // A queue named by --queue is the only one tried: no other printer takes its place.
     const auto candidates = static_cast<unsigned>(!options.run.queue ? printers.size() : named ? 1 : 0);
     for (unsigned tried = 0; tried < candidates && !ppd; ++tried) {

@@ -613,12 +613,23 @@ TEST(Printers, AQueueTheServerLacksIsRefusedNotReplacedByTheDefault) {
         EXPECT_EQ(run.out, "") << "the script ran for a queue the server does not have";
         EXPECT_NE(run.err.find(says), std::string::npos) << "got \"" << run.err << "\", expected " << says;
     }
-    for (const char* key : {"Return", "Escape"}) {
-        SCOPED_TRACE(std::string("a person dismissing it with ") + key);
-        TypedDialog dialog({"--queue", "NoSuchQueue"});
+    struct Person {
+        const char* name;
+        std::vector<std::string> args;
+        const char* key;  ///< what dismisses the window that says why
+    };
+    const Person people[] = {
+        {"the queue's own PPD, Enter", {"--queue", "NoSuchQueue"}, "Return"},
+        {"a PPD of the dialog's own, Escape",
+         {"--queue", "NoSuchQueue", "--ppd", samplePath("NoFaxPrinter.ppd")},
+         "Escape"},
+    };
+    for (const Person& person : people) {
+        SCOPED_TRACE(person.name);
+        TypedDialog dialog(person.args);
         ASSERT_FALSE(dialog.window().empty()) << "no window said why: " << dialog.err();
         EXPECT_LT(dialog.height(dialog.window()), 200) << "got the Print dialog, expected the window that says why";
-        dialog.key(key);
+        dialog.key(person.key);
         EXPECT_EQ(dialog.exit(), kHostSubmitFailedStatus) << dialog.err();
         EXPECT_NE(dialog.err().find(says), std::string::npos) << "got \"" << dialog.err() << "\", expected " << says;
         EXPECT_FALSE(std::filesystem::exists(dialog.outPath())) << "settings were written for a refused queue";
