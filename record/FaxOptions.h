@@ -28,12 +28,12 @@ struct FaxOptions {
 /// The names of the fax options, in the order the documentation lists them.
 const std::vector<std::string_view>& faxOptionNames();
 
-/// Sets the option `name` to `value` in `options`. False, with "NAME=VALUE: reason" in `*error`, for a name that
-/// is no fax option or a value it does not take (a number out of range, an unknown word, a text unsafeClientValue
-/// refuses or longer than 250 bytes, a sender holding "<" or ">"); `options` is then unchanged.
 /// A whole decimal number of at most six digits in [low, high]; nothing for any other text.
 std::optional<int> wholeNumber(std::string_view text, int low, int high);
 
+/// Sets the option `name` to `value` in `options`. False, with "NAME=VALUE: reason" in `*error`, for a name that
+/// is no fax option or a value it does not take (a number out of range, an unknown word, a text unsafeClientValue
+/// refuses or longer than 250 bytes, a sender holding "<" or ">"); `options` is then unchanged.
 bool setFaxOption(FaxOptions& options, std::string_view name, std::string_view value, std::string* error);
 
 /// Reads "NAME=VALUE" as a person gives it on a command line and checks it with setFaxOption. False, with the
