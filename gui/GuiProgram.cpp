@@ -159,13 +159,7 @@ bool showRefusedQueue(const std::string& refused, const std::optional<std::strin
         false);
     window.present();
     dismiss.grab_focus();
-    if (screenshot) {
-        bool written = false;
-        for (int attempt = 0; attempt < 3 && !written; ++attempt)
-            written = GuiWaitForSettledFrame(window) && GuiWriteScreenshot(window, *screenshot, error);
-        if (!written && error->empty()) *error = "the window " + window.get_title() + " was not drawn in time";
-        return written;
-    }
+    if (screenshot) return GuiCaptureWindow(window, *screenshot, error);
     loop->run();
     return true;
 }
@@ -302,12 +296,7 @@ private:
         if (!options_.screenshot || captured_) return;
         captured_ = true;
         std::string error;
-        bool written = false;
-        // A window the X server has not shown yet draws nothing: it is waited for again, a few times.
-        for (int attempt = 0; attempt < 3 && !written; ++attempt)
-            written = GuiWaitForSettledFrame(window) && GuiWriteScreenshot(window, *options_.screenshot, &error);
-        if (!written && error.empty()) error = "the window " + window.get_title() + " was not drawn in time";
-        if (!written) {
+        if (!GuiCaptureWindow(window, *options_.screenshot, &error)) {
             err_ << "sendfax-dialog: " << error << "\n";
             captureFailed_ = true;
         }

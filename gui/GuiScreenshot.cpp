@@ -92,3 +92,14 @@ bool GuiWriteScreenshot(Gtk::Window& window, const std::string& path, std::strin
     if (!FileAccess::writeFileAtomically(path, data, refused)) return fail("cannot write the screenshot: " + refused);
     return true;
 }
+
+bool GuiCaptureWindow(Gtk::Window& window, const std::string& path, std::string* error) {
+    std::string reason;
+    bool written = false;
+    // A window the X server has not shown yet draws nothing: it is waited for again, a few times.
+    for (int attempt = 0; attempt < 3 && !written; ++attempt)
+        written = GuiWaitForSettledFrame(window) && GuiWriteScreenshot(window, path, &reason);
+    if (!written && reason.empty()) reason = "the window " + window.get_title() + " was not drawn in time";
+    if (!written && error) *error = reason;
+    return written;
+}

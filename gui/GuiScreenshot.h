@@ -20,3 +20,8 @@ bool GuiWaitForSettledFrame(Gtk::Window& window, int timeoutMs = 10000);
 /// FileAccess::writeFileAtomically writes (a link's file replaced; a folder, FIFO or device refused). False with a
 /// message in `*error` when the window has no size or renderer, or "cannot write the screenshot: <path>: <reason>".
 bool GuiWriteScreenshot(Gtk::Window& window, const std::string& path, std::string* error);
+
+/// Writes `window` to `path` as GuiWriteScreenshot does once it has settled (GuiWaitForSettledFrame), waiting again
+/// a few times for a window the X server has not shown yet. False with the reason in `*error`, "the window TITLE
+/// was not drawn in time" when it never drew.
+bool GuiCaptureWindow(Gtk::Window& window, const std::string& path, std::string* error);
