@@ -851,16 +851,13 @@ TEST(CupsSandboxScript, MessagesNameTheRealProblem) {
 /// WAYLAND_DISPLAY and without the fax network (test_fax_network takes that road); its exit status and what it
 /// said.
 std::pair<int, std::string> runDemo(const std::string& build, const std::string& display) {
-    std::string command = "env -u WAYLAND_DISPLAY " + (display.empty() ? "-u DISPLAY" : "DISPLAY='" + display + "'") +
-                          " SENDFAX_RUN_FAX=0" + " '" + std::string(SF_TEST_SOURCE_DIR) + "/scripts/run-demo' '" +
-                          build + "' 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    char buffer[512];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    const ProcessRun run =
+        runProcess({std::string(SF_TEST_SOURCE_DIR) + "/scripts/run-demo", build},
+                   {.environment = {{"WAYLAND_DISPLAY", std::nullopt},
+                                    {"DISPLAY", display.empty() ? std::nullopt : std::optional<std::string>(display)},
+                                    {"SENDFAX_RUN_FAX", "0"}},
+                    .errorsIntoOutput = true});
+    return {run.status, run.out};
 }
 
 TEST(RunDemo, ExitStatusSaysWhetherTheJobReachedTheOutbox) {
